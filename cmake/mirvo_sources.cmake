@@ -1,0 +1,28 @@
+# Which source files make up which target. Files are picked up by folder, so adding a file
+# to a module needs no change here.
+
+# Parts of output/ and persist/ that drive the window system belong to the shell.
+set(MIRVO_SHELL_FILES_IN_ENGINE_FOLDERS "(deliver|recent_menu|palette_dialogs)\\.cpp$")
+
+file(GLOB MIRVO_ENGINE_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/palette/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/output/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/persist/*.cpp")
+list(FILTER MIRVO_ENGINE_SOURCES EXCLUDE REGEX "${MIRVO_SHELL_FILES_IN_ENGINE_FOLDERS}")
+
+file(GLOB MIRVO_SHELL_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/app/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/view/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/dialogs/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/output/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/persist/*.cpp")
+list(FILTER MIRVO_SHELL_SOURCES INCLUDE REGEX
+  "/src/(app|view|dialogs)/|${MIRVO_SHELL_FILES_IN_ENGINE_FOLDERS}")
+
+if(WIN32)
+  set(MIRVO_FILES_SOURCES "${CMAKE_SOURCE_DIR}/src/platform/win32/files.cpp")
+else()
+  set(MIRVO_FILES_SOURCES "${CMAKE_SOURCE_DIR}/src/platform/posix/files.cpp")
+endif()
+
+file(GLOB MIRVO_CLI_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/cli/*.cpp")

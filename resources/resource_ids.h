@@ -1,0 +1,49 @@
+/* Resource and command ids shared by mirvo.rc and the code. Plain #defines: windres reads it. */
+#ifndef MIRVO_RESOURCE_IDS_H
+#define MIRVO_RESOURCE_IDS_H
+
+#define IDI_MIRVO 101
+#define IDM_MAINMENU 102
+
+/* Menu commands */
+#define IDM_EXIT 40001
+#define IDM_LOAD_PALETTE 40002
+#define IDM_SAVE_PALETTE 40003
+#define IDM_ABOUT 40004
+#define IDM_QUICK_HELP 40005
+#define IDM_FOLLOW_SLIDERS 40007
+#define IDM_RECENT_FIRST 6809
+#define IDM_RECENT_LAST 6816
+
+/* Child controls of the main window */
+#define IDC_SPREAD 1
+#define IDC_TEXT 2
+#define IDC_SWAP 3
+#define IDC_UNDO 5
+#define IDC_IGNORE_WHITESPACE 6
+#define IDC_HUMAN_READABLE 7
+#define IDC_MIRROR 8
+#define IDC_COPY_TO_CLIPBOARD 9
+#define IDC_SMOOTH 10
+#define IDC_FILTER 11
+#define IDC_RND 12
+#define IDC_LO 13
+#define IDC_HI 14
+#define IDC_MAX 15
+#define IDC_PREVIEW 16
+#define IDC_COPYOVER 17
+#define IDC_WINDOW_BAR 18
+#define IDC_LEVEL_BAR 19
+#define IDC_NEGATIVE 20
+#define IDC_FALSE 21
+#define IDC_SOLARIZE 22
+#define IDC_PSEUDO 23
+#define IDC_ANTIQUE 24
+#define IDC_ROLL_BAR 25
+
+/* Information dialogs */
+#define IDC_ADDRESS 1000
+#define IDC_UPDATES_LABEL 1002
+#define IDC_VERSION 1004
+
+#endif

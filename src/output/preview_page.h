@@ -1,0 +1,9 @@
+// The preview page: the fragment wrapped in a minimal HTML page.
+#pragma once
+
+#include <cstdio>
+
+struct AppState;
+
+// Writes the page around the zero-terminated fragment; the background is app.backColor.
+void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment);

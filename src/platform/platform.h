@@ -1,0 +1,145 @@
+// The one boundary between the portable program and a window system: every service that
+// portable code asks of the front end. Each front end (win32/, qt/) defines every function
+// once; the tests define a recording fake. The build picks one; portable code never asks
+// which.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "palette/palette.h"
+
+namespace platform {
+
+// ---- Window and invalidation -------------------------------------------------------------
+// The front end owns the one main window. Invalidation never erases the background: every
+// element of the palette view covers its own pixels on each paint. Before the main window
+// exists these calls do nothing.
+
+void InvalidateClient();  // the whole client area
+void InvalidateRegion(int left, int top, int right, int bottom);  // right, bottom exclusive
+// Asks the main window to close, as WM_CLOSE does. The front end destroys the window, which
+// runs the portable shut-down (OnDestroy) exactly once.
+void CloseMainWindow();
+
+// ---- Controls and menu -------------------------------------------------------------------
+// Child controls are addressed by their control id, which is unique in the main window.
+// A call on an id that has no control does nothing (reads return 0 / empty).
+
+bool IsButtonChecked(int controlId);
+void SetButtonChecked(int controlId, bool checked);
+void SetScrollPosition(int controlId, int position);  // redraws the bar
+// Copies the control's text into buffer, cut to capacity - 1 bytes and zero-terminated,
+// and returns the number of bytes placed. Never splits a character of the front end's
+// encoding.
+std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity);
+void SetControlText(int controlId, const char* text);
+// Selects the whole text of an edit control and gives it the keyboard focus.
+void SelectAllAndFocus(int controlId);
+// Check mark of a menu item, by command id.
+void SetMenuItemChecked(int commandId, bool checked);
+// The File menu's run-time items. Removal is by command id; append adds a plain, enabled
+// string item at the end, with text exactly as given (an '&' marks the mnemonic).
+void RemoveFileMenuItem(int commandId);
+void AppendFileMenuItem(int commandId, const char* text);
+
+// ---- Text blocks and clipboard -----------------------------------------------------------
+// A text block is zero-filled memory that the clipboard can take over without a copy
+// (a movable global memory block on Windows). The portable code writes the fragment into it
+// and then either gives it to the clipboard or frees it; it never touches it afterwards.
+
+struct TextBlock;
+TextBlock* AllocTextBlock(std::size_t bytes);  // zero-filled; nullptr when none can be had
+char* TextBlockData(TextBlock* block);          // writable while the block is ours
+void FreeTextBlock(TextBlock* block);
+// The clipboard then holds this text as its only content, replacing what it held. Ownership
+// passes in every case: a block that the clipboard refuses is freed here. Failures are silent.
+void GiveTextBlockToClipboard(TextBlock* block);
+
+// ---- Shell -------------------------------------------------------------------------------
+// Opens a file with the desktop's default program for it. The path is handed over as a
+// file, never as part of a command line. Failures are silent.
+void OpenWithDefaultProgram(const char* path);
+
+// ---- Message box -------------------------------------------------------------------------
+// A modal error message owned by the main window. Only failures the user would otherwise
+// mistake for success (a palette that could not be saved) are shown.
+void ShowErrorMessage(const char* title, const char* message);
+
+// ---- Colour chooser ----------------------------------------------------------------------
+// Modal, owned by the main window, opened with the custom colours expanded and `initial`
+// selected. customColors are read and updated by the chooser (packed as PackRgb). Returns
+// true and sets *chosen when the user accepts; false, changing nothing else, on cancel.
+bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen);
+
+// ---- File dialogs ------------------------------------------------------------------------
+// The flag values are those of the Windows common dialogs, so that win32/ passes them through.
+constexpr unsigned kOfnOverwritePrompt = 0x2;
+constexpr unsigned kOfnHideReadOnly = 0x4;
+constexpr unsigned kOfnNoChangeDir = 0x8;
+constexpr unsigned kOfnPathMustExist = 0x800;
+constexpr unsigned kOfnFileMustExist = 0x1000;
+constexpr unsigned kOfnExplorer = 0x80000;
+constexpr unsigned kOfnLongNames = 0x200000;
+
+struct FileDialogRequest {
+    bool save;                   // false: Open dialog, true: Save dialog
+    const char* title;
+    const char* filter;          // pairs of zero-terminated strings, ended by an empty string
+    int filterIndex;             // in: 1-based type to preselect (0: the first); out: chosen
+    char* path;                  // in: initial name (empty); out: the chosen full path
+    std::size_t pathCapacity;
+    char* fileTitle;             // out: the name part of the chosen path
+    std::size_t fileTitleCapacity;
+    const char* initialDir;      // nullptr: the platform's default folder
+    unsigned flags;              // kOfn* values
+    const char* defaultExtension;  // added to a name typed without extension
+    int fileOffset;              // out: offset of the name part within path
+};
+// Modal, owned by the main window. Returns false when cancelled or failed, leaving the
+// request's out fields unspecified.
+bool ShowFileDialog(FileDialogRequest& request);
+
+// ---- Information dialogs -----------------------------------------------------------------
+// Modeless dialogs built from the templates in dialogs/. The front end creates the dialog,
+// then calls InfoDialogProc (dialogs/info_dialogs.h) with its messages; the procedure talks
+// back through the two calls below. Several dialogs may be open at once; each is identified
+// by an opaque reference owned by the front end.
+
+using DialogRef = void*;
+// Creates a modeless dialog from the named template ("IDD_DIALOG1" or "IDD_DIALOG2"), owned
+// by the main window, and delivers its initialisation message before returning. Returns
+// false when it could not be created.
+bool CreateInfoDialog(const char* templateName);
+void SetDialogItemText(DialogRef dialog, int controlId, const char* text);
+void EndInfoDialog(DialogRef dialog);
+
+// ---- Canvas ------------------------------------------------------------------------------
+// Drawing primitives, valid only inside a paint cycle that the front end opened before it
+// called PaintPaletteView. All pens are one pixel wide. Colours are exact: no dithering,
+// no anti-aliasing. Coordinates are client-area pixels.
+
+enum class PenStyle { Solid, Dotted };
+// Selects a new pen; the previous one is restored and released by the front end.
+void CanvasSetPen(PenStyle style, Rgb colour);
+// Background colour behind the gaps of dotted pens and behind opaque text; returns the
+// previous one so that callers can restore it.
+Rgb CanvasSetBackColour(Rgb colour);
+void CanvasSetBackTransparent();
+// A line from the current point to (x, y), leaving out the end point, which becomes the
+// current point.
+void CanvasMoveTo(int x, int y);
+void CanvasLineTo(int x, int y);
+// Fills left..right-1, top..bottom-1.
+void CanvasFillRect(int left, int top, int right, int bottom, Rgb colour);
+void CanvasSetPixel(int x, int y, Rgb colour);
+// One line of text, left-aligned and vertically centred in the rectangle, in the default
+// font and text colour.
+void CanvasDrawText(int left, int top, int right, int bottom, const char* text);
+
+// ---- Where files live --------------------------------------------------------------------
+// Full path of the settings file (creating its folder where needed); cut to capacity - 1.
+// Returns false when no path can be had.
+bool SettingsFilePath(char* buffer, std::size_t capacity);
+
+}  // namespace platform
