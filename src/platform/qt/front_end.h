@@ -1,0 +1,84 @@
+// The Qt front end: the main window, its client area and the start-up that the program and
+// the tests share. The classes only adapt Qt events to the portable handlers of app/shell.h.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include <QMainWindow>
+#include <QWidget>
+
+struct AppState;
+class QAction;
+class QMenu;
+
+namespace mirvo_qt {
+
+// The client area of the Windows program for its outer size of 528 x 309 with a caption and
+// a one-line menu bar; the edit box at the bottom ends at y 259.
+constexpr int kClientWidth = 522;
+constexpr int kClientHeight = 261;
+
+// The palette view and the parent of the 27 controls. Paints nothing but the light grey
+// background of its own; everything else comes from PaintPaletteView.
+class ClientArea : public QWidget {
+public:
+    ClientArea(AppState& app, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AppState& app_;
+};
+
+class MainWindow : public QMainWindow {
+public:
+    // Creates the menu and the controls and runs OnCreate, as WM_CREATE does.
+    explicit MainWindow(AppState& app);
+    ~MainWindow() override;
+
+    AppState& app() { return app_; }
+    ClientArea* clientArea() const { return client_; }
+    QWidget* control(int id) const;      // nullptr when no control has that id
+    QAction* menuCommand(int commandId) const;
+    QMenu* fileMenu() const { return fileMenu_; }
+
+    // File menu items added at run time, by command id.
+    void appendFileMenuItem(int commandId, const QString& text);
+    void removeFileMenuItem(int commandId);
+
+    // Called once, right after OnDestroy, when the window goes.
+    void setShutDownHandler(std::function<void()> handler) { shutDown_ = std::move(handler); }
+    bool isShutDown() const { return shutDownDone_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildControls();
+    void shutDownOnce();
+
+    AppState& app_;
+    ClientArea* client_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QAction*> commands_;
+    std::function<void()> shutDown_;
+    bool shutDownDone_ = false;
+};
+
+// The window that the platform calls reach; nullptr before it exists and after it went.
+MainWindow* CurrentMainWindow();
+
+// Start-up after InitAppState: creates the main window, puts the saved recent entries into
+// its File menu and shows it. The window deletes itself when closed.
+MainWindow* StartMainWindow(AppState& app);
+
+// The window icon, drawn from the icon files built into the program.
+QIcon ProgramIcon();
+
+}  // namespace mirvo_qt
