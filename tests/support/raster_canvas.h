@@ -1,0 +1,66 @@
+// An in-memory RGB raster that the fake platform's canvas primitives draw into, with GDI's
+// pixel rules, so that tests can read the palette view back pixel by pixel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "palette/palette.h"
+#include "platform/platform.h"
+
+namespace fake {
+
+// Dotted pens draw the pattern of GDI's cosmetic PS_DOT pen as GDI under Wine lays it out:
+// runs of 3 drawn pixels and 3 gap pixels, starting with a drawn run at the first pixel of
+// every LineTo. Gap pixels take the back colour while the back mode is opaque and stay
+// untouched while it is transparent.
+constexpr int kDotRun = 3;
+
+constexpr int kRasterWidth = 528;
+constexpr int kRasterHeight = 309;
+// The class background (the stock light grey brush) that the raster starts with.
+constexpr Rgb kRasterBackground{192, 192, 192};
+
+struct TextDraw {
+    int left, top, right, bottom;
+    std::string text;
+    bool transparent;
+};
+
+class RasterCanvas {
+public:
+    RasterCanvas();
+
+    void Clear(Rgb colour = kRasterBackground);
+    Rgb At(int x, int y) const;  // outside the raster: the background colour
+    bool Contains(int x, int y) const;
+    // How often a pixel was written since the last Clear; shows doubly drawn corners.
+    int WriteCount(int x, int y) const;
+
+    // The primitives, as platform.h describes them.
+    void SetPen(platform::PenStyle style, Rgb colour);
+    Rgb SetBackColour(Rgb colour);
+    void SetBackTransparent();
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void FillRect(int left, int top, int right, int bottom, Rgb colour);
+    void SetPixel(int x, int y, Rgb colour);
+    void DrawText(int left, int top, int right, int bottom, const char* text);
+
+    // State, for tests that check what was in force at a given moment.
+    platform::PenStyle penStyle = platform::PenStyle::Solid;
+    Rgb penColour{0, 0, 0};
+    Rgb backColour{255, 255, 255};  // a paint context starts with a white back colour
+    bool backTransparent = false;
+    int currentX = 0;
+    int currentY = 0;
+    // Text is recorded, not rasterised: its pixels depend on the front end's font.
+    std::vector<TextDraw> texts;
+
+private:
+    void Plot(int x, int y, Rgb colour);
+    std::vector<Rgb> pixels_;
+    std::vector<int> writes_;
+};
+
+}  // namespace fake
