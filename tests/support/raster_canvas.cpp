@@ -11,6 +11,10 @@ void RasterCanvas::Clear(Rgb colour) {
     pixels_.assign(kRasterWidth * kRasterHeight, colour);
     writes_.assign(kRasterWidth * kRasterHeight, 0);
     texts.clear();
+    BeginPaint();
+}
+
+void RasterCanvas::BeginPaint() {
     penStyle = platform::PenStyle::Solid;
     penColour = Rgb{0, 0, 0};
     backColour = Rgb{255, 255, 255};
@@ -44,8 +48,7 @@ void RasterCanvas::SetPen(platform::PenStyle style, Rgb colour) {
 
 Rgb RasterCanvas::SetBackColour(Rgb colour) {
     Rgb previous = backColour;
-    backColour = colour;
-    backTransparent = false;
+    backColour = colour;  // as SetBkColor: the back mode stays as it was
     return previous;
 }
 

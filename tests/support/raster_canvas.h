@@ -32,6 +32,9 @@ public:
     RasterCanvas();
 
     void Clear(Rgb colour = kRasterBackground);
+    // A new paint cycle: the pixels stay, the paint context starts afresh (black solid pen,
+    // white opaque back colour), as every BeginPaint gives.
+    void BeginPaint();
     Rgb At(int x, int y) const;  // outside the raster: the background colour
     bool Contains(int x, int y) const;
     // How often a pixel was written since the last Clear; shows doubly drawn corners.
