@@ -26,3 +26,15 @@ else()
 endif()
 
 file(GLOB MIRVO_CLI_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/cli/*.cpp")
+
+# The Spread and Mirror ramps and the Smooth blend round every floating-point operation on
+# its own: no fused multiply-add, and on 32-bit x86 the SSE unit instead of the x87's wider
+# registers, so that every build truncates the same values to the same integers.
+set(MIRVO_EXACT_FLOAT_OPTIONS -ffp-contract=off)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  list(APPEND MIRVO_EXACT_FLOAT_OPTIONS -msse2 -mfpmath=sse)
+endif()
+set_source_files_properties(
+  "${CMAKE_SOURCE_DIR}/src/palette/range_ops.cpp"
+  "${CMAKE_SOURCE_DIR}/src/output/gradient_writer.cpp"
+  PROPERTIES COMPILE_OPTIONS "${MIRVO_EXACT_FLOAT_OPTIONS}")

@@ -8,10 +8,44 @@ enum EntityState { NoEntity = 0, InEntity = 1, EntityEnded = 2 };
 struct MarkupScanner {
     int inTag;
     int entityState;
-    int entityLength;
-    char entityBuffer[256];
+    int entityLength;         // characters of the open entity, its "&" in, tag characters out
+    char entityBuffer[256];   // the open entity's bytes, zero-terminated; the writer fills it
+    int entityBufferLength;   // bytes in entityBuffer: a tag inside an entity may hold a zero byte
 };
 
 // Returns 1 when c completes a visible unit, 0 otherwise; reads app.ignoreSpaces.
 int ClassifyChar(AppState& app, unsigned char c);
 void ResetScanner(AppState& app);
+
+// The classifier over a scanner and the Ignore Whitespace flag, for the writer's inner loop.
+// c is a character's first byte: the rest of a multi-byte character never changes the
+// answer, since no such byte is markup or whitespace.
+inline int ScanChar(MarkupScanner& s, int ignoreSpaces, unsigned char c) {
+    if (s.entityState == EntityEnded) s.entityState = NoEntity;
+    if (s.inTag) {
+        if (c == '>') s.inTag = 0;
+        return 0;
+    }
+    if (c == '<') {
+        s.inTag = 1;
+        return 0;
+    }
+    if (s.entityState == InEntity) {
+        if (c == ';') {
+            s.entityState = EntityEnded;
+            return 1;
+        }
+        if (++s.entityLength <= 15) return 0;
+        s.entityState = EntityEnded;
+        return 1;
+    }
+    if (c == '&') {
+        s.entityBuffer[0] = '\0';
+        s.entityBufferLength = 0;
+        s.entityState = InEntity;
+        s.entityLength = 1;
+        return 0;
+    }
+    if (!ignoreSpaces) return 1;
+    return (c == 0 || c == 9 || c == 10 || c == 13 || c == 32) ? 0 : 1;
+}
