@@ -1,0 +1,438 @@
+// The Wine test driver's tools over Win32: processes, windows, pixels, dialogs, clipboard.
+#include "harness.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace harness {
+
+namespace {
+int g_failures = 0;
+}
+
+void Fail(const char* file, int line, const std::string& what) {
+    ++g_failures;
+    const char* name = std::strrchr(file, '/');
+    std::printf("FAILED %s:%d: %s\n", name ? name + 1 : file, line, what.c_str());
+    std::fflush(stdout);
+}
+
+int FailureCount() { return g_failures; }
+
+std::string Format(const char* format, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// ---- Paths -------------------------------------------------------------------------------
+
+std::string WindowsPath(const std::string& unixPath) {
+    if (unixPath.size() > 1 && unixPath[1] == ':') return unixPath;
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string StateFolder() {
+    char value[1024];
+    DWORD n = GetEnvironmentVariableA("MIRVO_TEST_STATE", value, sizeof value);
+    return n && n < sizeof value ? WindowsPath(value) : std::string();
+}
+
+std::string SettingsPath() {
+    char directory[MAX_PATH];
+    GetWindowsDirectoryA(directory, MAX_PATH);
+    return std::string(directory) + "\\tintforg.ini";
+}
+
+std::string TempFolder() {
+    char folder[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, folder);
+    return std::string(folder, n);
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string bytes;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        Fail(__FILE__, __LINE__, "cannot write " + path);
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void DeleteFileIfAny(const std::string& path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+// ---- Colours -----------------------------------------------------------------------------
+
+std::string Describe(Rgb c) { return Format("(%d, %d, %d)", c.r, c.g, c.b); }
+
+Palette AsymmetricPalette() {
+    Palette p(256);
+    for (int i = 0; i < 256; ++i) p[i] = Rgb{i, (255 - i) / 2 + 60, (i * 7 + 13) % 256};
+    return p;
+}
+
+// ---- Settings file -----------------------------------------------------------------------
+
+void WriteSettings(const Palette& palette, const std::vector<std::string>& extraLines) {
+    std::string text = "[Mirvo]\r\n";
+    for (const std::string& line : extraLines) text += line + "\r\n";
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i)
+        text += Format("PColor%03d=%d %d %d\r\n", i, palette[i].r, palette[i].g, palette[i].b);
+    WriteFile(SettingsPath(), text);
+}
+
+std::string ReadSetting(const char* key) {
+    char value[2048];
+    GetPrivateProfileStringA("Mirvo", key, "<absent>", value, sizeof value, SettingsPath().c_str());
+    return value;
+}
+
+Palette PaletteFromSettings() {
+    Palette p(256, Rgb{-1, -1, -1});
+    for (int i = 0; i < 256; ++i) {
+        std::string v = ReadSetting(Format("PColor%03d", i).c_str());
+        std::sscanf(v.c_str(), "%d %d %d", &p[i].r, &p[i].g, &p[i].b);
+    }
+    return p;
+}
+
+// ---- The program ------------------------------------------------------------------------
+
+namespace {
+
+struct FindContext {
+    DWORD processId;
+    const char* className;
+    const char* caption;  // nullptr: any
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
+    auto* find = reinterpret_cast<FindContext*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != find->processId || !IsWindowVisible(window)) return TRUE;
+    char name[256];
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, find->className) != 0) return TRUE;
+    if (find->caption) {
+        GetWindowTextA(window, name, sizeof name);
+        if (std::strcmp(name, find->caption) != 0) return TRUE;
+    }
+    find->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> FindWindows(DWORD pid, const char* className, const char* caption) {
+    FindContext find{pid, className, caption, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+}  // namespace
+
+bool Program::Start(const std::string& exePath) {
+    std::string commandLine = "\"" + WindowsPath(exePath) + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info_)) {
+        Fail(__FILE__, __LINE__, "cannot start " + commandLine);
+        return false;
+    }
+    processId_ = info_.dwProcessId;
+    WaitForInputIdle(info_.hProcess, 10000);
+    const bool found = WaitFor([&] {
+        auto windows = FindWindows(processId_, "Mirvo", nullptr);
+        if (windows.empty()) return false;
+        window_ = windows.front();
+        return true;
+    }, 15000);
+    if (!found) {
+        Fail(__FILE__, __LINE__, "the main window did not appear");
+        return false;
+    }
+    threadId_ = GetWindowThreadProcessId(window_, nullptr);
+    RECT client;
+    GetClientRect(window_, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    Paint();
+    return true;
+}
+
+Program::~Program() {
+    if (info_.hProcess) {
+        if (Running()) Kill();
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+}
+
+int Program::WaitForExit(int timeoutMs) {
+    if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+bool Program::Running() const {
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void Program::Kill() {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 5000);
+}
+
+LRESULT Program::Command(int id) {
+    HWND control = GetDlgItem(window_, id);
+    return SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(control));
+}
+
+void Program::PostCommand(int id) {
+    HWND control = GetDlgItem(window_, id);
+    PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+void Program::Scroll(int barId, int code, int thumb) {
+    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(code, thumb),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window_, barId)));
+}
+
+void Program::Click(int x, int y, bool right) {
+    const LPARAM at = MAKELPARAM(x, y);
+    SendMessageA(window_, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, at);
+    SendMessageA(window_, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+}
+
+void Program::RightPress(int x, int y) {
+    SendMessageA(window_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+}
+
+void Program::RightRelease(int x, int y) {
+    // Posted: the release may open the modal colour chooser.
+    PostMessageA(window_, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+int Program::ScrollPos(int barId) const { return GetScrollPos(GetDlgItem(window_, barId), SB_CTL); }
+
+bool Program::Checked(int controlId) const {
+    return SendMessageA(GetDlgItem(window_, controlId), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string Program::ControlText(int controlId) const {
+    static char text[8192];
+    text[0] = '\0';
+    SendMessageA(GetDlgItem(window_, controlId), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+HWND Program::Focused() const {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (!GetGUIThreadInfo(threadId_, &gui)) return nullptr;
+    return gui.hwndFocus;
+}
+
+int Program::FocusedControlId() const {
+    HWND focus = Focused();
+    return focus ? GetDlgCtrlID(focus) : -1;
+}
+
+std::vector<std::string> Program::FileMenuItems() const {
+    std::vector<std::string> items;
+    HMENU file = GetSubMenu(GetMenu(window_), 0);
+    const int count = GetMenuItemCount(file);
+    for (int i = 0; i < count; ++i) {
+        char text[600] = "";
+        MENUITEMINFOA item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID;
+        item.dwTypeData = text;
+        item.cch = sizeof text;
+        GetMenuItemInfoA(file, i, TRUE, &item);
+        if (item.fType & MFT_SEPARATOR) items.push_back("-");
+        else items.push_back(Format("%u:%s", item.wID, text));
+    }
+    return items;
+}
+
+bool Program::MenuChecked(int commandId) const {
+    return (GetMenuState(GetMenu(window_), commandId, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void Program::Paint() {
+    RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+}
+
+std::vector<COLORREF> Program::Capture() {
+    std::vector<COLORREF> pixels(static_cast<std::size_t>(width_) * height_);
+    HDC windowDc = GetDC(window_);
+    HDC memory = CreateCompatibleDC(windowDc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width_, height_, windowDc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window_, windowDc);
+    return pixels;
+}
+
+Rgb Program::Pixel(int x, int y) {
+    auto pixels = Capture();
+    COLORREF c = pixels[static_cast<std::size_t>(y) * width_ + x];
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+Palette Program::ShownPalette() {
+    auto pixels = Capture();
+    Palette shown(256);
+    for (int k = 0; k < 256; ++k) {
+        const int x = 9 + 16 * (k % 32) + 7, y = 5 + 16 * (k / 32) + 7;
+        COLORREF c = pixels[static_cast<std::size_t>(y) * width_ + x];
+        shown[k] = Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+    }
+    return shown;
+}
+
+std::vector<HWND> Program::Dialogs(const char* caption) const {
+    return FindWindows(processId_, "#32770", caption);
+}
+
+HWND Program::WaitForDialog(const char* caption, int timeoutMs) const {
+    HWND dialog = nullptr;
+    WaitFor([&] {
+        auto found = Dialogs(caption);
+        if (found.empty()) return false;
+        dialog = found.front();
+        return true;
+    }, timeoutMs);
+    return dialog;
+}
+
+// ---- Dialog answering --------------------------------------------------------------------
+
+void PressButton(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void AnswerFileDialog(HWND dialog, const std::string& path) {
+    // The name field: a combo box (cmb13) in explorer-style dialogs, an edit (edt1) otherwise.
+    HWND field = GetDlgItem(dialog, 0x47c);
+    if (!field) field = GetDlgItem(dialog, 0x480);
+    if (!field) {
+        Fail(__FILE__, __LINE__, "file dialog has no name field");
+        return;
+    }
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressButton(dialog, IDOK);
+}
+
+void AnswerColourDialog(HWND dialog, Rgb colour) {
+    const int ids[3] = {706, 707, 708};  // the Red, Green and Blue fields
+    const int values[3] = {colour.r, colour.g, colour.b};
+    for (int i = 0; i < 3; ++i) {
+        HWND field = GetDlgItem(dialog, ids[i]);
+        if (!field) {
+            Fail(__FILE__, __LINE__, "colour dialog has no channel field");
+            return;
+        }
+        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Format("%d", values[i]).c_str()));
+        // The dialog takes a channel over when its field reports the change.
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(ids[i], EN_UPDATE), reinterpret_cast<LPARAM>(field));
+    }
+    PressButton(dialog, IDOK);
+}
+
+// ---- Clipboard and X ---------------------------------------------------------------------
+
+std::string ClipboardText() {
+    std::string text;
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const std::string& text) {
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+void RunHost(const std::string& commandLine) {
+    std::string line = commandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        Fail(__FILE__, __LINE__, "cannot run " + commandLine);
+        return;
+    }
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+}
+
+void Keys(HWND window, const std::string& keys) {
+    char caption[256];
+    GetWindowTextA(window, caption, sizeof caption);
+    // Without a window manager the keyboard goes to the X window that has the input focus.
+    RunHost(Format("/usr/bin/xdotool search --limit 1 --name \"^%s$\" windowfocus --sync key --delay 40 %s",
+                   caption, keys.c_str()));
+}
+
+}  // namespace harness

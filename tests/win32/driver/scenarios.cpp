@@ -1,0 +1,1014 @@
+// Scenarios that drive the real Windows program under Wine; one per run of the driver.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <atomic>
+
+#include "harness.h"
+#include "resource_ids.h"
+
+using namespace harness;
+
+namespace {
+
+std::string g_exe;  // mirvo.exe
+
+constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kGreen{0, 192, 0}, kGrey{192, 192, 192};
+
+Palette Inverted(const Palette& p) {
+    Palette q(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) q[i] = Rgb{255 - p[i].r, 255 - p[i].g, 255 - p[i].b};
+    return q;
+}
+
+std::string Hex(Rgb c) { return Format("%02x%02x%02x", c.r, c.g, c.b); }
+
+// The first difference, for messages.
+std::string Diff(const Palette& actual, const Palette& expected) {
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!(actual[i] == expected[i]))
+            return Format("entry %d is ", int(i)) + Describe(actual[i]) + ", expected " + Describe(expected[i]);
+    return "equal";
+}
+
+#define EXPECT_PALETTE(actual, expected) \
+    do { Palette a_ = (actual), e_ = (expected); \
+         if (a_ != e_) harness::Fail(__FILE__, __LINE__, #actual ": " + Diff(a_, e_)); } while (0)
+
+// The painted grid once the window has caught up with what it was asked to show.
+Palette Shown(Program& app, const Palette* expected = nullptr) {
+    app.Paint();
+    Palette shown = app.ShownPalette();
+    if (expected) {
+        WaitFor([&] { shown = app.ShownPalette(); return shown == *expected; }, 3000);
+    } else {
+        // The window surface reaches the screen a moment after the paint: wait until it holds still.
+        Palette previous;
+        WaitFor([&] { previous = shown; Sleep(60); shown = app.ShownPalette(); return shown == previous; }, 3000);
+    }
+    return shown;
+}
+
+// Counts the saves of the settings file while a program runs: each save creates the file or
+// renames a finished copy over it.
+class SettingsWatch {
+public:
+    SettingsWatch() {
+        char directory[MAX_PATH];
+        GetWindowsDirectoryA(directory, MAX_PATH);
+        folder_ = CreateFileA(directory, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        Arm();
+    }
+    ~SettingsWatch() {
+        CancelIo(folder_);
+        CloseHandle(event_);
+        CloseHandle(folder_);
+    }
+    // Collects what arrived within waitMs.
+    int Saves(int waitMs) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < static_cast<DWORD>(waitMs)) {
+            if (WaitForSingleObject(event_, 50) != WAIT_OBJECT_0) continue;
+            DWORD bytes = 0;
+            GetOverlappedResult(folder_, &overlapped_, &bytes, FALSE);
+            for (DWORD offset = 0; bytes;) {
+                auto* info = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(buffer_ + offset);
+                std::wstring name(info->FileName, info->FileNameLength / sizeof(WCHAR));
+                if (_wcsicmp(name.c_str(), L"tintforg.ini") == 0 &&
+                    (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME))
+                    ++saves_;
+                if (!info->NextEntryOffset) break;
+                offset += info->NextEntryOffset;
+            }
+            Arm();
+        }
+        return saves_;
+    }
+
+private:
+    void Arm() {
+        ResetEvent(event_);
+        std::memset(&overlapped_, 0, sizeof overlapped_);
+        overlapped_.hEvent = event_;
+        ReadDirectoryChangesW(folder_, buffer_, sizeof buffer_, FALSE,
+                              FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE, nullptr,
+                              &overlapped_, nullptr);
+    }
+    HANDLE folder_;
+    HANDLE event_;
+    OVERLAPPED overlapped_{};
+    alignas(DWORD) char buffer_[16384];
+    int saves_ = 0;
+};
+
+std::vector<std::string> BaseFileMenu() {
+    return {"40002:&Load Palette", "40003:&Save Palette", "-", "40001:E&xit", "-"};
+}
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string s;
+    for (const auto& i : items) s += (s.empty() ? "" : " | ") + i;
+    return s;
+}
+
+// ---- Start-up and shut-down --------------------------------------------------------------
+
+void StartupWithoutSettings() {
+    DeleteFileIfAny(SettingsPath());
+    Program app;
+    if (!app.Start(g_exe)) return;
+    EXPECT_EQ_STR(app.ControlText(IDC_TEXT), "");
+    EXPECT_TRUE(!app.Checked(IDC_IGNORE_WHITESPACE));
+    EXPECT_TRUE(!app.Checked(IDC_HUMAN_READABLE));
+    EXPECT_TRUE(app.Checked(IDC_SMOOTH));
+    EXPECT_EQ_INT(app.ScrollPos(IDC_WINDOW_BAR), 255);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_LEVEL_BAR), 0);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_ROLL_BAR), 0);
+    EXPECT_TRUE(!app.MenuChecked(IDM_FOLLOW_SLIDERS));
+    EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(BaseFileMenu()));
+    RECT outer;
+    GetWindowRect(app.window(), &outer);
+    EXPECT_EQ_INT(outer.right - outer.left, 528);
+    EXPECT_EQ_INT(outer.bottom - outer.top, 309);
+    const LONG style = GetWindowLongA(app.window(), GWL_STYLE);
+    EXPECT_TRUE((style & WS_THICKFRAME) == 0);
+    EXPECT_TRUE((style & WS_MAXIMIZEBOX) == 0);
+    EXPECT_TRUE((style & WS_MINIMIZEBOX) != 0);
+    char caption[64];
+    GetWindowTextA(app.window(), caption, sizeof caption);
+    EXPECT_EQ_STR(caption, "Tintforge");
+    // The random start-up palette is the same in every run without settings.
+    const Palette first = Shown(app);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_PALETTE(PaletteFromSettings(), first);
+
+    DeleteFileIfAny(SettingsPath());
+    Program again;
+    if (!again.Start(g_exe)) return;
+    EXPECT_PALETTE(Shown(again), first);
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+}
+
+void StartupFromSettings() {
+    const Palette fixture = AsymmetricPalette();
+    WriteSettings(fixture, {"LastHTML=Hello <b>there</b> &amp; more", "Smooth=0", "HumanReadable=1",
+                            "IgnoreSpaces=1", "FollowSliders=1", "Window=200", "Level=10", "Roll=3"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    EXPECT_EQ_STR(app.ControlText(IDC_TEXT), "Hello <b>there</b> &amp; more");
+    // The whole text is selected.
+    DWORD from = 0, to = 0;
+    SendMessageA(GetDlgItem(app.window(), IDC_TEXT), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                 reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ_INT(from, 0);
+    EXPECT_EQ_INT(to, 29);
+    EXPECT_TRUE(app.Checked(IDC_IGNORE_WHITESPACE));
+    EXPECT_TRUE(app.Checked(IDC_HUMAN_READABLE));
+    EXPECT_TRUE(!app.Checked(IDC_SMOOTH));
+    EXPECT_TRUE(app.MenuChecked(IDM_FOLLOW_SLIDERS));
+    EXPECT_EQ_INT(app.ScrollPos(IDC_WINDOW_BAR), 200);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_LEVEL_BAR), 10);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_ROLL_BAR), 3);
+    // Shown through roll 3 and the window/level mapping: a = (255 - 10) * 200 / 255 = 192.
+    Palette expected(256);
+    for (int k = 0; k < 256; ++k) {
+        const Rgb e = fixture[(k + 3) % 256];
+        expected[k] = Rgb{10 + 192 * e.r / 255, 10 + 192 * e.g / 255, 10 + 192 * e.b / 255};
+    }
+    EXPECT_PALETTE(Shown(app, &expected), expected);
+    // The undo snapshot holds the random start-up palette, not the loaded one.
+    app.Command(IDC_UNDO);
+    const Palette undone = Shown(app);
+    EXPECT_TRUE(undone != expected);
+    app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &expected), expected);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_PALETTE(PaletteFromSettings(), fixture);
+    EXPECT_EQ_STR(ReadSetting("Window"), "200");
+    EXPECT_EQ_STR(ReadSetting("Roll"), "3");
+    EXPECT_EQ_STR(ReadSetting("FollowSliders"), "1");
+    EXPECT_EQ_STR(ReadSetting("LastHTML"), "Hello <b>there</b> &amp; more");
+}
+
+// Each way of closing saves the settings once and removes the preview page.
+void ClosingWays() {
+    struct Way {
+        const char* name;
+        std::function<void(Program&)> close;
+    };
+    const Way ways[] = {
+        {"File > Exit", [](Program& p) { p.PostCommand(IDM_EXIT); }},
+        {"close box", [](Program& p) {
+             RECT r;
+             GetWindowRect(p.window(), &r);
+             const int x = r.right - GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXSIZE) / 2 - 1;
+             const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+             RunHost(Format("/usr/bin/xdotool mousemove %d %d click 1", x, y));
+         }},
+        {"system menu", [](Program& p) { PostMessageA(p.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4", [](Program& p) { Keys(p.window(), "alt+F4"); }},
+        {"Alt+F, X", [](Program& p) { Keys(p.window(), "alt+f x"); }},
+    };
+    const Palette fixture = AsymmetricPalette();
+    for (const Way& way : ways) {
+        std::printf("-- closing by %s\n", way.name);
+        WriteSettings(fixture, {"LastHTML=Hi", "Smooth=0"});
+        Program app;
+        if (!app.Start(g_exe)) return;
+        app.Command(IDC_NEGATIVE);
+        app.Command(IDC_PREVIEW);
+        std::string page;
+        WaitFor([&] { page = ReadFile(StateFolder() + "\\browser.log"); return !page.empty(); }, 8000);
+        EXPECT_TRUE(!page.empty());
+        SettingsWatch watch;
+        way.close(app);
+        const int code = app.WaitForExit(10000);
+        if (code == -1) Fail(__FILE__, __LINE__, std::string("did not close by ") + way.name);
+        EXPECT_EQ_INT(code, 0);
+        EXPECT_EQ_INT(watch.Saves(400), 1);
+        EXPECT_PALETTE(PaletteFromSettings(), Inverted(fixture));
+        // The page that the browser was given is gone.
+        std::string opened = page.substr(0, page.find('\n'));
+        if (opened.rfind("file://", 0) == 0) opened = opened.substr(7);
+        EXPECT_TRUE(!opened.empty() && !FileExists(WindowsPath(opened)));
+        DeleteFileIfAny(StateFolder() + "\\browser.log");
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+void CancelLoadDialog(Program& app) {
+    app.PostCommand(IDM_LOAD_PALETTE);
+    HWND dialog = app.WaitForDialog("Open Palette");
+    EXPECT_TRUE(dialog != nullptr);
+    if (dialog) PressButton(dialog, IDCANCEL);
+    WaitFor([&] { return app.Dialogs("Open Palette").empty(); });
+    app.Paint();
+}
+
+void PaletteCommands() {
+    struct Row {
+        int id;
+        const char* name;
+        bool snapshot;
+        bool changes;  // whether the command changes the fixture palette
+    };
+    const Row rows[] = {
+        {IDC_SPREAD, "Spread", true, true},     {IDC_SWAP, "Swap", false, true},
+        {IDC_MIRROR, "Mirror", true, true},     {IDC_FILTER, "Filter", true, true},
+        {IDC_RND, "Rnd", true, true},           {IDC_LO, "Lo", true, true},
+        {IDC_HI, "Hi", true, true},             {IDC_MAX, "Max", true, false},
+        {IDC_COPYOVER, "CopyOver", true, true}, {IDC_NEGATIVE, "Negative", false, true},
+        {IDC_FALSE, "False", false, true},      {IDC_SOLARIZE, "Solarize", true, true},
+        {IDC_PSEUDO, "Pseudo", true, true},     {IDC_ANTIQUE, "Antique", false, true},
+    };
+    for (const Row& row : rows) {
+        std::printf("-- %s\n", row.name);
+        WriteSettings(AsymmetricPalette(), {});
+        Program app;
+        if (!app.Start(g_exe)) return;
+        const Palette base = Shown(app);
+        EXPECT_PALETTE(base, AsymmetricPalette());
+        // A snapshot of base, then a change without one: Undo after the command under test
+        // tells whether that command took a snapshot.
+        CancelLoadDialog(app);
+        app.Command(IDC_NEGATIVE);
+        const Palette inverted = Inverted(base);
+        const Palette before = Shown(app, &inverted);
+        EXPECT_PALETTE(before, inverted);
+        EXPECT_EQ_INT(app.Command(row.id), 0);
+        const Palette after = Shown(app);
+        if (row.changes && after == before) Fail(__FILE__, __LINE__, std::string(row.name) + " changed nothing on screen");
+        if (row.id == IDC_SWAP || row.id == IDC_COPYOVER) {
+            Palette expected = before;
+            expected[0] = before[255];
+            if (row.id == IDC_SWAP) expected[255] = before[0];
+            EXPECT_PALETTE(after, expected);
+        }
+        if (row.id == IDC_FALSE) {
+            Palette expected = before;
+            for (auto& c : expected) c = Rgb{c.b, c.r, c.g};
+            EXPECT_PALETTE(after, expected);
+        }
+        app.Command(IDC_UNDO);
+        const Palette& expectUndone = row.snapshot ? before : base;
+        EXPECT_PALETTE(Shown(app, &expectUndone), expectUndone);
+        app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &after), after);
+        app.Command(IDM_EXIT);
+        EXPECT_EQ_INT(app.WaitForExit(), 0);
+        EXPECT_PALETTE(PaletteFromSettings(), after);
+    }
+}
+
+void OtherCommands() {
+    WriteSettings(AsymmetricPalette(), {"LastHTML=Hi"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    const Palette base = Shown(app);
+    // Mirror between cells three positions apart does nothing, and takes no snapshot.
+    app.Click(8 + 16 * 3, 4);
+    CancelLoadDialog(app);
+    app.Command(IDC_NEGATIVE);
+    const Palette inverted = Inverted(base);
+    const Palette before = Shown(app, &inverted);
+    EXPECT_PALETTE(before, inverted);
+    app.Command(IDC_MIRROR);
+    EXPECT_PALETTE(Shown(app), before);
+    app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &base), base);
+    // Ids without an action go to the default procedure and change nothing.
+    for (int id : {4, 18, 19, 25, 26, 40006, 6817, 6809})
+        app.Command(id);
+    EXPECT_PALETTE(Shown(app), base);
+    // The check boxes copy their state into the flags that the settings keep.
+    SendMessageA(GetDlgItem(app.window(), IDC_SMOOTH), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(app.window(), IDC_HUMAN_READABLE), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(app.window(), IDC_IGNORE_WHITESPACE), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(app.window(), IDC_IGNORE_WHITESPACE), BM_CLICK, 0, 0);
+    app.Command(IDM_FOLLOW_SLIDERS);
+    EXPECT_TRUE(app.MenuChecked(IDM_FOLLOW_SLIDERS));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("Smooth"), "0");
+    EXPECT_EQ_STR(ReadSetting("HumanReadable"), "1");
+    EXPECT_EQ_STR(ReadSetting("IgnoreSpaces"), "0");
+    EXPECT_EQ_STR(ReadSetting("FollowSliders"), "1");
+}
+
+// ---- Sliders -----------------------------------------------------------------------------
+
+void Sliders() {
+    const Palette fixture = AsymmetricPalette();
+    WriteSettings(fixture, {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    struct Step {
+        int bar, code, thumb, expected;
+    };
+    const Step steps[] = {
+        {IDC_ROLL_BAR, SB_THUMBPOSITION, 255, 255}, {IDC_ROLL_BAR, SB_LINERIGHT, 0, 255},
+        {IDC_ROLL_BAR, SB_THUMBPOSITION, 256, 256}, {IDC_ROLL_BAR, SB_LINERIGHT, 0, 255},
+        {IDC_ROLL_BAR, SB_PAGELEFT, 0, 239},        {IDC_ROLL_BAR, SB_THUMBPOSITION, 5, 5},
+        {IDC_ROLL_BAR, SB_PAGELEFT, 0, 0},          {IDC_ROLL_BAR, SB_LINELEFT, 0, 0},
+        {IDC_WINDOW_BAR, SB_LINERIGHT, 0, 255},     {IDC_WINDOW_BAR, SB_PAGERIGHT, 0, 255},
+        {IDC_WINDOW_BAR, SB_THUMBPOSITION, 0, 0},   {IDC_WINDOW_BAR, SB_LINELEFT, 0, 0},
+        {IDC_WINDOW_BAR, SB_PAGERIGHT, 0, 16},      {IDC_WINDOW_BAR, SB_LINERIGHT, 0, 17},
+        {IDC_WINDOW_BAR, SB_THUMBPOSITION, 250, 250}, {IDC_WINDOW_BAR, SB_PAGERIGHT, 0, 255},
+        {IDC_LEVEL_BAR, SB_PAGERIGHT, 0, 16},       {IDC_LEVEL_BAR, SB_LINELEFT, 0, 15},
+        {IDC_LEVEL_BAR, SB_PAGELEFT, 0, 0},         {IDC_LEVEL_BAR, SB_ENDSCROLL, 0, 0},
+        {IDC_LEVEL_BAR, SB_LEFT, 0, 0},
+    };
+    for (const Step& s : steps) {
+        const int other1 = s.bar == IDC_WINDOW_BAR ? IDC_LEVEL_BAR : IDC_WINDOW_BAR;
+        const int before = app.ScrollPos(other1);
+        app.Scroll(s.bar, s.code, s.thumb);
+        if (app.ScrollPos(s.bar) != s.expected)
+            Fail(__FILE__, __LINE__, Format("bar %d code %d thumb %d: position %d, expected %d", s.bar,
+                                            s.code, s.thumb, app.ScrollPos(s.bar), s.expected));
+        EXPECT_EQ_INT(app.ScrollPos(other1), before);
+    }
+    // Roll 256 shows like roll 0; roll 1 moves entry 1 to the top-left cell.
+    app.Scroll(IDC_ROLL_BAR, SB_THUMBPOSITION, 256);
+    EXPECT_PALETTE(Shown(app, &fixture), fixture);
+    app.Scroll(IDC_ROLL_BAR, SB_THUMBPOSITION, 1);
+    Palette rolled(256);
+    for (int k = 0; k < 256; ++k) rolled[k] = fixture[(k + 1) % 256];
+    EXPECT_PALETTE(Shown(app, &rolled), rolled);
+    app.Scroll(IDC_ROLL_BAR, SB_THUMBPOSITION, 0);
+    EXPECT_PALETTE(Shown(app, &fixture), fixture);
+
+    // Follow Sliders off: dragging moves only the thumb; the grid follows at the release.
+    app.Scroll(IDC_WINDOW_BAR, SB_THUMBTRACK, 0);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_WINDOW_BAR), 0);
+    EXPECT_PALETTE(Shown(app), fixture);
+    app.Scroll(IDC_WINDOW_BAR, SB_ENDSCROLL);
+    const Palette flat(256, Rgb{0, 0, 0});
+    EXPECT_PALETTE(Shown(app, &flat), flat);
+    // Follow Sliders on: every thumb movement repaints. Level 100 with window 0 is flat 100.
+    app.Command(IDM_FOLLOW_SLIDERS);
+    app.Scroll(IDC_LEVEL_BAR, SB_THUMBTRACK, 100);
+    const Palette flat100(256, Rgb{100, 100, 100});
+    EXPECT_PALETTE(Shown(app, &flat100), flat100);
+    app.Command(IDM_FOLLOW_SLIDERS);
+    EXPECT_TRUE(!app.MenuChecked(IDM_FOLLOW_SLIDERS));
+    app.Scroll(IDC_LEVEL_BAR, SB_THUMBTRACK, 0);
+    EXPECT_PALETTE(Shown(app), flat100);
+    app.Scroll(IDC_LEVEL_BAR, SB_THUMBPOSITION, 0);
+    EXPECT_PALETTE(Shown(app, &flat), flat);
+    // A scroll message from no bar of ours changes nothing.
+    SendMessageA(app.window(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 77), 0);
+    EXPECT_EQ_INT(app.ScrollPos(IDC_WINDOW_BAR), 0);
+    app.Scroll(IDC_WINDOW_BAR, SB_THUMBPOSITION, 255);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_PALETTE(PaletteFromSettings(), fixture);
+    EXPECT_EQ_STR(ReadSetting("Window"), "255");
+    EXPECT_EQ_STR(ReadSetting("Level"), "0");
+}
+
+// ---- Keyboard ----------------------------------------------------------------------------
+
+void TabOrder() {
+    WriteSettings(AsymmetricPalette(), {"LastHTML=Tab"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    const int order[] = {IDC_IGNORE_WHITESPACE, IDC_HUMAN_READABLE, IDC_SMOOTH, IDC_SPREAD, IDC_MIRROR,
+                         IDC_SWAP, IDC_UNDO, IDC_FILTER, IDC_HI, IDC_LO, IDC_MAX, IDC_RND,
+                         IDC_COPY_TO_CLIPBOARD, IDC_PREVIEW, IDC_COPYOVER, IDC_WINDOW_BAR, IDC_LEVEL_BAR,
+                         IDC_NEGATIVE, IDC_FALSE, IDC_SOLARIZE, IDC_PSEUDO, IDC_ANTIQUE, IDC_ROLL_BAR,
+                         IDC_TEXT};
+    EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
+    for (int id : order) {
+        Keys(app.window(), "Tab");
+        if (!WaitFor([&] { return app.FocusedControlId() == id; }, 3000))
+            Fail(__FILE__, __LINE__, Format("Tab reached control %d, expected %d", app.FocusedControlId(), id));
+    }
+    for (int i = 22; i >= 0; --i) {
+        Keys(app.window(), "shift+Tab");
+        if (!WaitFor([&] { return app.FocusedControlId() == order[i]; }, 3000))
+            Fail(__FILE__, __LINE__, Format("Shift+Tab reached control %d, expected %d", app.FocusedControlId(), order[i]));
+    }
+    // Space on the focused check box toggles it like a click.
+    EXPECT_EQ_INT(app.FocusedControlId(), IDC_IGNORE_WHITESPACE);
+    Keys(app.window(), "space");
+    EXPECT_TRUE(WaitFor([&] { return app.Checked(IDC_IGNORE_WHITESPACE); }, 3000));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("IgnoreSpaces"), "1");
+}
+
+// ---- Painting ----------------------------------------------------------------------------
+
+// The 60 pixels of a cell's 16 x 16 outline, clockwise from the top-left corner.
+std::vector<std::pair<int, int>> FramePixels(int k) {
+    const int x0 = 8 + 16 * (k % 32), y0 = 4 + 16 * (k / 32);
+    std::vector<std::pair<int, int>> p;
+    for (int x = x0; x < x0 + 15; ++x) p.push_back({x, y0});
+    for (int y = y0; y < y0 + 15; ++y) p.push_back({x0 + 15, y});
+    for (int x = x0 + 15; x > x0; --x) p.push_back({x, y0 + 15});
+    for (int y = y0 + 15; y > y0; --y) p.push_back({x0, y});
+    return p;
+}
+
+struct Screen {
+    std::vector<COLORREF> pixels;
+    int width;
+    Rgb At(int x, int y) const {
+        COLORREF c = pixels[static_cast<std::size_t>(y) * width + x];
+        return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+    }
+};
+
+Screen Grab(Program& app, const Palette& expected) {
+    Shown(app, &expected);
+    RECT client;
+    GetClientRect(app.window(), &client);
+    return Screen{app.Capture(), client.right};
+}
+
+// Checks a cell's frame: dotted (colour and black gaps, both present) or solid black.
+void ExpectFrame(const Screen& s, int k, Rgb dotColour, const char* what) {
+    int dots = 0, gaps = 0, other = 0;
+    for (auto [x, y] : FramePixels(k)) {
+        Rgb c = s.At(x, y);
+        if (c == dotColour) ++dots;
+        else if (c == kBlack) ++gaps;
+        else ++other;
+    }
+    if (other || dots == 0 || (dotColour != kBlack && gaps == 0))
+        Fail(__FILE__, __LINE__, Format("cell %d frame (%s): %d dots, %d gaps, %d others", k, what, dots, gaps, other));
+}
+
+void ExpectFill(const Screen& s, int k, Rgb colour) {
+    const int x0 = 9 + 16 * (k % 32), y0 = 5 + 16 * (k / 32);
+    for (int y = y0; y < y0 + 14; ++y)
+        for (int x = x0; x < x0 + 14; ++x)
+            if (!(s.At(x, y) == colour)) {
+                Fail(__FILE__, __LINE__, Format("cell %d pixel (%d, %d) is ", k, x, y) + Describe(s.At(x, y)) +
+                                             ", expected " + Describe(colour));
+                return;
+            }
+}
+
+void Painting() {
+    const Palette fixture = AsymmetricPalette();
+    WriteSettings(fixture, {"BackDrop=128 127 127"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    Screen s = Grab(app, fixture);
+    for (int k : {0, 1, 31, 32, 37, 200, 254, 255}) ExpectFill(s, k, fixture[k]);
+    ExpectFrame(s, 0, kWhite, "primary");
+    ExpectFrame(s, 255, kGreen, "secondary");
+    for (int k : {1, 32, 100, 254}) ExpectFrame(s, k, kBlack, "plain");
+    // Strip: outline, then two pixels per position on three rows.
+    for (int x = 7; x <= 520; ++x) {
+        EXPECT_TRUE(s.At(x, 134) == kBlack);
+        EXPECT_TRUE(s.At(x, 138) == kBlack);
+    }
+    for (int y = 135; y <= 137; ++y) {
+        EXPECT_TRUE(s.At(7, y) == kBlack);
+        EXPECT_TRUE(s.At(520, y) == kBlack);
+        for (int j = 0; j < 256; ++j)
+            if (!(s.At(8 + 2 * j, y) == fixture[j]) || !(s.At(9 + 2 * j, y) == fixture[j])) {
+                Fail(__FILE__, __LINE__, Format("strip position %d row %d", j, y));
+                break;
+            }
+    }
+    EXPECT_TRUE(s.At(521, 136) == kGrey);
+    EXPECT_TRUE(s.At(6, 136) == kGrey);
+    EXPECT_TRUE(s.At(8, 133) == kGrey);
+    // Swatch: white border for a sum of 382, the colour inside.
+    const Rgb back{128, 127, 127};
+    for (int i = 417; i <= 431; ++i) {
+        EXPECT_TRUE(s.At(i, 143) == kWhite && s.At(i, 157) == kWhite);
+        EXPECT_TRUE(s.At(417, i - 274) == kWhite && s.At(431, i - 274) == kWhite);
+    }
+    EXPECT_TRUE(s.At(418, 144) == back && s.At(430, 156) == back && s.At(424, 150) == back);
+    EXPECT_TRUE(s.At(416, 150) == kGrey && s.At(432, 150) == kGrey);
+    int ink = 0;
+    for (int y = 139; y <= 161; ++y)
+        for (int x = 435; x <= 504; ++x) ink += !(s.At(x, y) == kGrey);
+    EXPECT_TRUE(ink > 20);
+
+    // Selection by clicks: frame corners hit their cell.
+    app.Click(8 + 16 * 5, 4);          // cell 5 becomes primary, 0 secondary
+    app.Click(23, 19);                 // cell 0 is secondary: nothing
+    app.Click(7, 4);                   // beside the grid: nothing
+    app.Click(8 + 16 * 40, 3);         // off the grid: nothing
+    s = Grab(app, fixture);
+    ExpectFrame(s, 5, kWhite, "primary after click");
+    ExpectFrame(s, 0, kGreen, "secondary after click");
+    ExpectFrame(s, 255, kBlack, "former secondary");
+    app.Click(519, 131);               // cell 255
+    s = Grab(app, fixture);
+    ExpectFrame(s, 255, kWhite, "primary");
+    ExpectFrame(s, 5, kGreen, "secondary");
+    ExpectFrame(s, 0, kBlack, "dropped");
+    app.Click(520, 131);
+    app.Click(8, 132);
+    s = Grab(app, fixture);
+    ExpectFrame(s, 255, kWhite, "unchanged primary");
+    // Roll 1: the top-left cell shows entry 1, and entry 255's frame moves one cell on.
+    app.Scroll(IDC_ROLL_BAR, SB_THUMBPOSITION, 1);
+    Palette rolled(256);
+    for (int k = 0; k < 256; ++k) rolled[k] = fixture[(k + 1) % 256];
+    s = Grab(app, rolled);
+    ExpectFill(s, 0, fixture[1]);
+    ExpectFrame(s, 254, kWhite, "rolled primary");
+    ExpectFrame(s, 4, kGreen, "rolled secondary");
+    // A click on the top-left cell now selects entry 1.
+    app.Click(10, 10);
+    app.Scroll(IDC_ROLL_BAR, SB_THUMBPOSITION, 0);
+    s = Grab(app, fixture);
+    ExpectFrame(s, 1, kWhite, "entry 1");
+    ExpectFrame(s, 255, kGreen, "entry 255");
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+
+    // One more in the colour: a sum of 383 gives a black border.
+    WriteSettings(fixture, {"BackDrop=128 128 127"});
+    Program dark;
+    if (!dark.Start(g_exe)) return;
+    s = Grab(dark, fixture);
+    EXPECT_TRUE(s.At(417, 143) == kBlack && s.At(431, 157) == kBlack);
+    EXPECT_TRUE(s.At(424, 150) == (Rgb{128, 128, 127}));
+    dark.Command(IDM_EXIT);
+    EXPECT_EQ_INT(dark.WaitForExit(), 0);
+}
+
+// ---- Clipboard and preview ---------------------------------------------------------------
+
+std::string Element(Rgb c, const std::string& text, bool lineFeed = false) {
+    return std::string("<font") + (lineFeed ? "\n" : " ") + "color=\"#" + Hex(c) + "\">" + text + "</font>";
+}
+
+void SetText(Program& app, const std::string& text) {
+    // WM_SETTEXT notifies the main window as typing does.
+    SendMessageA(GetDlgItem(app.window(), IDC_TEXT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Clipboard() {
+    const Palette p = AsymmetricPalette();
+    WriteSettings(p, {"LastHTML=<b>H&amp;</b> i", "Smooth=0", "HumanReadable=1"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    SetClipboardText("before");
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    // Stepped through positions 0, 1, 2: tags and the entity pass as the writer says.
+    const std::string expected = "<b>" + Element(p[0], "H", true) + Element(p[1], "&amp;", true) + "</b>" +
+                                 Element(p[2], " ", true) + Element(p[3], "i", true);
+    EXPECT_EQ_STR(ClipboardText(), expected);
+    // The host's clipboard gets the same bytes.
+    const std::string out = StateFolder() + "\\xclip.out";
+    DeleteFileIfAny(out);
+    RunHost("/bin/sh -c \"xclip -o -selection clipboard > \\\"$MIRVO_TEST_STATE/xclip.out\\\"\"");
+    std::string host;
+    WaitFor([&] { host = ReadFile(out); return host == expected; }, 5000);
+    EXPECT_EQ_STR(host, expected);
+
+    // Options and text changed in the window take effect at the next copy.
+    SendMessageA(GetDlgItem(app.window(), IDC_HUMAN_READABLE), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(app.window(), IDC_IGNORE_WHITESPACE), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(app.window(), IDC_SMOOTH), BM_CLICK, 0, 0);
+    SetText(app, "a b");
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    // Smooth over positions 0..255 with two units: the ends of the range.
+    EXPECT_EQ_STR(ClipboardText(), Element(p[0], "a") + " " + Element(p[255], "b"));
+    // The range follows the selection: cells 10 (secondary) and 12 (primary).
+    app.Click(8 + 16 * 10, 10);
+    app.Click(8 + 16 * 12, 10);
+    SetText(app, "xyz");
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    EXPECT_EQ_STR(ClipboardText(), Element(p[10], "x") + Element(p[11], "y") + Element(p[12], "z"));
+    // Nothing visible: the clipboard keeps what it had.
+    SetClipboardText("kept");
+    for (const char* text : {"", "<br>", "   "}) {
+        SetText(app, text);
+        app.Command(IDC_COPY_TO_CLIPBOARD);
+        EXPECT_EQ_STR(ClipboardText(), "kept");
+    }
+    // The edit box keeps at most 2039 characters of a longer text, and copies all of them.
+    SendMessageA(GetDlgItem(app.window(), IDC_IGNORE_WHITESPACE), BM_CLICK, 0, 0);
+    SetText(app, std::string(2100, 'q'));
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    const std::string longFragment = ClipboardText();
+    std::size_t elements = 0;
+    for (std::size_t at = 0; (at = longFragment.find("</font>", at)) != std::string::npos; at += 7) ++elements;
+    EXPECT_EQ_INT(elements, 2039);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
+std::string PreviewPage(Rgb back, const std::string& fragment) {
+    return "<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#" + Hex(back) +
+           "\">\n" + fragment + "</BODY>\n</HTML>\n";
+}
+
+std::vector<std::string> BrowserCalls() {
+    std::vector<std::string> calls;
+    std::string log = ReadFile(StateFolder() + "\\browser.log");
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (line.rfind("file://", 0) == 0) line = line.substr(7);
+        calls.push_back(line);
+        at = end + 1;
+    }
+    return calls;
+}
+
+void Preview() {
+    const Palette p = AsymmetricPalette();
+    std::string firstPage;
+    for (int run = 0; run < 2; ++run) {
+        DeleteFileIfAny(StateFolder() + "\\browser.log");
+        WriteSettings(p, {"LastHTML=A", "Smooth=0", "BackDrop=0 128 255"});
+        Program app;
+        if (!app.Start(g_exe)) return;
+        // No visible unit: no page, no browser.
+        SetText(app, "<p>");
+        app.Command(IDC_PREVIEW);
+        SetText(app, "A");
+        SetClipboardText("untouched");
+        app.Command(IDC_PREVIEW);
+        std::vector<std::string> calls;
+        WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
+        EXPECT_EQ_INT(calls.size(), 1);
+        if (calls.empty()) return;
+        EXPECT_EQ_STR(ReadFile(StateFolder() + "\\browser-page.html"), PreviewPage(Rgb{0, 128, 255}, Element(p[0], "A")));
+        EXPECT_EQ_STR(ClipboardText(), "untouched");
+        // The page lies in the user's temporary folder under a name of its own.
+        const std::string page = calls[0];
+        const std::string name = page.substr(page.rfind('/') + 1);
+        EXPECT_TRUE(name.size() > 5 && name.substr(name.size() - 5) == ".html");
+        EXPECT_TRUE(FileExists(TempFolder() + name));
+        if (run == 0) firstPage = name;
+        else EXPECT_TRUE(name != firstPage);
+        // A second preview writes the same file again and opens it again.
+        SetText(app, "Bc");
+        app.Command(IDC_PREVIEW);
+        WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 2; }, 8000);
+        EXPECT_EQ_INT(calls.size(), 2);
+        if (calls.size() == 2) EXPECT_EQ_STR(calls[1], calls[0]);
+        EXPECT_EQ_STR(ReadFile(TempFolder() + name),
+                      PreviewPage(Rgb{0, 128, 255}, Element(p[0], "B") + Element(p[1], "c")));
+        app.Command(IDM_EXIT);
+        EXPECT_EQ_INT(app.WaitForExit(), 0);
+        EXPECT_TRUE(!FileExists(TempFolder() + name));
+    }
+}
+
+// ---- Colour chooser ----------------------------------------------------------------------
+
+void ColourChooser() {
+    const Palette p = AsymmetricPalette();
+    WriteSettings(p, {"BackDrop=10 20 30"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    Palette expected = p;
+    // Right click on cell 40: it is selected, and the chooser opens for it on release.
+    app.RightPress(8 + 16 * 8, 4 + 16 * 1 + 3);
+    app.RightRelease(8 + 16 * 8, 4 + 16 * 1 + 3);
+    HWND chooser = app.WaitForDialog("Color");
+    EXPECT_TRUE(chooser != nullptr);
+    if (!chooser) return;
+    AnswerColourDialog(chooser, Rgb{12, 34, 56});
+    WaitFor([&] { return app.Dialogs("Color").empty(); });
+    expected[40] = Rgb{12, 34, 56};
+    EXPECT_PALETTE(Shown(app, &expected), expected);
+    Screen s = Grab(app, expected);
+    ExpectFrame(s, 40, kWhite, "right-clicked cell");
+    // Accepting took a snapshot first.
+    app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &p), p);
+    app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &expected), expected);
+
+    // Cancel changes nothing; pressed on cell 41, released on the swatch: still cell 41.
+    app.RightPress(8 + 16 * 9 + 15, 4 + 16 + 15);
+    app.RightRelease(425, 150);
+    chooser = app.WaitForDialog("Color");
+    EXPECT_TRUE(chooser != nullptr);
+    if (chooser) PressButton(chooser, IDCANCEL);
+    WaitFor([&] { return app.Dialogs("Color").empty(); });
+    EXPECT_PALETTE(Shown(app), expected);
+
+    // Pressed beside the grid: the release decides. The swatch area reaches (432, 158).
+    struct Release {
+        int x, y;
+        bool opens;
+    };
+    for (Release r : {Release{433, 150, false}, Release{425, 159, false}, Release{432, 158, true}}) {
+        app.RightPress(4, 150);
+        app.RightRelease(r.x, r.y);
+        DWORD_PTR ignored;
+        SendMessageTimeoutA(app.window(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+        chooser = r.opens ? app.WaitForDialog("Color") : nullptr;
+        if (!r.opens) EXPECT_TRUE(app.Dialogs("Color").empty());
+        else EXPECT_TRUE(chooser != nullptr);
+    }
+    if (chooser) AnswerColourDialog(chooser, Rgb{250, 100, 50});
+    WaitFor([&] { return app.Dialogs("Color").empty(); });
+    app.Paint();
+    WaitFor([&] { return app.Pixel(424, 150) == (Rgb{250, 100, 50}); }, 3000);
+    EXPECT_TRUE(app.Pixel(424, 150) == (Rgb{250, 100, 50}));
+    EXPECT_TRUE(app.Pixel(417, 143) == kBlack);
+
+    // With a display mapping the entry still takes exactly the chosen colour.
+    app.Scroll(IDC_WINDOW_BAR, SB_THUMBPOSITION, 100);
+    app.RightPress(8 + 16 * 2, 10);
+    app.RightRelease(8 + 16 * 2, 10);
+    chooser = app.WaitForDialog("Color");
+    if (chooser) AnswerColourDialog(chooser, Rgb{200, 150, 99});
+    WaitFor([&] { return app.Dialogs("Color").empty(); });
+    expected[2] = Rgb{200, 150, 99};
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_PALETTE(PaletteFromSettings(), expected);
+    EXPECT_EQ_STR(ReadSetting("BackDrop"), "250 100 50");
+}
+
+// ---- File dialogs and recent palettes ----------------------------------------------------
+
+std::string PaletteBytes(const Palette& p) {
+    std::string bytes;
+    for (Rgb c : p) bytes += {char(c.r), char(c.g), char(c.b)};
+    return bytes;
+}
+
+void FileDialogs() {
+    const Palette p = AsymmetricPalette();
+    const std::string folder = StateFolder() + "\\palettes";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"new.tfp", "other.tfp", "locked.tfp"}) DeleteFileIfAny(folder + "\\" + name);
+    WriteSettings(p, {});
+    Palette other = Inverted(p);
+    for (int i = 0; i < 256; i += 3) other[i] = Rgb{i, 0, 255 - i};
+    WriteFile(folder + "\\other.tfp", PaletteBytes(other));
+
+    Program app;
+    if (!app.Start(g_exe)) return;
+    // Save under a new name: no question, the file appears, and it heads the recent list.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    HWND dialog = app.WaitForDialog("Save Palette");
+    EXPECT_TRUE(dialog != nullptr);
+    if (!dialog) return;
+    AnswerFileDialog(dialog, folder + "\\new.tfp");
+    EXPECT_TRUE(WaitFor([&] { return app.Dialogs("Save Palette").empty(); }));
+    EXPECT_EQ_STR(ReadFile(folder + "\\new.tfp"), PaletteBytes(p));
+    std::vector<std::string> menu = BaseFileMenu();
+    menu.push_back("6809:new.tfp");
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+
+    // Load: the palette comes from the file and the file becomes first.
+    app.PostCommand(IDM_LOAD_PALETTE);
+    dialog = app.WaitForDialog("Open Palette");
+    if (dialog) AnswerFileDialog(dialog, folder + "\\other.tfp");
+    WaitFor([&] { return app.Dialogs("Open Palette").empty(); });
+    EXPECT_PALETTE(Shown(app, &other), other);
+    menu = BaseFileMenu();
+    menu.push_back("6809:other.tfp");
+    menu.push_back("6810:new.tfp");
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+    // Load took its snapshot before the dialog.
+    app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &p), p);
+    app.Command(IDC_UNDO);
+
+    // Saving over an existing file asks first; No returns to the dialog, which is then cancelled.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    dialog = app.WaitForDialog("Save Palette");
+    if (dialog) AnswerFileDialog(dialog, folder + "\\new.tfp");
+    HWND question = nullptr;
+    WaitFor([&] {
+        for (HWND d : app.Dialogs(nullptr))
+            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
+        return question != nullptr;
+    });
+    EXPECT_TRUE(question != nullptr);
+    if (question) PressButton(question, IDNO);
+    WaitFor([&] { return !IsWindow(question); });
+    if (dialog) PressButton(dialog, IDCANCEL);
+    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
+    EXPECT_EQ_STR(ReadFile(folder + "\\new.tfp"), PaletteBytes(p));
+    // ... and Yes replaces it.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    dialog = app.WaitForDialog("Save Palette");
+    if (dialog) AnswerFileDialog(dialog, folder + "\\new.tfp");
+    question = nullptr;
+    WaitFor([&] {
+        for (HWND d : app.Dialogs(nullptr))
+            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
+        return question != nullptr;
+    });
+    if (question) PressButton(question, IDYES);
+    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "\\new.tfp") == PaletteBytes(other); }));
+    menu = BaseFileMenu();
+    menu.push_back("6809:new.tfp");
+    menu.push_back("6810:other.tfp");
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+
+    // A save that fails says so, naming the file; the old file stays whole.
+    WriteFile(folder + "\\locked.tfp", "old");
+    SetFileAttributesA((folder + "\\locked.tfp").c_str(), FILE_ATTRIBUTE_READONLY);
+    app.PostCommand(IDM_SAVE_PALETTE);
+    dialog = app.WaitForDialog("Save Palette");
+    if (dialog) AnswerFileDialog(dialog, folder + "\\locked.tfp");
+    question = nullptr;
+    WaitFor([&] {
+        for (HWND d : app.Dialogs(nullptr))
+            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
+        return question != nullptr;
+    });
+    if (question) PressButton(question, IDYES);
+    HWND message = nullptr;
+    WaitFor([&] {
+        for (HWND d : app.Dialogs(nullptr))
+            if (GetWindow(d, GW_OWNER) == app.window() && d != dialog) message = d;
+        return message != nullptr;
+    });
+    EXPECT_TRUE(message != nullptr);
+    if (message) {
+        char text[1024] = "";
+        GetDlgItemTextA(message, 0xffff, text, sizeof text);
+        EXPECT_TRUE(std::strstr(text, "locked.tfp") != nullptr);
+        PressButton(message, IDOK);
+        WaitFor([&] { return !IsWindow(message); });
+    }
+    EXPECT_EQ_STR(ReadFile(folder + "\\locked.tfp"), "old");
+    SetFileAttributesA((folder + "\\locked.tfp").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Cancel leaves everything as it was.
+    const std::vector<std::string> before = app.FileMenuItems();
+    app.PostCommand(IDM_SAVE_PALETTE);
+    dialog = app.WaitForDialog("Save Palette");
+    if (dialog) PressButton(dialog, IDCANCEL);
+    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(before));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+
+    // The recent list comes back after a restart, and choosing an entry reads it again.
+    WriteFile(folder + "\\other.tfp", PaletteBytes(other));
+    Program again;
+    if (!again.Start(g_exe)) return;
+    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(before));
+    // Slot 1 holds other.tfp.
+    again.Command(IDM_RECENT_FIRST + 1);
+    EXPECT_PALETTE(Shown(again, &other), other);
+    EXPECT_TRUE(again.FileMenuItems()[5] == "6809:other.tfp");
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+}
+
+// ---- Information dialogs -----------------------------------------------------------------
+
+std::string ItemText(HWND dialog, int id) {
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void InfoDialogs() {
+    WriteSettings(AsymmetricPalette(), {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    app.Command(IDM_ABOUT);
+    app.Command(IDM_ABOUT);
+    app.Command(IDM_QUICK_HELP);
+    app.Command(IDM_QUICK_HELP);
+    EXPECT_TRUE(WaitFor([&] { return app.Dialogs("About...").size() == 2 && app.Dialogs("Quick Help").size() == 2; }));
+    for (HWND about : app.Dialogs("About...")) {
+        EXPECT_TRUE(EndsWith(ItemText(about, IDC_ADDRESS), "/mirvo_updates.html"));
+        EXPECT_EQ_STR(ItemText(about, IDC_VERSION), " Version 1.10 ");
+        EXPECT_EQ_STR(ItemText(about, IDC_UPDATES_LABEL), "For free updates, visit:");
+        EXPECT_TRUE(GetWindowLongA(GetDlgItem(about, IDC_ADDRESS), GWL_STYLE) & ES_READONLY);
+        EXPECT_TRUE(GetWindow(about, GW_OWNER) == app.window());
+    }
+    for (HWND help : app.Dialogs("Quick Help"))
+        EXPECT_TRUE(EndsWith(ItemText(help, IDC_ADDRESS), "/mirvo_help.html"));
+
+    // Each way of closing ends one dialog and leaves the others working.
+    struct Way {
+        const char* caption;
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"About...", "OK button", [](HWND d) { PressButton(d, IDOK); }},
+        {"Quick Help", "close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
+        {"About...", "Esc", [](HWND d) { Keys(d, "Escape"); }},
+        {"Quick Help", "Enter", [](HWND d) { Keys(d, "Return"); }},
+    };
+    for (const Way& way : ways) {
+        std::printf("-- closing %s by %s\n", way.caption, way.name);
+        const std::size_t before = app.Dialogs(way.caption).size();
+        way.close(app.Dialogs(way.caption).front());
+        if (!WaitFor([&] { return app.Dialogs(way.caption).size() == before - 1; }))
+            Fail(__FILE__, __LINE__, std::string("not closed by ") + way.name);
+        // The main window goes on working meanwhile.
+        const Palette inverted = Inverted(Shown(app));
+        app.Command(IDC_NEGATIVE);
+        EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    }
+    // A command with id 2 (Cancel) closes too.
+    app.Command(IDM_ABOUT);
+    EXPECT_TRUE(WaitFor([&] { return app.Dialogs("About...").size() == 1; }));
+    PressButton(app.Dialogs("About...").front(), IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return app.Dialogs("About...").empty(); }));
+    // Dialogs still open go with the main window.
+    app.Command(IDM_QUICK_HELP);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
+const std::map<std::string, void (*)()> kScenarios = {
+    {"startup_without_settings", StartupWithoutSettings},
+    {"startup_from_settings", StartupFromSettings},
+    {"closing_ways", ClosingWays},
+    {"palette_commands", PaletteCommands},
+    {"other_commands", OtherCommands},
+    {"sliders", Sliders},
+    {"tab_order", TabOrder},
+    {"painting", Painting},
+    {"clipboard", Clipboard},
+    {"preview", Preview},
+    {"colour_chooser", ColourChooser},
+    {"file_dialogs", FileDialogs},
+    {"info_dialogs", InfoDialogs},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || !kScenarios.count(argv[2])) {
+        std::printf("usage: mirvo-wine-driver MIRVO.exe SCENARIO\nscenarios:");
+        for (const auto& [name, run] : kScenarios) std::printf(" %s", name.c_str());
+        std::printf("\n");
+        return 2;
+    }
+    g_exe = argv[1];
+    std::printf("== %s\n", argv[2]);
+    kScenarios.at(argv[2])();
+    DeleteFileIfAny(SettingsPath());
+    std::printf("%s: %d failure(s)\n", argv[2], FailureCount());
+    return FailureCount() == 0 ? 0 : 1;
+}
