@@ -105,5 +105,3 @@ void OnDestroy(AppState& app) {
     if (platform::SettingsFilePath(path, sizeof path)) SaveSettings(app, path);
     DeletePreviewPage(app);
 }
-
-void RedrawAll() { platform::InvalidateClient(); }

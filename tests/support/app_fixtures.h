@@ -1,0 +1,47 @@
+// Small state fixtures shared by the shell's tests: an asymmetric palette and helpers to
+// compare palettes with readable failure messages.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "app/app_state.h"
+#include "palette/palette.h"
+
+inline bool operator==(const Rgb& a, const Rgb& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ")";
+}
+
+inline bool SamePalette(const Palette& a, const Palette& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// No two entries alike and no two channels alike, so that a swapped channel, a reversed
+// range or an off-by-one entry shows.
+inline Palette AsymmetricPalette() {
+    Palette p{};
+    for (int i = 0; i < 256; ++i)
+        p[i] = Rgb{std::uint8_t(i), std::uint8_t((3 * i + 17) & 0xff),
+                   std::uint8_t((255 - 5 * i) & 0xff)};
+    return p;
+}
+
+// A palette unlike AsymmetricPalette, used to see whether an undo copy was replaced.
+inline Palette MarkerPalette() {
+    Palette p{};
+    for (int i = 0; i < 256; ++i) p[i] = Rgb{7, 77, 177};
+    return p;
+}
+
+// A state with the roll table filled and the asymmetric palette, before any window exists.
+inline std::unique_ptr<AppState> MakeApp() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    app->palette = AsymmetricPalette();
+    app->undoPalette = MarkerPalette();
+    return app;
+}
