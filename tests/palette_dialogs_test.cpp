@@ -70,7 +70,7 @@ TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
     auto app = MakeApp();
     std::strcpy(app->paletteDir, "/kept/");
     app->filterIndex = 2;
-    fake::Fake().fileScript.push_back({false});
+    fake::Fake().fileScript.push_back(fake::FileAnswer{});
     EXPECT_TRUE(OnCommand(*app, IDM_LOAD_PALETTE));
     EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
     EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
@@ -153,7 +153,7 @@ TEST(SavePalette, AcceptWritesThePaletteWithoutSnapshotOrRepaint) {
 
 TEST(SavePalette, CancelWritesNothing) {
     auto app = MakeApp();
-    fake::Fake().fileScript.push_back({false});
+    fake::Fake().fileScript.push_back(fake::FileAnswer{});
     OnCommand(*app, IDM_SAVE_PALETTE);
     EXPECT_EQ(app->recent.count, 0);
     EXPECT_EQ(app->paletteDir[0], '\0');
