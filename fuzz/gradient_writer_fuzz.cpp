@@ -1,0 +1,93 @@
+// Fuzz target for the gradient writer: every option, whole text against random pieces,
+// against the plain model, the round trip back to the text, and the output bound.
+//
+// Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
+// roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, then the text.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/gradient_reference.h"
+#include "app/app_state.h"
+#include "output/gradient_writer.h"
+#include "palette/palette.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "gradient_writer_fuzz: %s\n", what);
+    std::abort();
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) Fail(what);
+}
+
+AppState& FreshApp() {
+    static auto app = std::make_unique<AppState>();
+    *app = AppState{};
+    FillRollTable(*app);
+    RandomFill(*app);
+    return *app;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeader = 6;
+    if (size < kHeader) return 0;
+    AppState& app = FreshApp();
+    app.smooth = data[0] & 1;
+    app.humanReadable = (data[0] >> 1) & 1;
+    app.ignoreSpaces = (data[0] >> 2) & 1;
+    app.utf8Text = (data[0] >> 3) & 1;
+    app.roll = (data[1] | (data[2] << 8)) % 257;
+    app.primary = data[3];
+    app.secondary = data[4] == data[3] ? (data[3] + 1) % 256 : data[4];
+    app.window = 255 - (data[0] >> 4);  // a little of the display mapping too
+    ComputeDisplayPalette(app);
+    std::uint32_t seed = data[5] * 2654435761u + 1;
+    const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+    const std::size_t length = text.size();
+
+    const long long count = CountVisibleUnits(app, text.data(), length);
+    const reference::Fragment model = reference::Build(app, text);
+    Check(count == model.count, "the counting pass disagrees with the model");
+    Check(reference::StripAdded(model) == text, "the model does not strip back to the text");
+    if (count == 0) return 0;
+
+    // The whole text, into a heap block of exactly the documented size, so that a byte
+    // past it is an AddressSanitizer report.
+    const std::size_t capacity = FragmentCapacity(length);
+    std::unique_ptr<char[]> buffer(new char[capacity]());
+    const std::size_t written = WriteGradientHtml(app, text.data(), length, count, buffer.get());
+    Check(written < capacity, "the fragment fills its buffer");
+    Check(written <= 30 * length, "the fragment is longer than 30 bytes a byte");
+    for (std::size_t i = written; i < capacity; ++i) Check(buffer[i] == '\0', "non-zero tail");
+    const std::string whole(buffer.get(), written);
+    Check(whole == model.html, "the fragment differs from the model");
+
+    // The same text in pieces of random sizes, each into a block of its documented size.
+    ColouringPass pass{};
+    BeginColouringPass(app, pass, count);
+    std::string pieced;
+    for (std::size_t at = 0; at < length;) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t want = 1 + (seed >> 16) % (seed & 0x100 ? 7 : 300);
+        const std::size_t piece = want < length - at ? want : length - at;
+        std::unique_ptr<char[]> out(new char[MaxPieceOutput(piece)]);
+        pieced.append(out.get(), ColourPiece(app, pass, text.data() + at, piece, out.get()));
+        at += piece;
+    }
+    std::unique_ptr<char[]> tail(new char[600]);
+    const std::size_t last = FinishColouringPass(app, pass, tail.get());
+    Check(last < 600, "the end of the pass writes 600 bytes or more");
+    pieced.append(tail.get(), last);
+    Check(pieced == whole, "pieces give another fragment than the whole text");
+    Check(pass.k == count, "the colouring pass coloured another number of units");
+    return 0;
+}
