@@ -16,6 +16,6 @@ int FindRecent(const RecentList& list, const char* fileName, const char* directo
 // Removes a slot in use and closes the gap.
 void RemoveRecentAt(RecentList& list, int slot);
 // Puts the entry first: moves it when present, else adds it, dropping the oldest of eight.
-// Strings longer than 511 bytes are cut. Must not be given pointers into the list itself.
+// Strings longer than 511 bytes are cut. Strings taken from the list itself are safe too.
 // Returns false, changing nothing, when the entry is already in slot 0.
 bool PutRecentFirst(RecentList& list, const char* fileName, const char* directory);

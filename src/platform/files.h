@@ -19,7 +19,8 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
 // or the path does not fit.
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity);
 
-// Creates a directory and its missing parents. True when it exists afterwards.
+// Creates a directory and its missing parents, new ones readable by the user only. True
+// when it exists afterwards.
 bool MakeDirectories(const char* path);
 
 // Test hook: the next ReplaceFileAtomically fails after writing `bytes` bytes of its
