@@ -99,6 +99,12 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
+// Reads of a written key see the value as a reread file would: without trailing blanks.
+void ProfileStore::Reparse(Piece& piece) {
+    std::string_view name;
+    ParseKey(piece.line, name, piece.valueStart, piece.valueEnd);
+}
+
 ProfileStore::LoadResult ProfileStore::Load(const char* path) {
     LoadBytes(std::string_view());
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
@@ -234,7 +240,7 @@ bool ProfileStore::WriteString(const char* section, const char* key, const char*
     if (it != target.keys.end()) {
         Piece& piece = target.pieces[it->second];
         piece.line.replace(piece.valueStart, piece.valueEnd - piece.valueStart, text);
-        piece.valueEnd = piece.valueStart + text.size();
+        Reparse(piece);
         return true;
     }
     // Only lines that are not keys follow the last key, so no key's place moves.
@@ -251,7 +257,7 @@ bool ProfileStore::WriteString(const char* section, const char* key, const char*
     piece.line += '=';
     piece.valueStart = piece.line.size();
     piece.line.append(text);
-    piece.valueEnd = piece.line.size();
+    Reparse(piece);
     piece.ending = "\r\n";
     target.pieces.insert(target.pieces.begin() + std::ptrdiff_t(at), std::move(piece));
     target.keys.emplace(lowerKey, at);

@@ -83,6 +83,7 @@ private:
 
     Section& FindSection(const std::string& lowerName) const;
     void ParseBody(Section& section) const;
+    static void Reparse(Piece& piece);
 
     std::string bytes_;
     std::size_t contentStart_ = 0;  // after a UTF-8 byte order mark
