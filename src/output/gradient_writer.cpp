@@ -144,10 +144,12 @@ private:
     }
 
     void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        std::memcpy(open_ + kHexAt, kHex.pair[colour.red], 2);
-        std::memcpy(open_ + kHexAt + 2, kHex.pair[colour.green], 2);
-        std::memcpy(open_ + kHexAt + 4, kHex.pair[colour.blue], 2);
+        // The fixed tag first, then its digits over it: patching the template and copying
+        // it out would read back bytes just stored, which the processor cannot forward.
         std::memcpy(out_, open_, kOpenLength);
+        std::memcpy(out_ + kHexAt, kHex.pair[colour.red], 2);
+        std::memcpy(out_ + kHexAt + 2, kHex.pair[colour.green], 2);
+        std::memcpy(out_ + kHexAt + 4, kHex.pair[colour.blue], 2);
         out_ += kOpenLength;
         if (n == 1) {
             *out_++ = char(text[0]);
@@ -195,19 +197,59 @@ private:
 
 }  // namespace
 
+// Bytes that, outside tags and entities, are a visible character with no effect on the
+// scanner: everything but "<", "&" and, with Ignore Whitespace, the five whitespace bytes.
+struct PlainTable {
+    bool plain[2][256];
+};
+constexpr PlainTable MakePlainTable() {
+    PlainTable table{};
+    for (int ignore = 0; ignore < 2; ++ignore) {
+        for (int c = 0; c < 256; ++c) {
+            const bool space = c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
+            table.plain[ignore][c] = c != '<' && c != '&' && !(ignore && space);
+        }
+    }
+    return table;
+}
+constexpr PlainTable kPlain = MakePlainTable();
+
 long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
     ResetScanner(app);
-    MarkupScanner scanner = app.scanner;
+    MarkupScanner& scanner = app.scanner;
     const int ignoreSpaces = app.ignoreSpaces;
+    const bool* plain = kPlain.plain[ignoreSpaces ? 1 : 0];
     const bool utf8 = app.utf8Text != 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
     long long count = 0;
     while (p < end) {
+        if (scanner.inTag) {
+            // Nothing inside a tag counts, and no byte of a multi-byte character is a ">".
+            const void* close = std::memchr(p, '>', std::size_t(end - p));
+            if (!close) break;
+            p = static_cast<const unsigned char*>(close) + 1;
+            scanner.inTag = 0;
+            continue;
+        }
+        if (scanner.entityState != InEntity) {
+            // A run of plain characters, each one unit; an ended entity is over at the first.
+            scanner.entityState = NoEntity;
+            const unsigned char* run = p;
+            if (!utf8) {
+                while (p < end && plain[*p]) ++p;
+                count += p - run;
+            } else {
+                while (p < end && plain[*p]) {
+                    p += *p < 0x80 ? 1 : Utf8CharLength(p, std::size_t(end - p), false);
+                    ++count;
+                }
+            }
+            if (p == end) break;
+        }
         count += ScanChar(scanner, ignoreSpaces, *p);
         p += CharLength(utf8, p, std::size_t(end - p), false);
     }
-    app.scanner = scanner;
     return count;
 }
 

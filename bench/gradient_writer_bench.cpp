@@ -1,0 +1,100 @@
+// Throughput of the gradient writer on 1 MiB of text, in output bytes per second: both
+// passes, as the Copy to Clipboard command runs them, and the pieced pass as mirvo-cli
+// streams it.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/app_state.h"
+#include "output/gradient_writer.h"
+#include "palette/palette.h"
+
+namespace {
+
+constexpr std::size_t kTextBytes = 1u << 20;
+
+std::string Repeat(const std::string& unit) {
+    std::string text;
+    while (text.size() < kTextBytes) text += unit;
+    text.resize(kTextBytes);
+    return text;
+}
+
+const std::string& PlainText() {
+    static const std::string text = Repeat("The quick brown fox jumps over the lazy dog. ");
+    return text;
+}
+
+const std::string& MarkupText() {
+    static const std::string text =
+        Repeat("Gradient <b>text</b> &amp; caf\xc3\xa9 \xe2\x82\xac 42; <i>&lt;tag&gt;</i> ");
+    return text;
+}
+
+std::unique_ptr<AppState> MakeApp(int smooth, int utf8) {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    RandomFill(*app);
+    app->smooth = smooth;
+    app->utf8Text = utf8;
+    app->primary = 3;
+    app->secondary = 250;
+    ComputeDisplayPalette(*app);
+    return app;
+}
+
+void WholeText(benchmark::State& state, const std::string& text, int smooth, int utf8) {
+    auto app = MakeApp(smooth, utf8);
+    std::vector<char> buffer(FragmentCapacity(text.size()));
+    std::size_t written = 0;
+    for (auto _ : state) {
+        const long long count = CountVisibleUnits(*app, text.data(), text.size());
+        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
+    state.counters["output_bytes"] = double(written);
+}
+
+void Pieced(benchmark::State& state, const std::string& text, int smooth, int utf8) {
+    auto app = MakeApp(smooth, utf8);
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<char> out(MaxPieceOutput(kPiece));
+    std::size_t written = 0;
+    for (auto _ : state) {
+        const long long count = CountVisibleUnits(*app, text.data(), text.size());
+        ColouringPass pass{};
+        BeginColouringPass(*app, pass, count);
+        written = 0;
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            const std::size_t length = std::min(kPiece, text.size() - at);
+            written += ColourPiece(*app, pass, text.data() + at, length, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+        written += FinishColouringPass(*app, pass, out.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
+}
+
+void CountOnly(benchmark::State& state, const std::string& text, int utf8) {
+    auto app = MakeApp(1, utf8);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CountVisibleUnits(*app, text.data(), text.size()));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+BENCHMARK_CAPTURE(WholeText, smooth_plain, PlainText(), 1, 0);
+BENCHMARK_CAPTURE(WholeText, stepped_plain, PlainText(), 0, 0);
+BENCHMARK_CAPTURE(WholeText, smooth_markup, MarkupText(), 1, 0);
+BENCHMARK_CAPTURE(WholeText, stepped_markup, MarkupText(), 0, 0);
+BENCHMARK_CAPTURE(WholeText, smooth_markup_utf8, MarkupText(), 1, 1);
+BENCHMARK_CAPTURE(Pieced, smooth_markup_utf8, MarkupText(), 1, 1);
+BENCHMARK_CAPTURE(Pieced, stepped_plain_utf8, PlainText(), 0, 1);
+BENCHMARK_CAPTURE(CountOnly, markup, MarkupText(), 0);
+BENCHMARK_CAPTURE(CountOnly, markup_utf8, MarkupText(), 1);
+
+}  // namespace
