@@ -24,16 +24,15 @@ TEST(MarkupScannerTest, ResultForEveryCharacter) {
         int ignoreSpaces;
         const char* results;
     };
-    const std::string letters15 = "abcdefghijklmno";
     const Case cases[] = {
         {"a<b>c", 0, "10001"},
         {"a<b>c", 1, "10001"},
         {"&amp;", 0, "00001"},
         {"&lt;&gt;", 0, "00010001"},
-        {"&" + letters15 + "x", 0, "000000000000000" "11"},
+        {"&abcdefghijklmnox", 0, "000000000000000" "11"},
         {"&abcdefghijklmn;", 0, "0000000000000001"},
         {"&abcdefghijklmn;x", 0, "00000000000000011"},
-        {"&" + letters15.substr(0, 14) + "<" + "zz>" + "y;", 0, "000000000000000" "0000" "11"},
+        {"&abcdefghijklmn<zz>y;", 0, "000000000000000" "0000" "11"},
         {"&a<b>c;", 0, "0000001"},
         {"<a<b>c", 0, "000001"},
         {">", 0, "1"},

@@ -32,14 +32,19 @@ constexpr std::size_t MaxPieceOutput(std::size_t length) { return 34 * length + 
 // Starts a pass over a text whose counting pass gave count (> 0). Resets the scanner.
 void BeginColouringPass(AppState& app, ColouringPass& pass, long long count);
 // Appends the fragment of the next piece to out, which has room for MaxPieceOutput(length)
-// bytes; returns the number of bytes written.
+// bytes; returns the number of bytes written. An entity collects its bytes until it ends;
+// should a tag inside it carry them past the 255 bytes of entityBuffer, the bytes collected
+// so far go out uncoloured and the entity's element holds the rest.
 std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
                         std::size_t length, char* out);
-// Ends the pass: writes what is still held back (an unfinished entity, uncoloured, or an
-// incomplete UTF-8 sequence, byte by byte). Returns the number of bytes written (< 600).
+// Ends the pass: writes what is still held back, the start of a UTF-8 sequence that the
+// text ended in (each of its bytes a character of its own, as the counting pass took them)
+// and then an entity left open, uncoloured, as it stands. Returns the number of bytes
+// written (< 600).
 std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out);
 
 // The whole colouring pass over one text, into a zero-filled buffer of
-// FragmentCapacity(length) bytes that it never grows. Returns the fragment's length.
+// FragmentCapacity(length) bytes that it never grows; count is CountVisibleUnits of the
+// same text under the same settings. Returns the fragment's length.
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
                               long long count, char* buffer);
