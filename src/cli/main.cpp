@@ -280,35 +280,20 @@ bool RenderToStandardOutput(AppState& app, const char* text, std::size_t textLen
     long long count = CountVisibleUnits(app, text, textLength);
     if (count == 0) return true;
 
-    std::string head, tail;
-    if (page) {
-        // The page around an empty fragment, cut where the fragment goes.
-        char* pageText = nullptr;
-        std::size_t pageLength = 0;
-        std::FILE* memory = open_memstream(&pageText, &pageLength);
-        if (!memory) return false;
-        WritePreviewPage(app, memory, "");
-        std::fclose(memory);
-        std::string whole(pageText, pageLength);
-        std::free(pageText);
-        std::size_t at = whole.rfind("</BODY>");
-        if (at == std::string::npos) at = whole.size();
-        head = whole.substr(0, at);
-        tail = whole.substr(at);
-    }
-
     constexpr std::size_t kPiece = 1 << 16;
     std::vector<char> out(MaxPieceOutput(kPiece));
     ColouringPass pass{};
     BeginColouringPass(app, pass, count);
-    bool ok = WriteAll(head.data(), head.size());
+    if (page) WritePreviewPageHead(app, stdout);
+    bool ok = true;
     for (std::size_t at = 0; ok && at < textLength; at += kPiece) {
         std::size_t length = std::min(kPiece, textLength - at);
         std::size_t written = ColourPiece(app, pass, text + at, length, out.data());
         ok = WriteAll(out.data(), written);
     }
     if (ok) ok = WriteAll(out.data(), FinishColouringPass(app, pass, out.data()));
-    if (ok) ok = WriteAll(tail.data(), tail.size());
+    if (ok && page) WritePreviewPageTail(stdout);
+    ok = !std::ferror(stdout) && ok;
     return std::fflush(stdout) == 0 && ok;
 }
 

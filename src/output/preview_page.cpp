@@ -4,14 +4,22 @@
 #include "app/app_state.h"
 
 // Binary-mode lines: each ends in a single line feed on every system.
-void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment) {
+void WritePreviewPageHead(const AppState& app, std::FILE* file) {
     std::fprintf(file, "<HTML>\n");
     std::fprintf(file, "<HEAD>\n");
     std::fprintf(file, "<TITLE>Lumora Temporary HTML View</TITLE>\n");
     std::fprintf(file, "</HEAD>\n");
     std::fprintf(file, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
                  app.backColor.green, app.backColor.blue);
-    std::fprintf(file, "%s", fragment);
+}
+
+void WritePreviewPageTail(std::FILE* file) {
     std::fprintf(file, "</BODY>\n");
     std::fprintf(file, "</HTML>\n");
+}
+
+void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment) {
+    WritePreviewPageHead(app, file);
+    std::fprintf(file, "%s", fragment);
+    WritePreviewPageTail(file);
 }
