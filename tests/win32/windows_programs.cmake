@@ -6,7 +6,15 @@ add_executable(mirvo-wine-driver
 target_include_directories(mirvo-wine-driver PRIVATE "${CMAKE_SOURCE_DIR}/resources")
 target_link_libraries(mirvo-wine-driver PRIVATE gdi32 user32)
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/src/persist/profile_store.h")
+# Loaded into the program under test by a message hook, to read its menu from inside.
+add_library(mirvo-wine-probe SHARED "${CMAKE_CURRENT_LIST_DIR}/driver/probe.cpp")
+set_target_properties(mirvo-wine-probe PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY "${MIRVO_BIN_DIR}")
+target_link_libraries(mirvo-wine-probe PRIVATE user32)
+# Like the programs, it must need no DLLs beyond Windows' own.
+target_link_options(mirvo-wine-probe PRIVATE -static -static-libgcc -static-libstdc++)
+add_dependencies(mirvo-wine-driver mirvo-wine-probe)
+
+if(EXISTS "${CMAKE_SOURCE_DIR}/src/persist/profile_store.h" AND EXISTS "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
   add_executable(mirvo-profile-check "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
   target_link_libraries(mirvo-profile-check PRIVATE mirvo_engine)
 endif()

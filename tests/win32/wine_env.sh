@@ -63,6 +63,10 @@ BROWSER
 
   load_env
   wineboot -i >"$state/wineboot.log" 2>&1 || { echo "wineboot failed"; cat "$state/wineboot.log"; stop_all; exit 1; }
+  # There is no window manager: Wine draws the captions itself, close box included.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  # As on a desktop, web pages open with the browser (here through winebrowser).
+  wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$state/bin/standin-browser" /f >/dev/null 2>&1
   # A crash must fail the test, not wait for someone to close a dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1

@@ -267,26 +267,48 @@ int Program::FocusedControlId() const {
     return focus ? GetDlgCtrlID(focus) : -1;
 }
 
+std::string Program::MenuDump() const {
+    // Wine keeps menus private to their process: the probe library reads it from inside.
+    static HMODULE probe = LoadLibraryA("mirvo-wine-probe.dll");
+    static auto hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook@12"));
+    if (!hook) hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook"));
+    if (!hook) {
+        Fail(__FILE__, __LINE__, "mirvo-wine-probe.dll is missing");
+        return {};
+    }
+    const std::string done = StateFolder() + "\\menu.txt";
+    DeleteFileA(done.c_str());
+    HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId_);
+    PostMessageA(window_, RegisterWindowMessageA("MirvoTestProbeMenu"), 0, 0);
+    std::string dump;
+    WaitFor([&] { return FileExists(done); }, 5000);
+    dump = ReadFile(done);
+    UnhookWindowsHookEx(installed);
+    if (dump.empty()) Fail(__FILE__, __LINE__, "the menu probe gave no answer");
+    return dump;
+}
+
 std::vector<std::string> Program::FileMenuItems() const {
     std::vector<std::string> items;
-    HMENU file = GetSubMenu(GetMenu(window_), 0);
-    const int count = GetMenuItemCount(file);
-    for (int i = 0; i < count; ++i) {
-        char text[600] = "";
-        MENUITEMINFOA item{};
-        item.cbSize = sizeof item;
-        item.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID;
-        item.dwTypeData = text;
-        item.cch = sizeof text;
-        GetMenuItemInfoA(file, i, TRUE, &item);
-        if (item.fType & MFT_SEPARATOR) items.push_back("-");
-        else items.push_back(Format("%u:%s", item.wID, text));
+    std::string dump = MenuDump();
+    std::size_t at = dump.find('\n');  // past the File popup itself
+    if (at == std::string::npos) return items;
+    for (++at; at < dump.size();) {
+        std::size_t end = dump.find('\n', at);
+        std::string line = dump.substr(at, end - at);
+        if (line == "end") break;
+        items.push_back(line);
+        at = end + 1;
     }
     return items;
 }
 
 bool Program::MenuChecked(int commandId) const {
-    return (GetMenuState(GetMenu(window_), commandId, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    const std::string dump = MenuDump();
+    const std::string key = Format("\n%d:", commandId);
+    std::size_t at = dump.find(key);
+    if (at == std::string::npos) return false;
+    return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1).find("[checked]") != std::string::npos;
 }
 
 void Program::Paint() {
@@ -360,9 +382,10 @@ void PressButton(HWND dialog, int id) {
 }
 
 void AnswerFileDialog(HWND dialog, const std::string& path) {
-    // The name field: a combo box (cmb13) in explorer-style dialogs, an edit (edt1) otherwise.
+    // The name field (cmb13): in explorer-style dialogs an edit inside a combo box inside a
+    // ComboBoxEx; the dialog reads the innermost edit.
     HWND field = GetDlgItem(dialog, 0x47c);
-    if (!field) field = GetDlgItem(dialog, 0x480);
+    for (HWND inner = field; inner; inner = FindWindowExA(inner, nullptr, nullptr, nullptr)) field = inner;
     if (!field) {
         Fail(__FILE__, __LINE__, "file dialog has no name field");
         return;
@@ -428,11 +451,14 @@ void RunHost(const std::string& commandLine) {
 }
 
 void Keys(HWND window, const std::string& keys) {
-    char caption[256];
-    GetWindowTextA(window, caption, sizeof caption);
-    // Without a window manager the keyboard goes to the X window that has the input focus.
-    RunHost(Format("/usr/bin/xdotool search --limit 1 --name \"^%s$\" windowfocus --sync key --delay 40 %s",
-                   caption, keys.c_str()));
+    // Without a window manager the X keyboard focus has to be put on a window of the
+    // program by hand; Wine then hands each key to the window that is active in Windows'
+    // terms, which the driver chooses here.
+    RunHost("/usr/bin/xdotool search --limit 1 --name \"^Tintforge$\" windowfocus --sync");
+    SetForegroundWindow(window);
+    if (!WaitFor([&] { return GetForegroundWindow() == window; }, 3000))
+        Fail(__FILE__, __LINE__, "cannot make the window active for the keyboard");
+    RunHost("/usr/bin/xdotool key --delay 40 " + keys);
 }
 
 }  // namespace harness

@@ -89,7 +89,8 @@ public:
     std::string ControlText(int controlId) const;
     int FocusedControlId() const;
     HWND Focused() const;
-    std::vector<std::string> FileMenuItems() const;  // texts, separators as "-"
+    std::string MenuDump() const;  // the whole menu bar, one item a line
+    std::vector<std::string> FileMenuItems() const;  // "id:text", separators as "-"
     bool MenuChecked(int commandId) const;
 
     // Makes the window paint what is pending and returns its client area's pixels.

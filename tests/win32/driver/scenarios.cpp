@@ -210,11 +210,18 @@ void ClosingWays() {
     const Way ways[] = {
         {"File > Exit", [](Program& p) { p.PostCommand(IDM_EXIT); }},
         {"close box", [](Program& p) {
+             // Finds the close box by asking the window itself, then clicks it for real.
              RECT r;
              GetWindowRect(p.window(), &r);
-             const int x = r.right - GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXSIZE) / 2 - 1;
-             const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
-             RunHost(Format("/usr/bin/xdotool mousemove %d %d click 1", x, y));
+             for (int y = r.top; y < r.top + 40; ++y)
+                 for (int x = r.right - 1; x > r.right - 40; --x)
+                     if (SendMessageA(p.window(), WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                         // A moment between the moves and the press, as a hand gives, lets Wine see the
+                         // pointer over the box before it tracks the button.
+                         RunHost(Format("/usr/bin/xdotool mousemove %d %d sleep 0.3 mousedown 1 sleep 0.2 mouseup 1", x - 2, y + 2));
+                         return;
+                     }
+             Fail(__FILE__, __LINE__, "no close box found");
          }},
         {"system menu", [](Program& p) { PostMessageA(p.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4", [](Program& p) { Keys(p.window(), "alt+F4"); }},
@@ -239,9 +246,9 @@ void ClosingWays() {
         EXPECT_EQ_INT(watch.Saves(400), 1);
         EXPECT_PALETTE(PaletteFromSettings(), Inverted(fixture));
         // The page that the browser was given is gone.
-        std::string opened = page.substr(0, page.find('\n'));
-        if (opened.rfind("file://", 0) == 0) opened = opened.substr(7);
-        EXPECT_TRUE(!opened.empty() && !FileExists(WindowsPath(opened)));
+        const std::string opened = page.substr(0, page.find('\n'));
+        const std::string name = opened.substr(opened.rfind('/') + 1);
+        EXPECT_TRUE(name.size() > 5 && !FileExists(TempFolder() + name));
         DeleteFileIfAny(StateFolder() + "\\browser.log");
     }
 }
@@ -253,7 +260,7 @@ void CancelLoadDialog(Program& app) {
     HWND dialog = app.WaitForDialog("Open Palette");
     EXPECT_TRUE(dialog != nullptr);
     if (dialog) PressButton(dialog, IDCANCEL);
-    WaitFor([&] { return app.Dialogs("Open Palette").empty(); });
+    WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
     app.Paint();
 }
 
@@ -789,6 +796,59 @@ std::string PaletteBytes(const Palette& p) {
     return bytes;
 }
 
+// The open file dialog of the program (the one with a name field), or null.
+HWND FileDialog(Program& app, const char* caption) {
+    for (HWND d : app.Dialogs(caption))
+        if (GetDlgItem(d, 0x47c)) return d;
+    return nullptr;
+}
+
+HWND WaitForFileDialog(Program& app, const char* caption) {
+    HWND dialog = nullptr;
+    WaitFor([&] { return (dialog = FileDialog(app, caption)) != nullptr; }, 8000);
+    if (!dialog) Fail(__FILE__, __LINE__, std::string("no dialog ") + caption);
+    return dialog;
+}
+
+// A message box owned by this window, or null.
+HWND WaitForMessageBox(Program& app, HWND owner, int timeoutMs = 8000) {
+    HWND box = nullptr;
+    WaitFor([&] {
+        for (HWND d : app.Dialogs(nullptr))
+            if (GetWindow(d, GW_OWNER) == owner && !GetDlgItem(d, 0x47c)) box = d;
+        return box != nullptr;
+    }, timeoutMs);
+    return box;
+}
+
+std::string MessageText(HWND box) {
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xffff, text, sizeof text);
+    return text;
+}
+
+// Chooses a palette file in the Load or Save dialog; answers the overwrite question when one
+// comes with `replace`. Returns once the dialog has gone.
+void ChooseFile(Program& app, int command, const std::string& path, int replace = 0) {
+    const char* caption = command == IDM_SAVE_PALETTE ? "Save Palette" : "Open Palette";
+    app.PostCommand(command);
+    HWND dialog = WaitForFileDialog(app, caption);
+    if (!dialog) return;
+    AnswerFileDialog(dialog, path);
+    if (replace) {
+        HWND question = WaitForMessageBox(app, dialog);
+        if (!question) {
+            Fail(__FILE__, __LINE__, "no question before replacing " + path);
+        } else {
+            PressButton(question, replace);
+            WaitFor([&] { return !IsWindow(question); });
+        }
+        if (replace == IDNO) PressButton(dialog, IDCANCEL);
+    }
+    if (!WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000))
+        Fail(__FILE__, __LINE__, "the file dialog stayed open for " + path);
+}
+
 void FileDialogs() {
     const Palette p = AsymmetricPalette();
     const std::string folder = StateFolder() + "\\palettes";
@@ -798,26 +858,21 @@ void FileDialogs() {
     Palette other = Inverted(p);
     for (int i = 0; i < 256; i += 3) other[i] = Rgb{i, 0, 255 - i};
     WriteFile(folder + "\\other.tfp", PaletteBytes(other));
+    auto fileIs = [&](const char* name, const std::string& bytes) {
+        return WaitFor([&] { return ReadFile(folder + "\\" + name) == bytes; }, 5000);
+    };
 
     Program app;
     if (!app.Start(g_exe)) return;
     // Save under a new name: no question, the file appears, and it heads the recent list.
-    app.PostCommand(IDM_SAVE_PALETTE);
-    HWND dialog = app.WaitForDialog("Save Palette");
-    EXPECT_TRUE(dialog != nullptr);
-    if (!dialog) return;
-    AnswerFileDialog(dialog, folder + "\\new.tfp");
-    EXPECT_TRUE(WaitFor([&] { return app.Dialogs("Save Palette").empty(); }));
-    EXPECT_EQ_STR(ReadFile(folder + "\\new.tfp"), PaletteBytes(p));
+    ChooseFile(app, IDM_SAVE_PALETTE, folder + "\\new.tfp");
+    EXPECT_TRUE(fileIs("new.tfp", PaletteBytes(p)));
     std::vector<std::string> menu = BaseFileMenu();
     menu.push_back("6809:new.tfp");
     EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
 
     // Load: the palette comes from the file and the file becomes first.
-    app.PostCommand(IDM_LOAD_PALETTE);
-    dialog = app.WaitForDialog("Open Palette");
-    if (dialog) AnswerFileDialog(dialog, folder + "\\other.tfp");
-    WaitFor([&] { return app.Dialogs("Open Palette").empty(); });
+    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\other.tfp");
     EXPECT_PALETTE(Shown(app, &other), other);
     menu = BaseFileMenu();
     menu.push_back("6809:other.tfp");
@@ -827,90 +882,75 @@ void FileDialogs() {
     app.Command(IDC_UNDO);
     EXPECT_PALETTE(Shown(app, &p), p);
     app.Command(IDC_UNDO);
+    EXPECT_PALETTE(Shown(app, &other), other);
 
-    // Saving over an existing file asks first; No returns to the dialog, which is then cancelled.
-    app.PostCommand(IDM_SAVE_PALETTE);
-    dialog = app.WaitForDialog("Save Palette");
-    if (dialog) AnswerFileDialog(dialog, folder + "\\new.tfp");
-    HWND question = nullptr;
-    WaitFor([&] {
-        for (HWND d : app.Dialogs(nullptr))
-            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
-        return question != nullptr;
-    });
-    EXPECT_TRUE(question != nullptr);
-    if (question) PressButton(question, IDNO);
-    WaitFor([&] { return !IsWindow(question); });
-    if (dialog) PressButton(dialog, IDCANCEL);
-    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
+    // Saving over an existing file asks first: No keeps the file, Yes replaces it.
+    ChooseFile(app, IDM_SAVE_PALETTE, folder + "\\new.tfp", IDNO);
     EXPECT_EQ_STR(ReadFile(folder + "\\new.tfp"), PaletteBytes(p));
-    // ... and Yes replaces it.
-    app.PostCommand(IDM_SAVE_PALETTE);
-    dialog = app.WaitForDialog("Save Palette");
-    if (dialog) AnswerFileDialog(dialog, folder + "\\new.tfp");
-    question = nullptr;
-    WaitFor([&] {
-        for (HWND d : app.Dialogs(nullptr))
-            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
-        return question != nullptr;
-    });
-    if (question) PressButton(question, IDYES);
-    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "\\new.tfp") == PaletteBytes(other); }));
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+    ChooseFile(app, IDM_SAVE_PALETTE, folder + "\\new.tfp", IDYES);
+    EXPECT_TRUE(fileIs("new.tfp", PaletteBytes(other)));
     menu = BaseFileMenu();
     menu.push_back("6809:new.tfp");
     menu.push_back("6810:other.tfp");
     EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
 
-    // A save that fails says so, naming the file; the old file stays whole.
+    // A save that fails says so, naming the file; the old file stays whole. The file is held
+    // open, unshared, so that nothing may replace it.
     WriteFile(folder + "\\locked.tfp", "old");
-    SetFileAttributesA((folder + "\\locked.tfp").c_str(), FILE_ATTRIBUTE_READONLY);
-    app.PostCommand(IDM_SAVE_PALETTE);
-    dialog = app.WaitForDialog("Save Palette");
-    if (dialog) AnswerFileDialog(dialog, folder + "\\locked.tfp");
-    question = nullptr;
-    WaitFor([&] {
-        for (HWND d : app.Dialogs(nullptr))
-            if (d != dialog && GetWindow(d, GW_OWNER) == dialog) question = d;
-        return question != nullptr;
-    });
-    if (question) PressButton(question, IDYES);
-    HWND message = nullptr;
-    WaitFor([&] {
-        for (HWND d : app.Dialogs(nullptr))
-            if (GetWindow(d, GW_OWNER) == app.window() && d != dialog) message = d;
-        return message != nullptr;
-    });
+    HANDLE held = CreateFileA((folder + "\\locked.tfp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(held != INVALID_HANDLE_VALUE);
+    ChooseFile(app, IDM_SAVE_PALETTE, folder + "\\locked.tfp", IDYES);
+    HWND message = WaitForMessageBox(app, app.window());
     EXPECT_TRUE(message != nullptr);
     if (message) {
-        char text[1024] = "";
-        GetDlgItemTextA(message, 0xffff, text, sizeof text);
-        EXPECT_TRUE(std::strstr(text, "locked.tfp") != nullptr);
+        const std::string text = MessageText(message);
+        if (text.find("locked.tfp") == std::string::npos) Fail(__FILE__, __LINE__, "message without the name: " + text);
         PressButton(message, IDOK);
         WaitFor([&] { return !IsWindow(message); });
     }
+    CloseHandle(held);
     EXPECT_EQ_STR(ReadFile(folder + "\\locked.tfp"), "old");
-    SetFileAttributesA((folder + "\\locked.tfp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    menu = BaseFileMenu();
+    menu.push_back("6809:locked.tfp");
+    menu.push_back("6810:new.tfp");
+    menu.push_back("6811:other.tfp");
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
 
     // Cancel leaves everything as it was.
-    const std::vector<std::string> before = app.FileMenuItems();
     app.PostCommand(IDM_SAVE_PALETTE);
-    dialog = app.WaitForDialog("Save Palette");
-    if (dialog) PressButton(dialog, IDCANCEL);
-    WaitFor([&] { return app.Dialogs("Save Palette").empty(); });
-    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(before));
+    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
+        PressButton(dialog, IDCANCEL);
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+    }
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("MRF_Name00"), "locked.tfp");
+    EXPECT_EQ_STR(ReadSetting("MRF_Path00"), folder + "\\");
+    EXPECT_EQ_STR(ReadSetting("PalettePath"), folder + "\\");
 
-    // The recent list comes back after a restart, and choosing an entry reads it again.
-    WriteFile(folder + "\\other.tfp", PaletteBytes(other));
+    // The recent list comes back after a restart, and choosing an entry reads it again and
+    // moves it first.
     Program again;
     if (!again.Start(g_exe)) return;
-    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(before));
-    // Slot 1 holds other.tfp.
-    again.Command(IDM_RECENT_FIRST + 1);
+    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(menu));
+    again.Command(IDM_RECENT_FIRST + 2);
     EXPECT_PALETTE(Shown(again, &other), other);
-    EXPECT_TRUE(again.FileMenuItems()[5] == "6809:other.tfp");
+    menu = BaseFileMenu();
+    menu.push_back("6809:other.tfp");
+    menu.push_back("6810:locked.tfp");
+    menu.push_back("6811:new.tfp");
+    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(menu));
+    // The next dialog starts in the folder of the last palette file.
+    again.PostCommand(IDM_LOAD_PALETTE);
+    if (HWND dialog = WaitForFileDialog(again, "Open Palette")) {
+        char shown[MAX_PATH] = "";
+        GetDlgItemTextA(dialog, 0x471, shown, sizeof shown);  // the folder box
+        EXPECT_EQ_STR(shown, "palettes");
+        PressButton(dialog, IDCANCEL);
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+    }
     again.Command(IDM_EXIT);
     EXPECT_EQ_INT(again.WaitForExit(), 0);
 }
@@ -936,6 +976,13 @@ void InfoDialogs() {
     app.Command(IDM_QUICK_HELP);
     app.Command(IDM_QUICK_HELP);
     EXPECT_TRUE(WaitFor([&] { return app.Dialogs("About...").size() == 2 && app.Dialogs("Quick Help").size() == 2; }));
+    // They open over the grid; aside, they leave it to be read back.
+    int shift = 0;
+    for (const char* caption : {"About...", "Quick Help"})
+        for (HWND d : app.Dialogs(caption)) {
+            SetWindowPos(d, nullptr, 560 + shift, 40 + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            shift += 30;
+        }
     for (HWND about : app.Dialogs("About...")) {
         EXPECT_TRUE(EndsWith(ItemText(about, IDC_ADDRESS), "/mirvo_updates.html"));
         EXPECT_EQ_STR(ItemText(about, IDC_VERSION), " Version 1.10 ");
