@@ -77,7 +77,7 @@ run)
   driver=${3:?driver}
   mirvo=${4:?mirvo.exe}
   scenario=${5:?scenario}
-  for f in "$driver" "$mirvo"; do
+  for f in "$driver" $([[ "$mirvo" == *.exe ]] && echo "$mirvo"); do
     [[ -f "$f" ]] || { echo "missing $f: build the Windows program first (make windows)"; exit 1; }
   done
   [[ -f "$state/display" ]] || { echo "no Wine surroundings in $state (the setup test failed?)"; exit 1; }
