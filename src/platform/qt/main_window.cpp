@@ -74,6 +74,22 @@ public:
     }
 
 protected:
+    // The keys of a focused Windows scroll bar: arrows step, Page Up and Page Down page,
+    // Home and End ask for the ends (codes that change no value here).
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+        case Qt::Key_Home: triggerAction(SliderToMinimum); break;
+        case Qt::Key_End: triggerAction(SliderToMaximum); break;
+        default: QScrollBar::keyPressEvent(event); return;
+        }
+        event->accept();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         const bool wasDragging = isSliderDown();
         QScrollBar::mouseReleaseEvent(event);
@@ -82,7 +98,13 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent* event) override {
         QScrollBar::keyReleaseEvent(event);
-        if (!event->isAutoRepeat()) send(kScrollEnd, 0);
+        static constexpr int kScrollKeys[] = {Qt::Key_Left,     Qt::Key_Up,   Qt::Key_Right,
+                                              Qt::Key_Down,     Qt::Key_PageUp, Qt::Key_PageDown,
+                                              Qt::Key_Home,     Qt::Key_End};
+        if (event->isAutoRepeat()) return;
+        for (int key : kScrollKeys) {
+            if (event->key() == key) send(kScrollEnd, 0);
+        }
     }
     // Each notch of the wheel is one arrow click, so the wheel follows the same clamps.
     void wheelEvent(QWheelEvent* event) override {

@@ -58,7 +58,7 @@ QString QtPatterns(const char* windowsPatterns) {
 
 // The request's pairs of description and patterns as Qt name filters. The dialog hides the
 // appended "(patterns)" part, so the user sees each description exactly as given.
-QStringList NameFilters(const char* filter) {
+QStringList NameFilters(const char* filter, QStringList* descriptions) {
     QStringList filters;
     if (!filter) return filters;
     const char* at = filter;
@@ -67,7 +67,8 @@ QStringList NameFilters(const char* filter) {
         at += std::strlen(at) + 1;
         const char* patterns = at;
         if (*patterns) at += std::strlen(at) + 1;
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(description),
+        descriptions->append(QString::fromUtf8(description));
+        filters << QStringLiteral("%1 (%2)").arg(descriptions->last(),
                                                  QtPatterns(*patterns ? patterns : "*"));
     }
     return filters;
@@ -241,7 +242,8 @@ bool ShowFileDialog(FileDialogRequest& request) {
                                                            : QFileDialog::AnyFile);
     if (!(request.flags & kOfnOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-    const QStringList filters = NameFilters(request.filter);
+    QStringList descriptions;
+    const QStringList filters = NameFilters(request.filter, &descriptions);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
@@ -268,8 +270,15 @@ bool ShowFileDialog(FileDialogRequest& request) {
     if (request.fileTitle) {
         CopyCut(path.mid(request.fileOffset), request.fileTitle, request.fileTitleCapacity);
     }
-    const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
-    request.filterIndex = chosenFilter >= 0 ? int(chosenFilter) + 1 : 1;
+    // With the details hidden, Qt names the chosen type by the text it shows.
+    const QString chosenType = dialog.selectedNameFilter();
+    request.filterIndex = 1;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (chosenType == filters[i] || chosenType == descriptions[i]) {
+            request.filterIndex = int(i) + 1;
+            break;
+        }
+    }
     return true;
 }
 

@@ -33,7 +33,8 @@ void Plot(int x, int y, Rgb colour) { canvas.painter->fillRect(QRect(x, y, 1, 1)
 
 }  // namespace
 
-bool DottedPenDrawsStep(int step) { return (step % 6) < 3; }
+// Runs of three dots and three gaps, each line starting with dots, as GDI lays out PS_DOT.
+bool DottedPenDrawsStep(int step) { return (step / 3) % 2 == 0; }
 
 void BeginCanvas(QPainter& painter) {
     canvas = CanvasState{};
@@ -58,6 +59,8 @@ void CanvasSetPen(PenStyle style, Rgb colour) {
 Rgb CanvasSetBackColour(Rgb colour) {
     const Rgb previous = canvas.backColour;
     canvas.backColour = colour;
+    // Choosing a back colour asks for it to be seen: the gaps and text cells are opaque again.
+    canvas.opaque = true;
     return previous;
 }
 

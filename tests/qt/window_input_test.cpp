@@ -1,0 +1,375 @@
+// The real main window driven by mouse and keyboard: cell clicks, the colour chooser, buttons,
+// check boxes, the edit box's byte limit, the three sliders and the Follow Sliders rule.
+#include <cstring>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/shell.h"
+#include "palette/palette.h"
+#include "platform/platform.h"
+#include "qt_harness.h"
+#include "resource_ids.h"
+
+namespace {
+
+using qt_harness::AnswerNextModal;
+using qt_harness::WindowTest;
+
+Rgb Fixture(int i) { return Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t((i * 37) & 255)}; }
+
+QPoint CellCentre(int position) { return QPoint(15 + 16 * (position % 32), 11 + 16 * (position / 32)); }
+
+// Counts the paints that reach the grid; paints under a child control alone do not count.
+class GridPaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->region().intersects(QRect(8, 4, 512, 128))) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+class InputTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Start();
+        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
+        app_->window = 255;
+        app_->level = 0;
+        app_->roll = 0;
+        app_->primary = 0;
+        app_->secondary = 255;
+    }
+    QWidget* client() { return window_->clientArea(); }
+    QScrollBar* Bar(int id) { return qobject_cast<QScrollBar*>(Control(id)); }
+    QLineEdit* Edit() { return qobject_cast<QLineEdit*>(Control(IDC_TEXT)); }
+    std::string Text() const { return app_->text; }
+};
+
+// ---- Cells ---------------------------------------------------------------------------------
+
+TEST_F(InputTest, LeftClicksMoveTheSelectionAlong) {
+    QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(35));
+    EXPECT_EQ(app_->primary, 35);
+    EXPECT_EQ(app_->secondary, 0);
+    QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(40));
+    EXPECT_EQ(app_->primary, 40);
+    EXPECT_EQ(app_->secondary, 35);
+    // The green-framed cell and the white-framed cell change nothing.
+    QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(35));
+    QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(40));
+    EXPECT_EQ(app_->primary, 40);
+    EXPECT_EQ(app_->secondary, 35);
+    // Frame pixels belong to their cell; the pixel left of the grid to none.
+    QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(23, 19));
+    EXPECT_EQ(app_->primary, 0);
+    QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(7, 4));
+    EXPECT_EQ(app_->primary, 0);
+    const QImage image = Grab();
+    EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, PixelAt(image, 8, 4)));
+    EXPECT_TRUE(SameColour(Rgb{0, 192, 0}, PixelAt(image, 8 + 16 * 8, 4 + 16)));
+}
+
+TEST_F(InputTest, ClickWithRollSelectsTheEntryShownInTheCell) {
+    app_->roll = 1;
+    QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(8, 4));
+    EXPECT_EQ(app_->primary, 1);
+}
+
+TEST_F(InputTest, RightClickOnCellOpensTheChooserWithTheStoredColour) {
+    app_->window = 100;  // the grid shows mapped colours; the chooser must start from the entry
+    const Palette before = app_->palette;
+    QColor initial;
+    AnswerNextModal<QColorDialog>([&](QColorDialog* dialog) {
+        initial = dialog->currentColor();
+        dialog->setCurrentColor(QColor(10, 200, 30));
+        dialog->accept();
+    });
+    QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(70));
+    EXPECT_EQ(initial, QColor(70, 185, (70 * 37) & 255));
+    EXPECT_TRUE(SameColour(Rgb{10, 200, 30}, app_->palette[70]));
+    EXPECT_TRUE(SameColour(before[70], app_->undoPalette[70]));
+    EXPECT_EQ(app_->primary, 70);
+}
+
+TEST_F(InputTest, CancelledChooserChangesNothing) {
+    const Palette before = app_->palette;
+    const Palette undo = app_->undoPalette;
+    AnswerNextModal<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(1, 2, 3));
+        dialog->reject();
+    });
+    QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(9));
+    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&undo, &app_->undoPalette, sizeof undo));
+}
+
+TEST_F(InputTest, CustomColoursLastFromOneChooserToTheNext) {
+    app_->customColors[3] = PackRgb(Rgb{1, 2, 3});
+    QColor offered;
+    AnswerNextModal<QColorDialog>([&](QColorDialog* dialog) {
+        offered = QColorDialog::customColor(3);
+        QColorDialog::setCustomColor(5, QColor(9, 8, 7));
+        dialog->accept();
+    });
+    QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(9));
+    EXPECT_EQ(offered, QColor(1, 2, 3));
+    EXPECT_EQ(app_->customColors[5], PackRgb(Rgb{9, 8, 7}));
+    EXPECT_EQ(app_->customColors[3], PackRgb(Rgb{1, 2, 3}));
+}
+
+TEST_F(InputTest, RightPressOnCellAndReleaseOnSwatchPicksTheCell) {
+    QColor initial;
+    AnswerNextModal<QColorDialog>([&](QColorDialog* dialog) {
+        initial = dialog->currentColor();
+        dialog->reject();
+    });
+    QTest::mousePress(client(), Qt::RightButton, {}, CellCentre(12));
+    QTest::mouseRelease(client(), Qt::RightButton, {}, QPoint(424, 150));
+    EXPECT_EQ(initial, QColor(12, 243, (12 * 37) & 255));
+}
+
+TEST_F(InputTest, RightClickOnSwatchSetsTheBackColourAndRepaintsTheSwatch) {
+    AnswerNextModal<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(0, 128, 255));
+        dialog->accept();
+    });
+    QTest::mouseClick(client(), Qt::RightButton, {}, QPoint(432, 158));
+    EXPECT_TRUE(SameColour(Rgb{0, 128, 255}, app_->backColor));
+    const QImage image = Grab();
+    EXPECT_TRUE(SameColour(Rgb{0, 128, 255}, PixelAt(image, 420, 150)));
+    // Just outside the hit area nothing opens.
+    bool opened = false;
+    AnswerNextModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); }, &opened);
+    QTest::mouseClick(client(), Qt::RightButton, {}, QPoint(433, 150));
+    QTest::qWait(50);
+    EXPECT_FALSE(opened);
+}
+
+// ---- Buttons and check boxes ---------------------------------------------------------------
+
+TEST_F(InputTest, ButtonsRunTheirCommandsByMouseAndKeyboard) {
+    auto* swap = qobject_cast<QPushButton*>(Control(IDC_SWAP));
+    ASSERT_NE(swap, nullptr);
+    QTest::mouseClick(swap, Qt::LeftButton);
+    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(0), app_->palette[255]));
+    // Space and Enter on the focused button press it again, swapping back and forth.
+    swap->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(swap, Qt::Key_Space);
+    EXPECT_TRUE(SameColour(Fixture(0), app_->palette[0]));
+    QTest::keyClick(swap, Qt::Key_Return);
+    QTest::qWait(200);  // Enter animates the click
+    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
+
+    QTest::mouseClick(Control(IDC_COPYOVER), Qt::LeftButton);
+    EXPECT_TRUE(SameColour(app_->palette[255], app_->palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(255), app_->undoPalette[0]));
+}
+
+TEST_F(InputTest, CheckBoxesToggleTheirFlagsWithoutRepainting) {
+    GridPaintCounter paints;
+    QCoreApplication::processEvents();
+    client()->installEventFilter(&paints);
+    struct Case {
+        int id;
+        int AppState::*flag;
+    };
+    const Case cases[] = {{IDC_IGNORE_WHITESPACE, &AppState::ignoreSpaces},
+                          {IDC_HUMAN_READABLE, &AppState::humanReadable},
+                          {IDC_SMOOTH, &AppState::smooth}};
+    for (const Case& c : cases) {
+        auto* box = qobject_cast<QCheckBox*>(Control(c.id));
+        ASSERT_NE(box, nullptr);
+        const int before = (*app_).*c.flag;
+        EXPECT_EQ(box->isChecked(), before == 1) << c.id;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_EQ((*app_).*c.flag, 1 - before) << c.id;
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ((*app_).*c.flag, before) << c.id;
+    }
+    QCoreApplication::processEvents();
+    client()->removeEventFilter(&paints);
+    EXPECT_EQ(paints.count, 0);
+}
+
+// ---- Edit box ------------------------------------------------------------------------------
+
+TEST_F(InputTest, TypingCopiesTheTextAsUtf8AtEveryChange) {
+    Edit()->clear();
+    QTest::keyClicks(Edit(), QStringLiteral("H"));
+    EXPECT_EQ(Text(), "H");
+    qt_harness::TypeText(Edit(), QString::fromUtf8("\xc3\xa9"));
+    EXPECT_EQ(Text(), "H\xc3\xa9");
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "H");
+}
+
+TEST_F(InputTest, EditBoxStopsAt2039BytesWithoutSplittingACharacter) {
+    Edit()->setText(QString(2038, u'a'));
+    EXPECT_EQ(Text().size(), 2038u);
+    qt_harness::TypeText(Edit(), QString::fromUtf8("\xc3\xa9"));  // two bytes: no room
+    EXPECT_EQ(Text().size(), 2038u);
+    QTest::keyClicks(Edit(), QStringLiteral("bc"));
+    EXPECT_EQ(Text(), std::string(2038, 'a') + "b");
+
+    // A long text set at once keeps whole characters only.
+    QString accents;
+    for (int i = 0; i < 1020; ++i) accents += QString::fromUtf8("\xc3\xa9");
+    platform::SetControlText(IDC_TEXT, accents.toUtf8().constData());
+    EXPECT_EQ(Text().size(), 2038u);
+    EXPECT_EQ(Edit()->text(), accents.left(1019));
+
+    char buffer[8];
+    EXPECT_EQ(platform::GetControlText(IDC_TEXT, buffer, sizeof buffer), 6u);
+    EXPECT_STREQ(buffer, "\xc3\xa9\xc3\xa9\xc3\xa9");
+}
+
+TEST_F(InputTest, InsertingIntoAFullTextKeepsWhatFollowsTheCursor) {
+    Edit()->setText(QString(2030, u'x') + QStringLiteral("TAIL"));
+    Edit()->setCursorPosition(5);
+    QTest::keyClicks(Edit(), QStringLiteral("123456789"));
+    const std::string text = Text();
+    EXPECT_EQ(text.size(), 2039u);
+    EXPECT_EQ(text.substr(0, 10), "xxxxx12345");
+    EXPECT_EQ(text.substr(text.size() - 4), "TAIL");
+}
+
+// ---- Sliders -------------------------------------------------------------------------------
+
+struct SliderCase {
+    int bar;
+    int start;
+    QAbstractSlider::SliderAction action;
+    int expected;
+};
+
+class SliderTest : public InputTest, public ::testing::WithParamInterface<SliderCase> {};
+
+int& ValueOf(AppState& app, int bar) {
+    return bar == IDC_WINDOW_BAR ? app.window : bar == IDC_LEVEL_BAR ? app.level : app.roll;
+}
+
+TEST_P(SliderTest, ActionGivesTheClampedValueOnTheBarAndInTheState) {
+    const SliderCase& c = GetParam();
+    ValueOf(*app_, c.bar) = c.start;
+    platform::SetScrollPosition(c.bar, c.start);
+    Bar(c.bar)->triggerAction(c.action);
+    EXPECT_EQ(ValueOf(*app_, c.bar), c.expected);
+    EXPECT_EQ(Bar(c.bar)->value(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SliderTest,
+    ::testing::Values(SliderCase{IDC_WINDOW_BAR, 255, QAbstractSlider::SliderSingleStepAdd, 255},
+                      SliderCase{IDC_WINDOW_BAR, 0, QAbstractSlider::SliderSingleStepSub, 0},
+                      SliderCase{IDC_WINDOW_BAR, 100, QAbstractSlider::SliderSingleStepAdd, 101},
+                      SliderCase{IDC_WINDOW_BAR, 10, QAbstractSlider::SliderPageStepSub, 0},
+                      SliderCase{IDC_WINDOW_BAR, 100, QAbstractSlider::SliderPageStepAdd, 116},
+                      SliderCase{IDC_LEVEL_BAR, 250, QAbstractSlider::SliderPageStepAdd, 255},
+                      SliderCase{IDC_LEVEL_BAR, 5, QAbstractSlider::SliderToMinimum, 5},
+                      SliderCase{IDC_LEVEL_BAR, 5, QAbstractSlider::SliderToMaximum, 5},
+                      SliderCase{IDC_ROLL_BAR, 255, QAbstractSlider::SliderSingleStepAdd, 255},
+                      SliderCase{IDC_ROLL_BAR, 256, QAbstractSlider::SliderSingleStepSub, 255},
+                      SliderCase{IDC_ROLL_BAR, 256, QAbstractSlider::SliderPageStepAdd, 255}));
+
+TEST_F(InputTest, BarsHaveTheirRangesAndMoveOnlyTheirOwnValue) {
+    EXPECT_EQ(Bar(IDC_WINDOW_BAR)->maximum(), 255);
+    EXPECT_EQ(Bar(IDC_LEVEL_BAR)->maximum(), 255);
+    EXPECT_EQ(Bar(IDC_ROLL_BAR)->maximum(), 256);
+    app_->window = 40;
+    app_->level = 50;
+    app_->roll = 60;
+    Bar(IDC_LEVEL_BAR)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(app_->window, 40);
+    EXPECT_EQ(app_->level, 51);
+    EXPECT_EQ(app_->roll, 60);
+    // Every bar shows the state's value afterwards.
+    EXPECT_EQ(Bar(IDC_WINDOW_BAR)->value(), 40);
+    EXPECT_EQ(Bar(IDC_ROLL_BAR)->value(), 60);
+}
+
+TEST_F(InputTest, MouseAndKeysOnABarGiveLineAndPageSteps) {
+    QScrollBar* bar = Bar(IDC_LEVEL_BAR);
+    const int middle = bar->height() / 2;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, middle));
+    EXPECT_EQ(app_->level, 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, middle));
+    EXPECT_EQ(app_->level, 17);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(2, middle));
+    EXPECT_EQ(app_->level, 16);
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(app_->level, 17);
+    QTest::keyClick(bar, Qt::Key_Home);  // no scroll code of its own: nothing moves
+    EXPECT_EQ(app_->level, 17);
+    EXPECT_EQ(bar->value(), 17);
+}
+
+TEST_F(InputTest, DraggingRollToTheRightEndGives256WhichShowsLike0) {
+    QScrollBar* bar = Bar(IDC_ROLL_BAR);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(256);
+    bar->setSliderDown(false);
+    EXPECT_EQ(app_->roll, 256);
+    const QImage image = Grab();
+    EXPECT_TRUE(SameColour(Fixture(0), PixelAt(image, 9, 5)));
+    EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, PixelAt(image, 8, 4)));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(app_->roll, 255);
+}
+
+TEST_F(InputTest, ThumbDragRepaintsOnlyOnReleaseUnlessFollowSlidersIsOn) {
+    QScrollBar* bar = Bar(IDC_WINDOW_BAR);
+    GridPaintCounter paints;
+    QCoreApplication::processEvents();
+    client()->installEventFilter(&paints);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->window, 90);
+    EXPECT_EQ(paints.count, 0);
+    bar->setSliderDown(false);
+    QCoreApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+
+    window_->menuCommand(IDM_FOLLOW_SLIDERS)->trigger();
+    ASSERT_EQ(app_->followSliders, 1);
+    paints.count = 0;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(70);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->window, 70);
+    EXPECT_GE(paints.count, 1);
+    bar->setSliderDown(false);
+    client()->removeEventFilter(&paints);
+}
+
+TEST_F(InputTest, WheelNotchesAreArrowClicks) {
+    QScrollBar* bar = Bar(IDC_WINDOW_BAR);
+    app_->window = 200;
+    platform::SetScrollPosition(IDC_WINDOW_BAR, 200);
+    const QPoint at(bar->width() / 2, bar->height() / 2);
+    QWheelEvent down(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &down);
+    EXPECT_EQ(app_->window, 202);
+}
+
+}  // namespace

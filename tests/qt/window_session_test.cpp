@@ -1,0 +1,339 @@
+// The real main window over a whole session: menus by keyboard, the information dialogs, the
+// palette file dialogs, clipboard and preview output, and what survives a restart.
+#include <cstring>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/shell.h"
+#include "platform/platform.h"
+#include "qt_harness.h"
+#include "resource_ids.h"
+
+namespace {
+
+using qt_harness::AnswerNextModal;
+using qt_harness::WindowTest;
+
+Rgb Fixture(int i) { return Rgb{std::uint8_t(255 - i), std::uint8_t(i), std::uint8_t((i * 11) & 255)}; }
+
+std::vector<QDialog*> OpenInfoDialogs(const QString& title) {
+    std::vector<QDialog*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == title) found.push_back(dialog);
+    }
+    return found;
+}
+
+void DeleteLaterNow() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class SessionTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Start();
+        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
+    }
+    // Opens a menu with Alt and its mnemonic, then picks an item by its mnemonic.
+    void MenuKeys(Qt::Key menu, Qt::Key item) {
+        // The offscreen platform does not give the focus back to the window after a popup.
+        QApplication::setActiveWindow(window_.data());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
+        QTest::keyClick(window_.data(), menu, Qt::AltModifier);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        QTest::keyClick(popup, item);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* Edit() { return qobject_cast<QLineEdit*>(Control(IDC_TEXT)); }
+    void TypeText(const QString& text) {
+        Edit()->clear();
+        qt_harness::TypeText(Edit(), text);
+    }
+    std::string PaletteFile(const char* name) {
+        return root_.filePath(QString::fromUtf8(name)).toStdString();
+    }
+    void WritePaletteFile(const std::string& path, std::uint8_t fill) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(768, char(fill)));
+    }
+    // Answers a Save or Load dialog with a name in a folder, and any question that follows
+    // about replacing the file with Yes.
+    void AnswerFileDialog(const QString& folder, const QString& name, int filterIndex = 0,
+                          QString* title = nullptr, QStringList* types = nullptr,
+                          QString* startFolder = nullptr, QString* startType = nullptr) {
+        AnswerNextModal<QFileDialog>([=](QFileDialog* dialog) {
+            if (title) *title = dialog->windowTitle();
+            if (startFolder) *startFolder = dialog->directory().absolutePath();
+            if (startType) *startType = dialog->selectedNameFilter();
+            if (types) {
+                if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                    for (int i = 0; i < combo->count(); ++i) *types << combo->itemText(i);
+                }
+            }
+            if (filterIndex > 0) dialog->selectNameFilter(dialog->nameFilters().at(filterIndex - 1));
+            dialog->setDirectory(folder);
+            qt_harness::TypeFileName(dialog, name);
+            QPointer<QTimer> question = AnswerNextModal<QMessageBox>([](QMessageBox* box) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+            });
+            EXPECT_TRUE(qt_harness::AcceptOrCancel(dialog)) << name.toStdString();
+            delete question.data();  // no question came: the name was taken as it is
+        });
+    }
+};
+
+// ---- Menus and information dialogs ---------------------------------------------------------
+
+TEST_F(SessionTest, AltOThenFTogglesFollowSlidersAndItsCheckMark) {
+    QAction* follow = window_->menuCommand(IDM_FOLLOW_SLIDERS);
+    MenuKeys(Qt::Key_O, Qt::Key_F);
+    EXPECT_EQ(app_->followSliders, 1);
+    EXPECT_TRUE(follow->isChecked());
+    MenuKeys(Qt::Key_O, Qt::Key_F);
+    EXPECT_EQ(app_->followSliders, 0);
+    EXPECT_FALSE(follow->isChecked());
+}
+
+TEST_F(SessionTest, AboutShowsVersionAndUpdatesAddressAndEndsWithEsc) {
+    MenuKeys(Qt::Key_H, Qt::Key_A);
+    std::vector<QDialog*> about = OpenInfoDialogs(QStringLiteral("About..."));
+    ASSERT_EQ(about.size(), 1u);
+    QDialog* dialog = about.front();
+    EXPECT_EQ(dialog->parentWidget(), window_.data());
+    EXPECT_FALSE(dialog->isModal());
+    auto* address = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->isReadOnly());
+    EXPECT_TRUE(address->text().endsWith(QStringLiteral("/mirvo_updates.html")));
+    QStringList labels;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral(" Version 1.10 ")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("For free updates, visit:")));
+    // Every control lies inside the dialog.
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(dialog->rect().contains(child->geometry())) << child->metaObject()->className();
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    DeleteLaterNow();
+    EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("About...")).empty());
+    EXPECT_EQ(app_->infoDialogMode, 0);
+}
+
+TEST_F(SessionTest, TwoAboutDialogsEndOneAtATimeWhileTheWindowWorks) {
+    window_->menuCommand(IDM_ABOUT)->trigger();
+    window_->menuCommand(IDM_ABOUT)->trigger();
+    std::vector<QDialog*> about = OpenInfoDialogs(QStringLiteral("About..."));
+    ASSERT_EQ(about.size(), 2u);
+    auto* ok = about[0]->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isDefault());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    DeleteLaterNow();
+    EXPECT_EQ(OpenInfoDialogs(QStringLiteral("About...")).size(), 1u);
+    QTest::mouseClick(Control(IDC_SWAP), Qt::LeftButton);
+    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
+    // The close box ends the other one the same way.
+    OpenInfoDialogs(QStringLiteral("About...")).front()->close();
+    DeleteLaterNow();
+    EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("About...")).empty());
+}
+
+TEST_F(SessionTest, QuickHelpShowsTheHelpAddressAndEndsWithEnter) {
+    MenuKeys(Qt::Key_H, Qt::Key_Q);
+    std::vector<QDialog*> help = OpenInfoDialogs(QStringLiteral("Quick Help"));
+    ASSERT_EQ(help.size(), 1u);
+    auto* address = help.front()->findChild<QLineEdit*>();
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->text().endsWith(QStringLiteral("/mirvo_help.html")));
+    QStringList labels;
+    for (QLabel* label : help.front()->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mirvo understands HTML tags and &char; entities.")));
+    QTest::keyClick(help.front(), Qt::Key_Return);
+    DeleteLaterNow();
+    EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("Quick Help")).empty());
+}
+
+TEST_F(SessionTest, ErrorMessageIsACriticalBoxOwnedByTheWindow) {
+    QString title, text;
+    QWidget* parent = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        parent = box->parentWidget();
+        icon = box->icon();
+        box->accept();
+    });
+    platform::ShowErrorMessage("Save Palette", "No space left on device");
+    EXPECT_EQ(title, QStringLiteral("Save Palette"));
+    EXPECT_EQ(text, QStringLiteral("No space left on device"));
+    EXPECT_EQ(parent, window_.data());
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// ---- Clipboard and preview -----------------------------------------------------------------
+
+TEST_F(SessionTest, CopyToClipboardPutsTheFragmentAsText) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    TypeText(QString::fromUtf8("A\xc3\xa9"));
+    QTest::mouseClick(Control(IDC_COPY_TO_CLIPBOARD), Qt::LeftButton);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("<font color=\"#"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral(">A</font>"))) << copied.toStdString();
+    // The two-byte character stays whole in its own element.
+    EXPECT_TRUE(copied.contains(QString::fromUtf8(">\xc3\xa9</font>"))) << copied.toStdString();
+    EXPECT_TRUE(urls_.opened.empty());
+}
+
+TEST_F(SessionTest, TextWithoutVisibleCharactersLeavesTheClipboardAlone) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    TypeText(QStringLiteral("<b></b>"));
+    QTest::mouseClick(Control(IDC_COPY_TO_CLIPBOARD), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(SessionTest, PreviewOpensOnePageFileThatGoesAtExit) {
+    app_->backColor = Rgb{0, 128, 255};
+    TypeText(QStringLiteral("Hi"));
+    QTest::mouseClick(Control(IDC_PREVIEW), Qt::LeftButton);
+    QTest::mouseClick(Control(IDC_PREVIEW), Qt::LeftButton);
+    ASSERT_EQ(urls_.opened.size(), 2u);
+    EXPECT_EQ(urls_.opened[0], urls_.opened[1]);
+    ASSERT_TRUE(urls_.opened[0].isLocalFile());
+    const std::string page = urls_.opened[0].toLocalFile().toStdString();
+    EXPECT_EQ(page.rfind(tempDir_ + "/", 0), 0u) << page;
+    const std::string contents = ReadFile(page);
+    EXPECT_EQ(contents.rfind("<HTML>\n<HEAD>\n", 0), 0u);
+    EXPECT_NE(contents.find("<BODY BGCOLOR=\"#0080ff\">\n"), std::string::npos);
+    EXPECT_NE(contents.find(">H</font>"), std::string::npos);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    CloseWindow();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(page)));
+}
+
+// ---- Closing and restarting ----------------------------------------------------------------
+
+TEST_F(SessionTest, AltFThenXClosesTheWindowAndSavesTheSettings) {
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(SettingsPath())));
+    MenuKeys(Qt::Key_F, Qt::Key_X);
+    DeleteLaterNow();
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_EQ(mirvo_qt::CurrentMainWindow(), nullptr);
+    const std::string settings = ReadFile(SettingsPath());
+    EXPECT_NE(settings.find("[Mirvo]"), std::string::npos);
+}
+
+TEST_F(SessionTest, ShutDownRunsOnceHoweverOftenTheWindowIsClosed) {
+    window_->close();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(SettingsPath())));
+    window_->close();
+    platform::CloseMainWindow();
+    DeleteLaterNow();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(SettingsPath())));
+}
+
+TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
+    const std::string palette = PaletteFile("warm.tfp");
+    WritePaletteFile(palette, 7);
+    TypeText(QStringLiteral("Hello <b>there</b>"));
+    app_->window = 200;
+    window_->menuCommand(IDM_FOLLOW_SLIDERS)->trigger();
+    AnswerFileDialog(root_.path(), QStringLiteral("warm.tfp"));
+    window_->menuCommand(IDM_SAVE_PALETTE)->trigger();
+    // Saved over the file, and listed first in the File menu.
+    const std::string saved = ReadFile(palette);
+    ASSERT_EQ(saved.size(), 768u);
+    EXPECT_EQ(std::uint8_t(saved[0]), Fixture(0).red);
+    EXPECT_EQ(std::uint8_t(saved[4]), Fixture(1).green);
+    QAction* recent = window_->menuCommand(IDM_RECENT_FIRST);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), QStringLiteral("warm.tfp"));
+    EXPECT_EQ(window_->fileMenu()->actions().last(), recent);
+    CloseWindow();
+
+    Start();
+    EXPECT_EQ(app_->window, 200);
+    EXPECT_EQ(qobject_cast<QScrollBar*>(Control(IDC_WINDOW_BAR))->value(), 200);
+    EXPECT_EQ(Edit()->text(), QStringLiteral("Hello <b>there</b>"));
+    EXPECT_EQ(Edit()->selectedText(), Edit()->text());
+    EXPECT_EQ(QApplication::focusWidget(), Edit());
+    EXPECT_TRUE(window_->menuCommand(IDM_FOLLOW_SLIDERS)->isChecked());
+    recent = window_->menuCommand(IDM_RECENT_FIRST);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), QStringLiteral("warm.tfp"));
+    // Opening the recent entry reads the file again.
+    WritePaletteFile(palette, 9);
+    recent->trigger();
+    DeleteLaterNow();
+    EXPECT_TRUE(SameColour(Rgb{9, 9, 9}, app_->palette[100]));
+    ASSERT_NE(window_->menuCommand(IDM_RECENT_FIRST), nullptr);
+    EXPECT_EQ(window_->menuCommand(IDM_RECENT_FIRST + 1), nullptr);
+}
+
+TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {
+    const QString folder = root_.filePath(QStringLiteral("palettes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WritePaletteFile((folder + QStringLiteral("/cool.tfp")).toStdString(), 40);
+    QString title, startType;
+    QStringList types;
+    AnswerFileDialog(folder, QStringLiteral("cool.tfp"), 2, &title, &types, nullptr, &startType);
+    window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
+    EXPECT_EQ(title, QStringLiteral("Open Palette"));
+    EXPECT_EQ(types, (QStringList{"Palettes (*.tfp)", "All Files (*.*)"}));
+    EXPECT_TRUE(startType.startsWith(QStringLiteral("Palettes (*.tfp)")));
+    EXPECT_TRUE(SameColour(Rgb{40, 40, 40}, app_->palette[3]));
+    EXPECT_EQ(std::string(app_->paletteDir), folder.toStdString() + "/");
+    EXPECT_EQ(app_->filterIndex, 2);
+
+    QString startFolder;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        startFolder = dialog->directory().absolutePath();
+        startType = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    window_->menuCommand(IDM_SAVE_PALETTE)->trigger();
+    EXPECT_EQ(title, QStringLiteral("Save Palette"));
+    EXPECT_EQ(startFolder, folder);
+    EXPECT_TRUE(startType.startsWith(QStringLiteral("All Files (*.*)")));
+}
+
+TEST_F(SessionTest, LoadRefusesANameThatDoesNotExist) {
+    bool refused = false;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(root_.path());
+        qt_harness::TypeFileName(dialog, QStringLiteral("missing.tfp"));
+        // Qt may explain with a warning box; either way the dialog must stay open.
+        QPointer<QTimer> warning =
+            AnswerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        refused = !qt_harness::AcceptOrCancel(dialog);
+        delete warning.data();
+    });
+    const Palette before = app_->palette;
+    window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+    EXPECT_EQ(app_->recent.count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The real main window on the offscreen platform: its layout, menu and Tab order, and the
+// painted pixels of grid, frames, strip and swatch grabbed from the client area.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "app/shell.h"
+#include "platform/platform.h"
+#include "qt_harness.h"
+#include "resource_ids.h"
+
+namespace {
+
+using qt_harness::WindowTest;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGreen{0, 192, 0};
+constexpr Rgb kGrey{192, 192, 192};
+
+// Unequal channels, different at every entry, so that a swapped channel, a shifted index or
+// a mirrored grid all show.
+Rgb Fixture(int i) { return Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t((i * 37) & 255)}; }
+
+class ViewTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Start();
+        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
+        app_->window = 255;
+        app_->level = 0;
+        app_->roll = 0;
+        app_->primary = 0;
+        app_->secondary = 255;
+    }
+};
+
+TEST_F(ViewTest, WindowIsFixedWithTheClientAreaBelowTheMenuBar) {
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tintforge"));
+    EXPECT_FALSE(window_->windowIcon().isNull());
+    EXPECT_EQ(window_->clientArea()->size(), QSize(522, 261));
+    EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+    EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QRect bar = window_->menuBar()->geometry();
+    EXPECT_EQ(window_->clientArea()->geometry().topLeft(), QPoint(0, bar.bottom() + 1));
+    EXPECT_EQ(window_->width(), 522);
+}
+
+TEST_F(ViewTest, ControlsStandWhereTheTableSays) {
+    QList<QLabel*> labels = window_->clientArea()->findChildren<QLabel*>();
+    for (const ControlSpec& spec : kControls) {
+        const QRect expected(spec.x, spec.y, spec.width, spec.height);
+        if (spec.kind == ControlKind::Label) {
+            bool found = false;
+            for (QLabel* label : labels) {
+                if (label->text() == QString::fromUtf8(spec.text)) {
+                    EXPECT_EQ(label->geometry(), expected) << spec.text;
+                    found = true;
+                }
+            }
+            EXPECT_TRUE(found) << "label " << spec.text;
+            continue;
+        }
+        QWidget* widget = Control(spec.id);
+        ASSERT_NE(widget, nullptr) << "control " << spec.id;
+        EXPECT_EQ(widget->geometry(), expected) << "control " << spec.id;
+        EXPECT_TRUE(widget->isVisible()) << "control " << spec.id;
+        EXPECT_LE(spec.y + spec.height, window_->clientArea()->height());
+    }
+}
+
+TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
+    std::vector<int> order;
+    for (const ControlSpec& spec : kControls) {
+        if (spec.kind != ControlKind::Label) order.push_back(spec.id);
+    }
+    Control(order.front())->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const int expected = order[i % order.size()];
+        EXPECT_EQ(QApplication::focusWidget(), Control(expected)) << "after Tab " << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Control(order.back()));
+}
+
+TEST_F(ViewTest, MenuBarHoldsFileOptionsAndHelpWithTheirItems) {
+    const QList<QAction*> top = window_->menuBar()->actions();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(top[1]->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(top[2]->text(), QStringLiteral("&Help"));
+    QStringList file;
+    for (QAction* action : window_->fileMenu()->actions()) {
+        file << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(file, (QStringList{"&Load Palette", "&Save Palette", "-", "E&xit", "-"}));
+    QAction* follow = window_->menuCommand(IDM_FOLLOW_SLIDERS);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_TRUE(follow->isCheckable());
+    EXPECT_FALSE(follow->isChecked());
+}
+
+TEST_F(ViewTest, BackgroundIsLightGreyWhereTheViewDrawsNothing) {
+    const QImage image = Grab();
+    for (QPoint p : {QPoint(0, 0), QPoint(521, 0), QPoint(3, 60), QPoint(521, 60),
+                     QPoint(300, 132), QPoint(300, 133), QPoint(5, 136), QPoint(433, 150)}) {
+        EXPECT_TRUE(SameColour(kGrey, PixelAt(image, p.x(), p.y()))) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(ViewTest, CellsShowTheirEntryInsideTheFrame) {
+    const QImage image = Grab();
+    for (int k : {0, 1, 31, 32, 77, 200, 254, 255}) {
+        const int c = k % 32, r = k / 32;
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(SameColour(Fixture(k), PixelAt(image, 9 + 16 * c, 5 + 16 * r)));
+        EXPECT_TRUE(SameColour(Fixture(k), PixelAt(image, 22 + 16 * c, 18 + 16 * r)));
+    }
+    // Plain frames are solid black on all four sides of an unselected cell (position 1).
+    for (QPoint p : {QPoint(24, 4), QPoint(39, 4), QPoint(39, 19), QPoint(24, 19), QPoint(30, 4),
+                     QPoint(39, 12), QPoint(24, 12), QPoint(30, 19)}) {
+        EXPECT_TRUE(SameColour(kBlack, PixelAt(image, p.x(), p.y()))) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(ViewTest, SelectionFramesAreDottedWithBlackGaps) {
+    const QImage image = Grab();
+    struct Dot {
+        int x, y;
+        Rgb colour;
+    };
+    // Each side starts a new line with three dots, then three gaps.
+    const Dot primary[] = {{8, 4, kWhite},   {10, 4, kWhite},  {11, 4, kBlack}, {13, 4, kBlack},
+                           {14, 4, kWhite},  {23, 4, kWhite},  {23, 6, kWhite}, {23, 7, kBlack},
+                           {23, 19, kWhite}, {20, 19, kBlack}, {8, 19, kWhite}, {8, 16, kBlack}};
+    for (const Dot& d : primary) {
+        EXPECT_TRUE(SameColour(d.colour, PixelAt(image, d.x, d.y))) << d.x << "," << d.y;
+    }
+    const Dot secondary[] = {{504, 116, kGreen}, {506, 116, kGreen}, {507, 116, kBlack},
+                             {519, 116, kGreen}, {519, 131, kGreen}, {504, 131, kGreen}};
+    for (const Dot& d : secondary) {
+        EXPECT_TRUE(SameColour(d.colour, PixelAt(image, d.x, d.y))) << d.x << "," << d.y;
+    }
+}
+
+TEST_F(ViewTest, RollMovesColoursAndFramesWithTheirEntries) {
+    app_->roll = 1;
+    const QImage image = Grab();
+    EXPECT_TRUE(SameColour(Fixture(1), PixelAt(image, 9, 5)));
+    EXPECT_TRUE(SameColour(Fixture(0), PixelAt(image, 22 + 16 * 31, 18 + 16 * 7)));
+    // Entry 0, the primary, now sits in the bottom-right cell; entry 255, the secondary, one
+    // to its left.
+    EXPECT_TRUE(SameColour(kWhite, PixelAt(image, 504, 116)));
+    EXPECT_TRUE(SameColour(kGreen, PixelAt(image, 488, 116)));
+    EXPECT_TRUE(SameColour(kBlack, PixelAt(image, 8, 4)));
+}
+
+TEST_F(ViewTest, WindowAndLevelMapColoursButNotFrames) {
+    app_->window = 0;
+    app_->level = 100;
+    const QImage image = Grab();
+    const Rgb flat{100, 100, 100};
+    EXPECT_TRUE(SameColour(flat, PixelAt(image, 9, 5)));
+    EXPECT_TRUE(SameColour(flat, PixelAt(image, 9 + 16 * 5, 5 + 16 * 3)));
+    EXPECT_TRUE(SameColour(flat, PixelAt(image, 8 + 2 * 77, 136)));
+    EXPECT_TRUE(SameColour(kWhite, PixelAt(image, 8, 4)));
+    EXPECT_TRUE(SameColour(kGreen, PixelAt(image, 504, 116)));
+}
+
+TEST_F(ViewTest, StripShowsEveryPositionTwoPixelsWideInsideItsOutline) {
+    const QImage image = Grab();
+    for (int j : {0, 1, 100, 128, 255}) {
+        for (int y : {135, 136, 137}) {
+            SCOPED_TRACE(j);
+            EXPECT_TRUE(SameColour(Fixture(j), PixelAt(image, 8 + 2 * j, y)));
+            EXPECT_TRUE(SameColour(Fixture(j), PixelAt(image, 9 + 2 * j, y)));
+        }
+    }
+    for (QPoint p : {QPoint(7, 134), QPoint(520, 134), QPoint(520, 138), QPoint(7, 138),
+                     QPoint(300, 134), QPoint(300, 138), QPoint(7, 136), QPoint(520, 136)}) {
+        EXPECT_TRUE(SameColour(kBlack, PixelAt(image, p.x(), p.y()))) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(ViewTest, SwatchBorderFollowsTheBrightnessOfTheBackColour) {
+    struct Case {
+        Rgb back;
+        Rgb border;
+    };
+    const Case cases[] = {{{128, 127, 127}, kWhite}, {{128, 128, 127}, kBlack},
+                          {{0, 0, 0}, kWhite},       {{255, 200, 10}, kBlack}};
+    for (const Case& c : cases) {
+        app_->backColor = c.back;
+        const QImage image = Grab();
+        SCOPED_TRACE(int(c.back.red) + int(c.back.green) + int(c.back.blue));
+        for (QPoint p : {QPoint(417, 143), QPoint(431, 143), QPoint(431, 157), QPoint(417, 157)}) {
+            EXPECT_TRUE(SameColour(c.border, PixelAt(image, p.x(), p.y())));
+        }
+        EXPECT_TRUE(SameColour(c.back, PixelAt(image, 418, 144)));
+        EXPECT_TRUE(SameColour(c.back, PixelAt(image, 430, 156)));
+        EXPECT_TRUE(SameColour(kGrey, PixelAt(image, 416, 150)));
+        EXPECT_TRUE(SameColour(kGrey, PixelAt(image, 432, 150)));
+    }
+}
+
+TEST_F(ViewTest, SwatchLabelIsDrawnInBlackBesideTheSwatch) {
+    const QImage image = Grab();
+    int dark = 0;
+    for (int y = 139; y < 162; ++y) {
+        for (int x = 435; x < 505; ++x) dark += qGray(image.pixel(x, y)) < 96;
+    }
+    EXPECT_GT(dark, 20);
+}
+
+}  // namespace
