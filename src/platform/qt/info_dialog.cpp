@@ -42,6 +42,13 @@ public:
     InfoDialog(AppState& app, const DialogTemplateSpec& spec, QWidget* owner)
         : QDialog(owner), app_(app) {
         setWindowTitle(QString::fromUtf8(spec.caption));
+        // The template's face where it exists, else one with its narrow metrics: the texts
+        // were fitted to it, and a wider face would cut their last lines. The size stays the
+        // desktop's.
+        QFont face = font();
+        face.setFamilies({QString::fromUtf8(spec.fontName), QStringLiteral("Liberation Sans"),
+                          QStringLiteral("Arimo"), QStringLiteral("Arial"), face.family()});
+        setFont(face);
         const DialogUnits units(font());
         setFixedSize(units.x(spec.width), units.y(spec.height));
         for (int i = 0; i < spec.controlCount; ++i) addControl(spec.controls[i], units);
