@@ -243,6 +243,18 @@ TEST_F(SessionTest, AltFThenXClosesTheWindowAndSavesTheSettings) {
     EXPECT_NE(settings.find("[Mirvo]"), std::string::npos);
 }
 
+TEST_F(SessionTest, DesktopKeysOpenQuickHelpAndQuit) {
+    QTest::keyClick(window_.data(), Qt::Key_F1);
+    ASSERT_EQ(OpenInfoDialogs(QStringLiteral("Quick Help")).size(), 1u);
+    QApplication::setActiveWindow(window_.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
+    QTest::keyClick(window_.data(), Qt::Key_Q, Qt::ControlModifier);
+    DeleteLaterNow();
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("Quick Help")).empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(SettingsPath())));
+}
+
 TEST_F(SessionTest, ShutDownRunsOnceHoweverOftenTheWindowIsClosed) {
     window_->close();
     ASSERT_TRUE(QFile::remove(QString::fromStdString(SettingsPath())));

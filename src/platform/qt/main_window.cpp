@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -224,6 +225,9 @@ void MainWindow::buildMenu() {
             QAction* action = open.back()->addAction(text);
             const int id = item.commandId;
             action->setCheckable(id == IDM_FOLLOW_SLIDERS);
+            // The desktop's usual keys for quitting and for help, beside the mnemonics.
+            if (id == IDM_EXIT) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+            if (id == IDM_QUICK_HELP) action->setShortcut(QKeySequence(Qt::Key_F1));
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(app_, id); });
             commands_[id] = action;
             break;
