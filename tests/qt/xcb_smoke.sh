@@ -15,19 +15,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number that no server holds, found through the lock files X servers leave.
-display=""
-for n in $(seq 90 140); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
-done
-[[ -n "$display" ]] || { echo "no free X display number"; exit 1; }
-
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it to a file, so that runs in
+# parallel never meet on one display.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+display=""
 for _ in $(seq 1 100); do
-  [[ -e /tmp/.X11-unix/X${display#:} ]] && break
+  number=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
+  if [[ -n "$number" && -e /tmp/.X11-unix/X$number ]]; then display=:$number; break; fi
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
   sleep 0.05
 done
+[[ -n "$display" ]] || { echo "Xvfb gave no display"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=$display
 
 mkdir -p "$work/config" "$work/tmp"
