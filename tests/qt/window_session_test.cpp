@@ -168,6 +168,11 @@ TEST_F(SessionTest, QuickHelpShowsTheHelpAddressAndEndsWithEnter) {
     QStringList labels;
     for (QLabel* label : help.front()->findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Mirvo understands HTML tags and &char; entities.")));
+    // The longest texts wrap within their boxes, none cut off at the bottom.
+    for (QLabel* label : help.front()->findChildren<QLabel*>()) {
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->text().toStdString();
+    }
     QTest::keyClick(help.front(), Qt::Key_Return);
     DeleteLaterNow();
     EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("Quick Help")).empty());
