@@ -135,9 +135,10 @@ TEST_F(ViewTest, SelectionFramesAreDottedWithBlackGaps) {
         Rgb colour;
     };
     // Each side starts a new line with three dots, then three gaps.
-    const Dot primary[] = {{8, 4, kWhite},   {10, 4, kWhite},  {11, 4, kBlack}, {13, 4, kBlack},
-                           {14, 4, kWhite},  {23, 4, kWhite},  {23, 6, kWhite}, {23, 7, kBlack},
-                           {23, 19, kWhite}, {20, 19, kBlack}, {8, 19, kWhite}, {8, 16, kBlack}};
+    const Dot primary[] = {{8, 4, kWhite},   {9, 4, kWhite},   {10, 4, kWhite},  {11, 4, kBlack},
+                           {12, 4, kBlack},  {13, 4, kBlack},  {14, 4, kWhite},  {23, 4, kWhite},
+                           {23, 5, kWhite},  {23, 7, kBlack},  {23, 8, kBlack},  {23, 19, kWhite},
+                           {22, 19, kWhite}, {20, 19, kBlack}, {8, 19, kWhite},  {8, 16, kBlack}};
     for (const Dot& d : primary) {
         EXPECT_TRUE(SameColour(d.colour, PixelAt(image, d.x, d.y))) << d.x << "," << d.y;
     }
