@@ -82,6 +82,8 @@ run)
   done
   [[ -f "$state/display" ]] || { echo "no Wine surroundings in $state (the setup test failed?)"; exit 1; }
   load_env
+  # A program left over from an earlier run would share the display and take the keys.
+  wineserver -k >/dev/null 2>&1 || true
   rm -f "$state/browser.log" "$state/browser-page.html"
   timeout 150 wine "$driver" "$mirvo" "$scenario"
   status=$?

@@ -267,15 +267,33 @@ int Program::FocusedControlId() const {
     return focus ? GetDlgCtrlID(focus) : -1;
 }
 
+namespace {
+
+HOOKPROC ProbeHook(HMODULE& probe) {
+    probe = LoadLibraryA("mirvo-wine-probe.dll");
+    auto hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook@12"));
+    if (!hook) Fail(__FILE__, __LINE__, "mirvo-wine-probe.dll is missing");
+    return hook;
+}
+
+}  // namespace
+
+void Program::FocusControl(int controlId) {
+    HMODULE probe;
+    HOOKPROC hook = ProbeHook(probe);
+    if (!hook) return;
+    HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId_);
+    PostMessageA(window_, RegisterWindowMessageA("MirvoTestProbeFocus"), controlId, 0);
+    if (!WaitFor([&] { return FocusedControlId() == controlId; }, 3000))
+        Fail(__FILE__, __LINE__, Format("cannot put the focus on control %d", controlId));
+    UnhookWindowsHookEx(installed);
+}
+
 std::string Program::MenuDump() const {
     // Wine keeps menus private to their process: the probe library reads it from inside.
-    static HMODULE probe = LoadLibraryA("mirvo-wine-probe.dll");
-    static auto hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook@12"));
-    if (!hook) hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook"));
-    if (!hook) {
-        Fail(__FILE__, __LINE__, "mirvo-wine-probe.dll is missing");
-        return {};
-    }
+    HMODULE probe;
+    HOOKPROC hook = ProbeHook(probe);
+    if (!hook) return {};
     const std::string done = StateFolder() + "\\menu.txt";
     DeleteFileA(done.c_str());
     HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId_);
@@ -436,7 +454,20 @@ void SetClipboardText(const std::string& text) {
 }
 
 void RunHost(const std::string& commandLine) {
-    std::string line = commandLine;
+    // Wine starts a host program without a process handle to wait on, so the command runs
+    // from a script that leaves a mark when it is done.
+    static int runs = 0;
+    char folder[1024];
+    const DWORD n = GetEnvironmentVariableA("MIRVO_TEST_STATE", folder, sizeof folder);
+    if (!n || n >= sizeof folder) {
+        Fail(__FILE__, __LINE__, "MIRVO_TEST_STATE is not set");
+        return;
+    }
+    const std::string script = Format("%s/host-%d.sh", folder, runs), mark = Format("%s/host-%d.done", folder, runs);
+    ++runs;
+    WriteFile(WindowsPath(script), "exec >>'" + std::string(folder) + "/host.log' 2>&1\n" + commandLine + "\n: > '" + mark + "'\n");
+    DeleteFileIfAny(WindowsPath(mark));
+    std::string line = "/bin/sh " + script;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -445,20 +476,34 @@ void RunHost(const std::string& commandLine) {
         Fail(__FILE__, __LINE__, "cannot run " + commandLine);
         return;
     }
-    WaitForSingleObject(info.hProcess, 10000);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
+    if (!WaitFor([&] { return FileExists(WindowsPath(mark)); }, 15000))
+        Fail(__FILE__, __LINE__, "no end of " + commandLine);
+    DeleteFileIfAny(WindowsPath(script));
+    DeleteFileIfAny(WindowsPath(mark));
 }
 
-void Keys(HWND window, const std::string& keys) {
+void Activate(HWND window) {
     // Without a window manager the X keyboard focus has to be put on a window of the
     // program by hand; Wine then hands each key to the window that is active in Windows'
     // terms, which the driver chooses here.
+    // Done every time: the X focus does not always stay where it was put.
     RunHost("/usr/bin/xdotool search --limit 1 --name \"^Tintforge$\" windowfocus --sync");
     SetForegroundWindow(window);
     if (!WaitFor([&] { return GetForegroundWindow() == window; }, 3000))
         Fail(__FILE__, __LINE__, "cannot make the window active for the keyboard");
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+}
+
+void Keys(HWND window, const std::string& keys) {
+    Activate(window);
     RunHost("/usr/bin/xdotool key --delay 40 " + keys);
+}
+
+void ClickScreen(int x, int y) {
+    // A moment between the move and the press, as a hand gives, lets Wine see the pointer
+    // over its target before it tracks the button.
+    RunHost(Format("/usr/bin/xdotool mousemove %d %d sleep 0.2 mousedown 1 sleep 0.1 mouseup 1", x, y));
 }
 
 }  // namespace harness

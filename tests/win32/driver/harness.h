@@ -88,6 +88,7 @@ public:
     bool Checked(int controlId) const;
     std::string ControlText(int controlId) const;
     int FocusedControlId() const;
+    void FocusControl(int controlId);  // as a click into it would
     HWND Focused() const;
     std::string MenuDump() const;  // the whole menu bar, one item a line
     std::vector<std::string> FileMenuItems() const;  // "id:text", separators as "-"
@@ -123,6 +124,9 @@ std::string ClipboardText();            // CF_TEXT, empty when none
 void SetClipboardText(const std::string& text);
 // Runs a program of the host system (xdotool, xclip) and waits for it.
 void RunHost(const std::string& commandLine);
+void Activate(HWND window);                       // active, with the X keyboard focus
 void Keys(HWND window, const std::string& keys);  // xdotool key names, e.g. "Tab", "alt+F4"
+// A real click of the left button at screen coordinates.
+void ClickScreen(int x, int y);
 
 }  // namespace harness

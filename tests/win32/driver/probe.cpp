@@ -1,6 +1,6 @@
-// A hook library that the driver loads into the program under test to read its menu, which
-// Wine keeps private to the owning process. On the probe message it writes the menu bar of
-// the message's window to menu.txt in the harness's folder.
+// A hook library that the driver loads into the program under test to do what only the
+// program's own thread may: read its menu, which Wine keeps private to the owning process
+// (written to menu.txt in the harness's folder), and put the keyboard focus on a control.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +36,9 @@ void DescribeMenu(HMENU menu, std::string& out) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeHook(int code, WPARAM removed, LPARAM lParam) {
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
     static const UINT probe = RegisterWindowMessageA("MirvoTestProbeMenu");
+    static const UINT focus = RegisterWindowMessageA("MirvoTestProbeFocus");
+    if (code == HC_ACTION && removed == PM_REMOVE && message->message == focus)
+        SetFocus(GetDlgItem(message->hwnd, static_cast<int>(message->wParam)));
     if (code == HC_ACTION && removed == PM_REMOVE && message->message == probe) {
         std::string out;
         DescribeMenu(GetMenu(message->hwnd), out);

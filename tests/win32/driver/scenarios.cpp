@@ -216,9 +216,7 @@ void ClosingWays() {
              for (int y = r.top; y < r.top + 40; ++y)
                  for (int x = r.right - 1; x > r.right - 40; --x)
                      if (SendMessageA(p.window(), WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-                         // A moment between the moves and the press, as a hand gives, lets Wine see the
-                         // pointer over the box before it tracks the button.
-                         RunHost(Format("/usr/bin/xdotool mousemove %d %d sleep 0.3 mousedown 1 sleep 0.2 mouseup 1", x - 2, y + 2));
+                         ClickScreen(x - 2, y + 2);
                          return;
                      }
              Fail(__FILE__, __LINE__, "no close box found");
@@ -437,16 +435,20 @@ void TabOrder() {
                          IDC_NEGATIVE, IDC_FALSE, IDC_SOLARIZE, IDC_PSEUDO, IDC_ANTIQUE, IDC_ROLL_BAR,
                          IDC_TEXT};
     EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
-    for (int id : order) {
+    Activate(app.window());
+    // Each step starts from the control before it, so that one wrong step shows alone.
+    for (int i = 0; i < 24; ++i) {
+        const int from = order[(i + 23) % 24], to = order[i];
+        app.FocusControl(from);
         Keys(app.window(), "Tab");
-        if (!WaitFor([&] { return app.FocusedControlId() == id; }, 3000))
-            Fail(__FILE__, __LINE__, Format("Tab reached control %d, expected %d", app.FocusedControlId(), id));
-    }
-    for (int i = 22; i >= 0; --i) {
+        if (!WaitFor([&] { return app.FocusedControlId() == to; }, 3000))
+            Fail(__FILE__, __LINE__, Format("Tab from control %d reached %d, expected %d", from, app.FocusedControlId(), to));
+        app.FocusControl(to);
         Keys(app.window(), "shift+Tab");
-        if (!WaitFor([&] { return app.FocusedControlId() == order[i]; }, 3000))
-            Fail(__FILE__, __LINE__, Format("Shift+Tab reached control %d, expected %d", app.FocusedControlId(), order[i]));
+        if (!WaitFor([&] { return app.FocusedControlId() == from; }, 3000))
+            Fail(__FILE__, __LINE__, Format("Shift+Tab from control %d reached %d, expected %d", to, app.FocusedControlId(), from));
     }
+    app.FocusControl(IDC_IGNORE_WHITESPACE);
     // Space on the focused check box toggles it like a click.
     EXPECT_EQ_INT(app.FocusedControlId(), IDC_IGNORE_WHITESPACE);
     Keys(app.window(), "space");
@@ -620,7 +622,7 @@ void Clipboard() {
     // The host's clipboard gets the same bytes.
     const std::string out = StateFolder() + "\\xclip.out";
     DeleteFileIfAny(out);
-    RunHost("/bin/sh -c \"xclip -o -selection clipboard > \\\"$MIRVO_TEST_STATE/xclip.out\\\"\"");
+    RunHost("xclip -o -selection clipboard > \"$MIRVO_TEST_STATE/xclip.out\"");
     std::string host;
     WaitFor([&] { host = ReadFile(out); return host == expected; }, 5000);
     EXPECT_EQ_STR(host, expected);
