@@ -39,7 +39,7 @@ constexpr DialogControlSpec kQuickHelpControls[] = {
 constexpr DialogControlSpec kAboutControls[] = {
     {K::DefaultButton, 1, "OK", 67, 81, 50, 14},
     {K::CentredLabel, -1, "Mirvo - Tintforge", 7, 7, 172, 9},
-    {K::CentredLabel, -1, "Gradient-coloured text for people who write HTML by hand", 7, 16, 172,
+    {K::CentredLabel, -1, "Gradient-coloured text for hand-written HTML", 7, 16, 172,
      8},
     {K::CentredLabel, IDC_UPDATES_LABEL, "", 7, 55, 172, 8},
     {K::AddressBox, IDC_ADDRESS, "", 7, 67, 172, 12},
