@@ -158,7 +158,9 @@ std::vector<HWND> FindWindows(DWORD pid, const char* className, const char* capt
 }  // namespace
 
 bool Program::Start(const std::string& exePath) {
-    std::string commandLine = "\"" + WindowsPath(exePath) + "\"";
+    std::string commandLine = "\"";
+    commandLine += WindowsPath(exePath);
+    commandLine += '"';
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -271,7 +273,7 @@ namespace {
 
 HOOKPROC ProbeHook(HMODULE& probe) {
     probe = LoadLibraryA("mirvo-wine-probe.dll");
-    auto hook = reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "ProbeHook@12"));
+    auto hook = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, "ProbeHook@12")));
     if (!hook) Fail(__FILE__, __LINE__, "mirvo-wine-probe.dll is missing");
     return hook;
 }
