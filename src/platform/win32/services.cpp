@@ -230,6 +230,7 @@ bool ShowFileDialog(FileDialogRequest& request) {
     OPENFILENAMEA dialog;
     std::memset(&dialog, 0, sizeof dialog);
     // The record as the older common dialogs know it, without the later extension fields.
+    static_assert(OPENFILENAME_SIZE_VERSION_400A == 76);
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     dialog.hwndOwner = Front().mainWindow;
     dialog.lpstrFilter = request.filter;
