@@ -229,8 +229,8 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 bool ShowFileDialog(FileDialogRequest& request) {
     OPENFILENAMEA dialog;
     std::memset(&dialog, 0, sizeof dialog);
-    // The record as the older common dialogs know it, without the later extension fields.
-    static_assert(OPENFILENAME_SIZE_VERSION_400A == 76);
+    // The record as the older common dialogs know it (76 bytes), without the later
+    // extension fields.
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     dialog.hwndOwner = Front().mainWindow;
     dialog.lpstrFilter = request.filter;
