@@ -9,25 +9,9 @@
 
 #include "app/app_state.h"
 #include "palette/palette.h"
-
-inline bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ")";
-}
+#include "support/app_fixtures.h"
 
 namespace {
-
-bool Same(const Palette& a, const Palette& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-Palette Asymmetric() {
-    Palette p{};
-    for (int i = 0; i < 256; ++i) {
-        p[i] = Rgb{std::uint8_t(i), std::uint8_t((3 * i + 17) & 0xff), std::uint8_t((255 - 5 * i) & 0xff)};
-    }
-    return p;
-}
 
 Palette Filled(Rgb c) {
     Palette p{};
@@ -53,8 +37,8 @@ TEST(FiltersTest, SmoothOneBrightEntry) {
     expected[9].red = 63;
     expected[10].red = 127;
     expected[11].red = 63;
-    EXPECT_TRUE(Same(app->palette, expected));
-    EXPECT_TRUE(Same(app->undoPalette, p));  // the snapshot is of the unfiltered palette
+    EXPECT_TRUE(SamePalette(app->palette, expected));
+    EXPECT_TRUE(SamePalette(app->undoPalette, p));  // the snapshot is of the unfiltered palette
 }
 
 TEST(FiltersTest, SmoothWrapsAroundWhateverTheRoll) {
@@ -88,7 +72,7 @@ TEST(FiltersTest, SmoothReadsOnlyTheUnfilteredPalette) {
 TEST(FiltersTest, SmoothKeepsOneColour) {
     auto app = MakeApp(Filled(Rgb{9, 99, 199}));
     SmoothPalette(*app);
-    EXPECT_TRUE(Same(app->palette, Filled(Rgb{9, 99, 199})));
+    EXPECT_TRUE(SamePalette(app->palette, Filled(Rgb{9, 99, 199})));
 }
 
 // The stretches pool all 768 values: the smallest and largest may sit in different
@@ -132,7 +116,7 @@ TEST(FiltersTest, StretchOfOneValueEverywhere) {
     for (const auto& c : cases) {
         auto app = MakeApp(Filled(Rgb{77, 77, 77}));
         c.run(*app);
-        EXPECT_TRUE(Same(app->palette, Filled(c.result))) << c.result;
+        EXPECT_TRUE(SamePalette(app->palette, Filled(c.result))) << c.result;
     }
 }
 
@@ -163,7 +147,7 @@ TEST(FiltersTest, ColourMapsWorkedValues) {
         {"false", RotateChannels, {1, 2, 3}, {3, 1, 2}},
     };
     for (const auto& c : cases) {
-        Palette p = Asymmetric();
+        Palette p = AsymmetricPalette();
         p[77] = c.from;
         auto app = MakeApp(p);
         c.run(*app);
@@ -172,13 +156,13 @@ TEST(FiltersTest, ColourMapsWorkedValues) {
 }
 
 TEST(FiltersTest, NegativeTwiceAndFalseThriceGiveThePaletteBack) {
-    auto app = MakeApp(Asymmetric());
+    auto app = MakeApp(AsymmetricPalette());
     InvertPalette(*app);
-    EXPECT_FALSE(Same(app->palette, Asymmetric()));
+    EXPECT_FALSE(SamePalette(app->palette, AsymmetricPalette()));
     InvertPalette(*app);
-    EXPECT_TRUE(Same(app->palette, Asymmetric()));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
     for (int i = 0; i < 3; ++i) RotateChannels(*app);
-    EXPECT_TRUE(Same(app->palette, Asymmetric()));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
 }
 
 // Only Filter takes its own snapshot; the dispatcher takes the others'. None touches the
@@ -199,9 +183,9 @@ TEST(FiltersTest, SnapshotsAndBackground) {
         {"antique", AntiqueTint, false},
     };
     for (const auto& c : cases) {
-        auto app = MakeApp(Asymmetric());
+        auto app = MakeApp(AsymmetricPalette());
         c.run(*app);
-        EXPECT_TRUE(Same(app->undoPalette, c.snapshot ? Asymmetric() : Filled(Rgb{7, 7, 7})))
+        EXPECT_TRUE(SamePalette(app->undoPalette, c.snapshot ? AsymmetricPalette() : Filled(Rgb{7, 7, 7})))
             << c.name;
         EXPECT_EQ(app->backColor, (Rgb{1, 2, 3})) << c.name;
     }

@@ -7,13 +7,7 @@
 #include <set>
 
 #include "app/app_state.h"
-
-inline bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ")";
-}
+#include "support/app_fixtures.h"
 
 namespace {
 

@@ -9,26 +9,9 @@
 
 #include "app/app_state.h"
 #include "palette/palette.h"
-
-inline bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ")";
-}
+#include "support/app_fixtures.h"
 
 namespace {
-
-bool Same(const Palette& a, const Palette& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// No two entries alike and no two channels alike.
-Palette Asymmetric() {
-    Palette p{};
-    for (int i = 0; i < 256; ++i) {
-        p[i] = Rgb{std::uint8_t(i), std::uint8_t((3 * i + 17) & 0xff), std::uint8_t((255 - 5 * i) & 0xff)};
-    }
-    return p;
-}
 
 // Something neither the palette nor any result of the operations equals.
 Palette Marker() {
@@ -40,7 +23,7 @@ Palette Marker() {
 std::unique_ptr<AppState> MakeApp(int primary, int secondary, int roll = 0) {
     auto app = std::make_unique<AppState>();
     FillRollTable(*app);
-    app->palette = Asymmetric();
+    app->palette = AsymmetricPalette();
     app->undoPalette = Marker();
     app->primary = primary;
     app->secondary = secondary;
@@ -72,8 +55,8 @@ TEST(RangeOpsTest, SpreadOnAFallingChannel) {
 TEST(RangeOpsTest, SpreadOfNeighboursChangesNoColourButTakesASnapshot) {
     auto app = MakeApp(41, 40);
     SpreadRange(*app);
-    EXPECT_TRUE(Same(app->palette, Asymmetric()));
-    EXPECT_TRUE(Same(app->undoPalette, Asymmetric()));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
 }
 
 // With roll 10, entries 20 and 5 stand at positions 10 and 251: the ramp runs over entries
@@ -99,8 +82,8 @@ TEST(RangeOpsTest, MirrorRefusesAShortRange) {
     for (int distance : {1, 2, 3, 4}) {
         auto app = MakeApp(40, 40 + distance);
         EXPECT_FALSE(MirrorRange(*app)) << distance;
-        EXPECT_TRUE(Same(app->palette, Asymmetric())) << distance;
-        EXPECT_TRUE(Same(app->undoPalette, Marker())) << distance;
+        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << distance;
+        EXPECT_TRUE(SamePalette(app->undoPalette, Marker())) << distance;
     }
 }
 
@@ -126,7 +109,7 @@ TEST(RangeOpsTest, MirrorRampsToTheFarColourAndBack) {
         for (int i = 0; i <= c.distance; ++i) {
             EXPECT_EQ(app->palette[40 + i], c.expected[std::size_t(i)]) << c.distance << " at " << i;
         }
-        EXPECT_TRUE(Same(app->undoPalette, before));
+        EXPECT_TRUE(SamePalette(app->undoPalette, before));
         EXPECT_EQ(app->palette[39], before[39]);
         EXPECT_EQ(app->palette[41 + c.distance], before[41 + c.distance]);
     }
@@ -159,8 +142,8 @@ TEST(RangeOpsTest, SnapshotRules) {
         auto app = MakeApp(10, 60);
         app->backColor = Rgb{9, 8, 7};
         c.run(*app);
-        EXPECT_TRUE(Same(app->undoPalette, c.snapshot ? Asymmetric() : Marker())) << c.name;
-        EXPECT_FALSE(Same(app->palette, Asymmetric())) << c.name << " changed nothing";
+        EXPECT_TRUE(SamePalette(app->undoPalette, c.snapshot ? AsymmetricPalette() : Marker())) << c.name;
+        EXPECT_FALSE(SamePalette(app->palette, AsymmetricPalette())) << c.name << " changed nothing";
         EXPECT_EQ(app->backColor, (Rgb{9, 8, 7})) << c.name;
     }
 }
@@ -168,39 +151,39 @@ TEST(RangeOpsTest, SnapshotRules) {
 TEST(RangeOpsTest, SwapExchangesTheTwoSelectedEntriesWhateverTheRoll) {
     auto app = MakeApp(3, 200, 77);
     SwapSelected(*app);
-    Palette expected = Asymmetric();
+    Palette expected = AsymmetricPalette();
     std::swap(expected[3], expected[200]);
-    EXPECT_TRUE(Same(app->palette, expected));
+    EXPECT_TRUE(SamePalette(app->palette, expected));
 }
 
 TEST(RangeOpsTest, CopyOverCopiesTheEarlierSelectionOntoTheLater) {
     // Cell A (entry 70) clicked first, then cell B (entry 9): B gets A's colour.
     auto app = MakeApp(9, 70);
     CopyOverSelected(*app);
-    EXPECT_EQ(app->palette[9], Asymmetric()[70]);
-    EXPECT_EQ(app->palette[70], Asymmetric()[70]);
+    EXPECT_EQ(app->palette[9], AsymmetricPalette()[70]);
+    EXPECT_EQ(app->palette[70], AsymmetricPalette()[70]);
 }
 
 TEST(RangeOpsTest, UndoRestoresTheLastSnapshotAndASecondUndoRedoes) {
     auto app = MakeApp(10, 60);
-    CopyOverSelected(*app);  // snapshot of Asymmetric()
+    CopyOverSelected(*app);  // snapshot of AsymmetricPalette()
     const Palette afterCopy = app->palette;
     app->primary = 11;
     SwapSelected(*app);      // no snapshot: undone together with the copy
     const Palette afterSwap = app->palette;
     SwapWithUndo(*app);
-    EXPECT_TRUE(Same(app->palette, Asymmetric()));
-    EXPECT_TRUE(Same(app->undoPalette, afterSwap));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, afterSwap));
     SwapWithUndo(*app);
-    EXPECT_TRUE(Same(app->palette, afterSwap));
-    EXPECT_FALSE(Same(app->palette, afterCopy));
+    EXPECT_TRUE(SamePalette(app->palette, afterSwap));
+    EXPECT_FALSE(SamePalette(app->palette, afterCopy));
 }
 
 TEST(RangeOpsTest, UndoLeavesSelectionRollAndBackground) {
     auto app = MakeApp(10, 60, 33);
     app->backColor = Rgb{1, 2, 3};
     SwapWithUndo(*app);
-    EXPECT_TRUE(Same(app->palette, Marker()));
+    EXPECT_TRUE(SamePalette(app->palette, Marker()));
     EXPECT_EQ(app->primary, 10);
     EXPECT_EQ(app->secondary, 60);
     EXPECT_EQ(app->roll, 33);
