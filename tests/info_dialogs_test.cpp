@@ -12,17 +12,19 @@ namespace {
 
 using K = DialogControlKind;
 
-void ExpectControls(const DialogTemplateSpec& spec, const std::vector<DialogControlSpec>& want) {
-    ASSERT_EQ(spec.controlCount, int(want.size())) << spec.name;
-    for (int i = 0; i < spec.controlCount; ++i) {
-        const DialogControlSpec& got = spec.controls[i];
-        EXPECT_EQ(got.kind, want[i].kind) << spec.name << " " << i;
-        EXPECT_EQ(got.id, want[i].id) << spec.name << " " << i;
-        if (want[i].text) EXPECT_STREQ(got.text, want[i].text) << spec.name << " " << i;
-        EXPECT_EQ(got.x, want[i].x) << spec.name << " " << i;
-        EXPECT_EQ(got.y, want[i].y) << spec.name << " " << i;
-        EXPECT_EQ(got.width, want[i].width) << spec.name << " " << i;
-        EXPECT_EQ(got.height, want[i].height) << spec.name << " " << i;
+void ExpectControls(const DialogTemplateSpec& form, const std::vector<DialogControlSpec>& want) {
+    ASSERT_EQ(form.controlCount, int(want.size())) << form.name;
+    for (int i = 0; i < form.controlCount; ++i) {
+        const DialogControlSpec& got = form.controls[i];
+        EXPECT_EQ(got.kind, want[i].kind) << form.name << " " << i;
+        EXPECT_EQ(got.id, want[i].id) << form.name << " " << i;
+        if (want[i].text) {
+            EXPECT_STREQ(got.text, want[i].text) << form.name << " " << i;
+        }
+        EXPECT_EQ(got.x, want[i].x) << form.name << " " << i;
+        EXPECT_EQ(got.y, want[i].y) << form.name << " " << i;
+        EXPECT_EQ(got.width, want[i].width) << form.name << " " << i;
+        EXPECT_EQ(got.height, want[i].height) << form.name << " " << i;
     }
 }
 

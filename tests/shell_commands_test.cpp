@@ -298,9 +298,15 @@ TEST_P(ScrollTest, MovesClampsAndRepaintsByTheTable) {
 
     EXPECT_EQ(app.get()->*value, c.expected);
     // The other two values stay.
-    if (c.bar != IDC_WINDOW_BAR) EXPECT_EQ(app->window, 11);
-    if (c.bar != IDC_LEVEL_BAR) EXPECT_EQ(app->level, 22);
-    if (c.bar != IDC_ROLL_BAR) EXPECT_EQ(app->roll, 33);
+    if (c.bar != IDC_WINDOW_BAR) {
+        EXPECT_EQ(app->window, 11);
+    }
+    if (c.bar != IDC_LEVEL_BAR) {
+        EXPECT_EQ(app->level, 22);
+    }
+    if (c.bar != IDC_ROLL_BAR) {
+        EXPECT_EQ(app->roll, 33);
+    }
     // All three bars are set from the values, whichever moved, W then L then R.
     const std::vector<std::pair<int, int>> positions = {
         {IDC_WINDOW_BAR, app->window}, {IDC_LEVEL_BAR, app->level}, {IDC_ROLL_BAR, app->roll}};

@@ -69,8 +69,8 @@ const DialogTemplateSpec kQuickHelpTemplate = {
 
 const DialogTemplateSpec* FindDialogTemplate(const char* name) {
     if (!name) return nullptr;
-    for (const DialogTemplateSpec* spec : {&kAboutTemplate, &kQuickHelpTemplate})
-        if (std::strcmp(spec->name, name) == 0) return spec;
+    for (const DialogTemplateSpec* form : {&kAboutTemplate, &kQuickHelpTemplate})
+        if (std::strcmp(form->name, name) == 0) return form;
     return nullptr;
 }
 

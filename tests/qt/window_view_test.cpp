@@ -52,31 +52,31 @@ TEST_F(ViewTest, WindowIsFixedWithTheClientAreaBelowTheMenuBar) {
 
 TEST_F(ViewTest, ControlsStandWhereTheTableSays) {
     QList<QLabel*> labels = window_->clientArea()->findChildren<QLabel*>();
-    for (const ControlSpec& spec : kControls) {
-        const QRect expected(spec.x, spec.y, spec.width, spec.height);
-        if (spec.kind == ControlKind::Label) {
+    for (const ControlSpec& control : kControls) {
+        const QRect expected(control.x, control.y, control.width, control.height);
+        if (control.kind == ControlKind::Label) {
             bool found = false;
             for (QLabel* label : labels) {
-                if (label->text() == QString::fromUtf8(spec.text)) {
-                    EXPECT_EQ(label->geometry(), expected) << spec.text;
+                if (label->text() == QString::fromUtf8(control.text)) {
+                    EXPECT_EQ(label->geometry(), expected) << control.text;
                     found = true;
                 }
             }
-            EXPECT_TRUE(found) << "label " << spec.text;
+            EXPECT_TRUE(found) << "label " << control.text;
             continue;
         }
-        QWidget* widget = Control(spec.id);
-        ASSERT_NE(widget, nullptr) << "control " << spec.id;
-        EXPECT_EQ(widget->geometry(), expected) << "control " << spec.id;
-        EXPECT_TRUE(widget->isVisible()) << "control " << spec.id;
-        EXPECT_LE(spec.y + spec.height, window_->clientArea()->height());
+        QWidget* widget = Control(control.id);
+        ASSERT_NE(widget, nullptr) << "control " << control.id;
+        EXPECT_EQ(widget->geometry(), expected) << "control " << control.id;
+        EXPECT_TRUE(widget->isVisible()) << "control " << control.id;
+        EXPECT_LE(control.y + control.height, window_->clientArea()->height());
     }
 }
 
 TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
     std::vector<int> order;
-    for (const ControlSpec& spec : kControls) {
-        if (spec.kind != ControlKind::Label) order.push_back(spec.id);
+    for (const ControlSpec& control : kControls) {
+        if (control.kind != ControlKind::Label) order.push_back(control.id);
     }
     Control(order.front())->setFocus(Qt::TabFocusReason);
     for (std::size_t i = 1; i <= order.size(); ++i) {

@@ -221,30 +221,32 @@ protected:
         return d;
     }
 
-    void ExpectSame(const RcDialog& rc, const DialogTemplateSpec& spec) {
+    void ExpectSame(const RcDialog& rc, const DialogTemplateSpec& form) {
         EXPECT_EQ(rc.x, 0);
         EXPECT_EQ(rc.y, 0);
-        EXPECT_EQ(rc.width, spec.width);
-        EXPECT_EQ(rc.height, spec.height);
-        EXPECT_EQ(rc.caption, spec.caption);
-        EXPECT_EQ(rc.fontName, spec.fontName);
-        EXPECT_EQ(rc.fontPoints, spec.fontPoints);
+        EXPECT_EQ(rc.width, form.width);
+        EXPECT_EQ(rc.height, form.height);
+        EXPECT_EQ(rc.caption, form.caption);
+        EXPECT_EQ(rc.fontName, form.fontName);
+        EXPECT_EQ(rc.fontPoints, form.fontPoints);
         std::vector<std::string> styles = rc.styles;
         std::sort(styles.begin(), styles.end());
         EXPECT_EQ(styles, (std::vector<std::string>{"DS_MODALFRAME", "DS_SETFONT", "WS_CAPTION",
                                                     "WS_POPUP", "WS_SYSMENU", "WS_VISIBLE"}));
-        ASSERT_EQ(rc.controls.size(), static_cast<std::size_t>(spec.controlCount));
-        for (int k = 0; k < spec.controlCount; ++k) {
+        ASSERT_EQ(rc.controls.size(), static_cast<std::size_t>(form.controlCount));
+        for (int k = 0; k < form.controlCount; ++k) {
             const RcControl& c = rc.controls[k];
-            const DialogControlSpec& s = spec.controls[k];
-            SCOPED_TRACE(std::string(spec.name) + " control " + std::to_string(k));
+            const DialogControlSpec& s = form.controls[k];
+            SCOPED_TRACE(std::string(form.name) + " control " + std::to_string(k));
             EXPECT_EQ(c.id, s.id);
             EXPECT_EQ(c.x, s.x);
             EXPECT_EQ(c.y, s.y);
             EXPECT_EQ(c.width, s.width);
             EXPECT_EQ(c.height, s.height);
             // An address box is filled at initialisation; the template holds no text for it.
-            if (s.kind != DialogControlKind::AddressBox) EXPECT_EQ(AsShown(c.text), s.text);
+            if (s.kind != DialogControlKind::AddressBox) {
+                EXPECT_EQ(AsShown(c.text), s.text);
+            }
             // The keyword's own styles give the kind: CTEXT is SS_CENTER | WS_GROUP, LTEXT
             // SS_LEFT | WS_GROUP, DEFPUSHBUTTON BS_DEFPUSHBUTTON | WS_TABSTOP, EDITTEXT
             // WS_BORDER | WS_TABSTOP.

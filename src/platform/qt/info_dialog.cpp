@@ -39,19 +39,19 @@ struct DialogUnits {
 
 class InfoDialog : public QDialog {
 public:
-    InfoDialog(AppState& app, const DialogTemplateSpec& spec, QWidget* owner)
+    InfoDialog(AppState& app, const DialogTemplateSpec& form, QWidget* owner)
         : QDialog(owner), app_(app) {
-        setWindowTitle(QString::fromUtf8(spec.caption));
+        setWindowTitle(QString::fromUtf8(form.caption));
         // The template's face where it exists, else one with its narrow metrics: the texts
         // were fitted to it, and a wider face would cut their last lines. The size stays the
         // desktop's.
         QFont face = font();
-        face.setFamilies({QString::fromUtf8(spec.fontName), QStringLiteral("Liberation Sans"),
+        face.setFamilies({QString::fromUtf8(form.fontName), QStringLiteral("Liberation Sans"),
                           QStringLiteral("Arimo"), QStringLiteral("Arial"), face.family()});
         setFont(face);
         const DialogUnits units(font());
-        setFixedSize(units.x(spec.width), units.y(spec.height));
-        for (int i = 0; i < spec.controlCount; ++i) addControl(spec.controls[i], units);
+        setFixedSize(units.x(form.width), units.y(form.height));
+        for (int i = 0; i < form.controlCount; ++i) addControl(form.controls[i], units);
     }
 
     void setItemText(int id, const QString& text) {
@@ -138,10 +138,10 @@ namespace platform {
 
 bool CreateInfoDialog(const char* templateName) {
     mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
-    const DialogTemplateSpec* spec = templateName ? FindDialogTemplate(templateName) : nullptr;
-    if (!window || !spec) return false;
-    auto* dialog = new mirvo_qt::InfoDialog(window->app(), *spec, window);
-    dialog->setObjectName(QString::fromUtf8(spec->name));
+    const DialogTemplateSpec* form = templateName ? FindDialogTemplate(templateName) : nullptr;
+    if (!window || !form) return false;
+    auto* dialog = new mirvo_qt::InfoDialog(window->app(), *form, window);
+    dialog->setObjectName(QString::fromUtf8(form->name));
     InfoDialogProc(window->app(), dialog, InfoDialogMessage::InitDialog, 0);
     dialog->show();
     // The first control that takes the focus, as the dialog manager gives it.

@@ -244,11 +244,11 @@ void MainWindow::buildMenu() {
 
 void MainWindow::buildControls() {
     QWidget* previousStop = nullptr;
-    for (const ControlSpec& spec : kControls) {
-        const QString text = QString::fromUtf8(spec.text ? spec.text : "");
-        const int id = spec.id;
+    for (const ControlSpec& entry : kControls) {
+        const QString text = QString::fromUtf8(entry.text ? entry.text : "");
+        const int id = entry.id;
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::CheckBox: {
             auto* box = new QCheckBox(text, client_);
             connect(box, &QCheckBox::clicked, this, [this, id] { OnCommand(app_, id); });
@@ -279,10 +279,10 @@ void MainWindow::buildControls() {
             break;
         }
         }
-        widget->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
         if (id != 0) controls_[id] = widget;
-        if (spec.kind != ControlKind::Label) {
-            if (spec.kind != ControlKind::ScrollBar) widget->setFocusPolicy(Qt::StrongFocus);
+        if (entry.kind != ControlKind::Label) {
+            if (entry.kind != ControlKind::ScrollBar) widget->setFocusPolicy(Qt::StrongFocus);
             if (previousStop) QWidget::setTabOrder(previousStop, widget);
             previousStop = widget;
         }

@@ -51,18 +51,18 @@ void SetBarRange(HWND bar, int barId) {
 // Returns false when a control could not be made; the window is then not created.
 bool CreateControls(HWND window) {
     FrontEnd& fe = Front();
-    for (const ControlSpec& spec : kControls) {
-        HWND control = CreateWindowExA(0, ControlClass(spec.kind), spec.text ? spec.text : "",
-                                       ControlStyle(spec.kind), spec.x, spec.y, spec.width,
-                                       spec.height, window,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    for (const ControlSpec& entry : kControls) {
+        HWND control = CreateWindowExA(0, ControlClass(entry.kind), entry.text ? entry.text : "",
+                                       ControlStyle(entry.kind), entry.x, entry.y, entry.width,
+                                       entry.height, window,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                                        fe.instance, nullptr);
         if (!control) return false;
-        if (spec.kind != ControlKind::ScrollBar) continue;
-        if (spec.id == IDC_WINDOW_BAR) fe.windowBar = control;
-        if (spec.id == IDC_LEVEL_BAR) fe.levelBar = control;
-        if (spec.id == IDC_ROLL_BAR) fe.rollBar = control;
-        SetBarRange(control, spec.id);
+        if (entry.kind != ControlKind::ScrollBar) continue;
+        if (entry.id == IDC_WINDOW_BAR) fe.windowBar = control;
+        if (entry.id == IDC_LEVEL_BAR) fe.levelBar = control;
+        if (entry.id == IDC_ROLL_BAR) fe.rollBar = control;
+        SetBarRange(control, entry.id);
     }
     return true;
 }
