@@ -69,7 +69,8 @@ bench:
 	cmake --build $(BENCH) -j $(JOBS)
 	@set -e; for b in $(BENCH)/bench/*_bench; do echo "== $$(basename $$b)"; $$b; done
 
-run: native
+run: deps
+	$(MAKE) native
 	@if [ -x $(BIN)/mirvo ]; then \
 	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "mirvo needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY)."; \
@@ -81,7 +82,8 @@ run: native
 	  $(BIN)/mirvo-cli --primary 0 --secondary 255 'Hello, <b>world</b> &amp; all'; echo; \
 	fi
 
-run-windows: windows
+run-windows: deps
+	$(MAKE) windows
 	bash tests/win32/run-windows.sh $(BIN)/mirvo.exe
 
 install: native
