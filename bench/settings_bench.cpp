@@ -39,15 +39,19 @@ struct SettingsFile {
     ~SettingsFile() { std::remove(path); }
 };
 
+void LoadRepeatedly(benchmark::State& state, const char* path) {
+    auto app = std::make_unique<AppState>();
+    for (auto _ : state) {
+        LoadSettings(*app, path);
+        benchmark::DoNotOptimize(*app);
+    }
+}
+
 void BM_LoadFullSettings(benchmark::State& state) {
     SettingsFile file;
     auto saved = FullState();
     if (!SaveSettings(*saved, file.path)) std::abort();
-    auto app = std::make_unique<AppState>();
-    for (auto _ : state) {
-        LoadSettings(*app, file.path);
-        benchmark::DoNotOptimize(app->palette);
-    }
+    LoadRepeatedly(state, file.path);
 }
 BENCHMARK(BM_LoadFullSettings)->Unit(benchmark::kMicrosecond);
 
@@ -65,11 +69,7 @@ void BM_LoadMegabyteSettings(benchmark::State& state) {
     }
     auto saved = FullState();
     if (!SaveSettings(*saved, file.path)) std::abort();
-    auto app = std::make_unique<AppState>();
-    for (auto _ : state) {
-        LoadSettings(*app, file.path);
-        benchmark::DoNotOptimize(app->palette);
-    }
+    LoadRepeatedly(state, file.path);
 }
 BENCHMARK(BM_LoadMegabyteSettings)->Unit(benchmark::kMicrosecond);
 
@@ -79,11 +79,7 @@ void BM_LoadSettingsWithoutRecent(benchmark::State& state) {
     auto saved = FullState();
     saved->recent.count = 0;
     if (!SaveSettings(*saved, file.path)) std::abort();
-    auto app = std::make_unique<AppState>();
-    for (auto _ : state) {
-        LoadSettings(*app, file.path);
-        benchmark::DoNotOptimize(app->startupRecent);
-    }
+    LoadRepeatedly(state, file.path);
 }
 BENCHMARK(BM_LoadSettingsWithoutRecent)->Unit(benchmark::kMicrosecond);
 

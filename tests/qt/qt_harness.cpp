@@ -130,6 +130,16 @@ void WindowTest::Start() {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
 }
 
+void WindowTest::StartWithFixturePalette() {
+    Start();
+    for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
+    app_->window = 255;
+    app_->level = 0;
+    app_->roll = 0;
+    app_->primary = 0;
+    app_->secondary = 255;
+}
+
 void WindowTest::CloseWindow() {
     if (window_) window_->close();
     // The window deletes itself later; run that now so that the next start finds no window.

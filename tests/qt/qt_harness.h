@@ -86,6 +86,12 @@ bool AcceptOrCancel(QDialog* dialog);
 // this takes characters outside ASCII.
 void TypeText(QWidget* widget, const QString& text);
 
+// Unequal channels, different at every entry, so that a swapped channel, a shifted index or
+// a mirrored grid all show.
+inline Rgb Fixture(int i) {
+    return Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t((i * 37) & 255)};
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -98,6 +104,8 @@ protected:
 
     // Start-up as the program does it, with a fresh state record.
     void Start();
+    // Start() with the fixture palette below and the default display and selection.
+    void StartWithFixturePalette();
     // Closes the window as the close box does and lets its deletion run.
     void CloseWindow();
 

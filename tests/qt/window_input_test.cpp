@@ -22,9 +22,8 @@
 namespace {
 
 using qt_harness::AnswerNextModal;
+using qt_harness::Fixture;
 using qt_harness::WindowTest;
-
-Rgb Fixture(int i) { return Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t((i * 37) & 255)}; }
 
 QPoint CellCentre(int position) { return QPoint(15 + 16 * (position % 32), 11 + 16 * (position / 32)); }
 
@@ -47,13 +46,7 @@ class InputTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Start();
-        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
-        app_->window = 255;
-        app_->level = 0;
-        app_->roll = 0;
-        app_->primary = 0;
-        app_->secondary = 255;
+        StartWithFixturePalette();
     }
     QWidget* client() { return window_->clientArea(); }
     QScrollBar* Bar(int id) { return qobject_cast<QScrollBar*>(Control(id)); }

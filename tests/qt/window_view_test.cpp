@@ -14,6 +14,7 @@
 
 namespace {
 
+using qt_harness::Fixture;
 using qt_harness::WindowTest;
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -21,21 +22,11 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kGreen{0, 192, 0};
 constexpr Rgb kGrey{192, 192, 192};
 
-// Unequal channels, different at every entry, so that a swapped channel, a shifted index or
-// a mirrored grid all show.
-Rgb Fixture(int i) { return Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t((i * 37) & 255)}; }
-
 class ViewTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Start();
-        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
-        app_->window = 255;
-        app_->level = 0;
-        app_->roll = 0;
-        app_->primary = 0;
-        app_->secondary = 255;
+        StartWithFixturePalette();
     }
 };
 
