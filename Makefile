@@ -24,7 +24,7 @@ native:
 
 windows:
 	cmake -S . -B $(WIN32) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) -DMIRVO_TESTS=OFF
+	  -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN)
 	cmake --build $(WIN32) -j $(JOBS)
 
 test: deps

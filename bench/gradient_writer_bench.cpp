@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
 

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "persist/settings.h"
-#include "platform/files.h"
+#include "files.h"
 
 namespace {
 

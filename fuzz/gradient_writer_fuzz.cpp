@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/gradient_reference.h"
-#include "app/app_state.h"
+#include "../tests/engine/gradient_reference.h"
+#include "app_state.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "persist/palette_file.h"
-#include "platform/files.h"
+#include "files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static char path[1024] = "";

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "output/gradient_writer.h"
 #include "output/preview_page.h"
 #include "palette/filters.h"
@@ -19,10 +19,6 @@
 #include "palette/range_ops.h"
 #include "persist/palette_file.h"
 #include "persist/settings.h"
-
-#ifndef MIRVO_VERSION
-#define MIRVO_VERSION "0"
-#endif
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/platform.h"
+#include "platform.h"
 #include "qt_harness.h"
 
 namespace {

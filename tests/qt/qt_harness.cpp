@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/shell.h"
+#include "shell.h"
 #include "persist/settings.h"
 
 ::testing::AssertionResult SameColour(Rgb expected, Rgb actual) {

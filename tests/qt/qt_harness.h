@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "platform/qt/front_end.h"
+#include "app_state.h"
+#include "front_end.h"
 
 namespace qt_harness {
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "platform/qt/text_limit.h"
+#include "text_limit.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/shell.h"
+#include "shell.h"
 #include "palette/palette.h"
-#include "platform/platform.h"
+#include "platform.h"
 #include "qt_harness.h"
 #include "resource_ids.h"
 

@@ -18,8 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/shell.h"
-#include "platform/platform.h"
+#include "shell.h"
+#include "platform.h"
 #include "qt_harness.h"
 #include "resource_ids.h"
 

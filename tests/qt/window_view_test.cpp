@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "app/shell.h"
-#include "platform/platform.h"
+#include "shell.h"
+#include "platform.h"
 #include "qt_harness.h"
 #include "resource_ids.h"
 

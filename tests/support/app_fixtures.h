@@ -6,7 +6,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "palette/palette.h"
 
 inline bool operator==(const Rgb& a, const Rgb& b) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "palette/palette.h"
-#include "platform/platform.h"
+#include "platform.h"
 #include "support/raster_canvas.h"
 
 namespace fake {

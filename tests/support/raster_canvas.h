@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "palette/palette.h"
-#include "platform/platform.h"
+#include "platform.h"
 
 namespace fake {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "dialogs/info_dialogs.h"
+#include "shell.h"
+#include "info_dialogs.h"
 
 namespace {
 

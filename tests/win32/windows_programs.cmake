@@ -3,7 +3,7 @@
 add_executable(mirvo-wine-driver
   "${CMAKE_CURRENT_LIST_DIR}/driver/harness.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/driver/scenarios.cpp")
-target_include_directories(mirvo-wine-driver PRIVATE "${CMAKE_SOURCE_DIR}/resources")
+target_include_directories(mirvo-wine-driver PRIVATE "${PROJECT_SOURCE_DIR}/resources")
 target_link_libraries(mirvo-wine-driver PRIVATE gdi32 user32)
 
 # Loaded into the program under test by a message hook, to read its menu from inside.
@@ -14,7 +14,5 @@ target_link_libraries(mirvo-wine-probe PRIVATE user32)
 target_link_options(mirvo-wine-probe PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(mirvo-wine-driver mirvo-wine-probe)
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/src/persist/profile_store.h" AND EXISTS "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
-  add_executable(mirvo-profile-check "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
-  target_link_libraries(mirvo-profile-check PRIVATE mirvo_engine)
-endif()
+add_executable(mirvo-profile-check "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
+target_link_libraries(mirvo-profile-check PRIVATE mirvo_engine)

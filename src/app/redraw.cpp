@@ -1,6 +1,0 @@
-// The whole-window repaint that commands and selections ask for.
-#include "app/commands.h"
-#include "platform/platform.h"
-
-// Every element of the view covers its own pixels, so the background need not be erased.
-void RedrawAll() { platform::InvalidateClient(); }

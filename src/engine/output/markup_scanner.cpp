@@ -1,0 +1,12 @@
+// The markup scanner's entry points over the scanner held in the state record.
+#include "output/markup_scanner.h"
+
+#include "app_state.h"
+
+int ClassifyChar(AppState& app, unsigned char c) { return ScanChar(app.scanner, app.ignoreSpaces, c); }
+
+// entityLength and entityBuffer are left alone: the next "&" sets both afresh.
+void ResetScanner(AppState& app) {
+    app.scanner.inTag = 0;
+    app.scanner.entityState = NoEntity;
+}

@@ -1,0 +1,88 @@
+// The whole-palette filters: smoothing, range stretches and colour maps, all in entry order.
+#include "palette/filters.h"
+
+#include <cstdint>
+
+#include "app_state.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+
+namespace {
+
+std::uint8_t& ChannelOf(Rgb& c, Channel channel) {
+    switch (channel) {
+        case Channel::Red: return c.red;
+        case Channel::Green: return c.green;
+        case Channel::Blue: return c.blue;
+    }
+    return c.red;
+}
+
+// The 768 channel values pooled, as the stretches treat them.
+std::uint8_t* Channels(AppState& app) { return reinterpret_cast<std::uint8_t*>(&app.palette); }
+
+// Every value c becomes (c - mn) * 255 / range, mn and mx taken before anything changes.
+void StretchAll(AppState& app, int divisor, int offset) {
+    std::uint8_t* values = Channels(app);
+    int mn = 255;
+    int mx = 0;
+    for (int i = 0; i < 768; ++i) {
+        if (values[i] < mn) mn = values[i];
+        if (values[i] > mx) mx = values[i];
+    }
+    const int range = mx - mn == 0 ? 1 : mx - mn;
+    for (int i = 0; i < 768; ++i) {
+        values[i] = std::uint8_t(((values[i] - mn) * 255 / range) / divisor + offset);
+    }
+}
+
+}  // namespace
+
+void SmoothPalette(AppState& app) {
+    app.workPalette = app.palette;
+    SnapshotUndo(app);
+    const Palette& w = app.workPalette;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb& before = w[(i + 255) % 256];
+        const Rgb& self = w[i];
+        const Rgb& after = w[(i + 1) % 256];
+        Rgb& out = app.palette[i];
+        out.red = std::uint8_t((before.red + after.red + 2 * self.red) / 4);
+        out.green = std::uint8_t((before.green + after.green + 2 * self.green) / 4);
+        out.blue = std::uint8_t((before.blue + after.blue + 2 * self.blue) / 4);
+    }
+}
+
+void StretchLow(AppState& app) { StretchAll(app, 3, 0); }
+void StretchHigh(AppState& app) { StretchAll(app, 3, 170); }
+void StretchFull(AppState& app) { StretchAll(app, 1, 0); }
+
+void InvertPalette(AppState& app) {
+    std::uint8_t* values = Channels(app);
+    for (int i = 0; i < 768; ++i) values[i] = std::uint8_t(255 - values[i]);
+}
+
+void RotateChannels(AppState& app) {
+    for (Rgb& c : app.palette.entries) c = Rgb{c.blue, c.red, c.green};
+}
+
+void MapChannelSum(AppState& app, Channel low, Channel high) {
+    for (Rgb& c : app.palette.entries) {
+        const int s = c.red + c.green + c.blue;
+        c = Rgb{0, 0, 0};
+        if (s <= 255) {
+            ChannelOf(c, low) = std::uint8_t(s);
+        } else if (s <= 510) {
+            c.green = std::uint8_t(s - 255);
+        } else {
+            ChannelOf(c, high) = std::uint8_t(s - 510);
+        }
+    }
+}
+
+void AntiqueTint(AppState& app) {
+    for (Rgb& c : app.palette.entries) {
+        c.green = std::uint8_t(c.green * 215 / 255);
+        c.blue = std::uint8_t(c.blue * 175 / 255);
+    }
+}

@@ -1,0 +1,161 @@
+// LoadSettings and SaveSettings: the state's persistent fields as keys of one INI section.
+#include "persist/settings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app_state.h"
+#include "persist/profile_store.h"
+
+namespace {
+
+// Receive buffers. The text and the palette folder come back as whole as the state holds
+// them; every other value is short.
+constexpr std::size_t kTextBuffer = kTextMaxChars + 1;
+constexpr std::size_t kPathBuffer = kPaletteDirCapacity;
+constexpr std::size_t kValueBuffer = 180;
+// A recent entry's fields hold 511 characters; a longer value in the file is cut to that.
+constexpr std::size_t kRecentBuffer = sizeof(RecentEntry::fileName);
+// The recent keys are searched up to this number, with gaps allowed.
+constexpr int kLastRecentKey = 6808;
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads up to `count` decimal numbers the way "%d %d %d" does: white space before each,
+// an optional sign, digits; reading stops at the first thing that is not a number. A number
+// beyond the 32-bit range stops it too, rather than wrapping into some other value.
+int ParseNumbers(const char* text, long long* numbers, int count) {
+    int parsed = 0;
+    const char* p = text;
+    while (parsed < count) {
+        while (IsSpace(*p)) ++p;
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (*p < '0' || *p > '9') break;
+        long long value = 0;
+        bool tooLarge = false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            value = value * 10 + (*p - '0');
+            if (value > 2147483648LL) tooLarge = true, value = 2147483648LL;
+        }
+        if (negative) value = -value;
+        if (tooLarge || value > 2147483647LL) break;
+        numbers[parsed++] = value;
+    }
+    return parsed;
+}
+
+void ReadFlagOrNumber(const ProfileStore& store, const char* key, const char* fallback, int low,
+                      int high, int& field) {
+    char value[kValueBuffer];
+    if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
+    long long number = 0;
+    if (ParseNumbers(value, &number, 1) != 1) return;
+    if (number >= low && number <= high) field = int(number);
+}
+
+void ReadColor(const ProfileStore& store, const char* key, const char* fallback, bool minusOneKeeps,
+               Rgb& color) {
+    char value[kValueBuffer];
+    if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
+    long long numbers[3];
+    const int parsed = ParseNumbers(value, numbers, 3);
+    std::uint8_t* channels[3] = {&color.red, &color.green, &color.blue};
+    for (int c = 0; c < parsed; ++c) {
+        if (minusOneKeeps && numbers[c] == -1) continue;
+        *channels[c] = std::uint8_t(numbers[c] & 0xff);
+    }
+}
+
+void WriteNumber(ProfileStore& store, const char* key, int number) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", number);
+    store.WriteString(kSettingsSection, key, value);
+}
+
+void WriteColor(ProfileStore& store, const char* key, Rgb color) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%d %d %d", color.red, color.green, color.blue);
+    store.WriteString(kSettingsSection, key, value);
+}
+
+}  // namespace
+
+void LoadSettings(AppState& app, const char* path) {
+    ProfileStore store;
+    store.Load(path);
+
+    char text[kTextBuffer];
+    if (store.GetString(kSettingsSection, "LastHTML", "", text, sizeof text) > 0)
+        std::memcpy(app.text, text, std::strlen(text) + 1);
+    char directory[kPathBuffer];
+    if (store.GetString(kSettingsSection, "PalettePath", "", directory, sizeof directory) > 0)
+        std::memcpy(app.paletteDir, directory, std::strlen(directory) + 1);
+
+    ReadFlagOrNumber(store, "Smooth", "1", 0, 1, app.smooth);
+    ReadFlagOrNumber(store, "Window", "255", 0, 255, app.window);
+    ReadFlagOrNumber(store, "Level", "0", 0, 255, app.level);
+    // 256 is a thumb position only; the saved roll is 0..255.
+    ReadFlagOrNumber(store, "Roll", "0", 0, 255, app.roll);
+    ReadFlagOrNumber(store, "HumanReadable", "0", 0, 1, app.humanReadable);
+    ReadFlagOrNumber(store, "FollowSliders", "0", 0, 1, app.followSliders);
+    ReadFlagOrNumber(store, "IgnoreSpaces", "0", 0, 1, app.ignoreSpaces);
+
+    for (int n = 0; n < 256; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "PColor%03d", n);
+        ReadColor(store, key, "-1 -1 -1", true, app.palette[n]);
+    }
+
+    RecentList& recent = app.startupRecent;
+    recent.count = 0;
+    for (int i = 0; i <= kLastRecentKey && recent.count < 8; ++i) {
+        char key[24];
+        RecentEntry& entry = recent.slots[recent.count];
+        std::snprintf(key, sizeof key, "MRF_Name%02d", i);
+        if (store.GetString(kSettingsSection, key, "", entry.fileName, kRecentBuffer) == 0) continue;
+        std::snprintf(key, sizeof key, "MRF_Path%02d", i);
+        if (store.GetString(kSettingsSection, key, "", entry.directory, kRecentBuffer) == 0) continue;
+        ++recent.count;
+    }
+    // Slots not taken hold nothing, not a name whose directory was missing.
+    for (int i = recent.count; i < 8; ++i) recent.slots[i] = RecentEntry{};
+
+    ReadColor(store, "BackDrop", "0 0 0", false, app.backColor);
+}
+
+bool SaveSettings(const AppState& app, const char* path) {
+    ProfileStore store;
+    // A file that exists but cannot be read is not replaced: that would lose whatever else
+    // it holds.
+    if (store.Load(path) == ProfileStore::LoadResult::kUnreadable) return false;
+
+    // Also an empty text, so that a text the user cleared does not come back next time.
+    store.WriteString(kSettingsSection, "LastHTML", app.text);
+    store.WriteString(kSettingsSection, "PalettePath", app.paletteDir);
+    WriteNumber(store, "Smooth", app.smooth);
+    WriteNumber(store, "Window", app.window);
+    WriteNumber(store, "Level", app.level);
+    WriteNumber(store, "Roll", app.roll);
+    WriteNumber(store, "HumanReadable", app.humanReadable);
+    WriteNumber(store, "FollowSliders", app.followSliders);
+    WriteNumber(store, "IgnoreSpaces", app.ignoreSpaces);
+    for (int n = 0; n < 256; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "PColor%03d", n);
+        WriteColor(store, key, app.palette[n]);
+    }
+    const int count = app.recent.count < 0 ? 0 : (app.recent.count > 8 ? 8 : app.recent.count);
+    for (int i = 0; i < count; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "MRF_Name%02d", i);
+        store.WriteString(kSettingsSection, key, app.recent.slots[i].fileName);
+        std::snprintf(key, sizeof key, "MRF_Path%02d", i);
+        store.WriteString(kSettingsSection, key, app.recent.slots[i].directory);
+    }
+    WriteColor(store, "BackDrop", app.backColor);
+    return store.Save(path);
+}

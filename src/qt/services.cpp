@@ -1,0 +1,290 @@
+// The window-system services of platform.h on Qt: controls, menu, clipboard, shell, message
+// box, the colour and file choosers and where the settings file lives.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QUrl>
+
+#include "persist/settings.h"
+#include "xdg_config.h"
+#include "platform.h"
+#include "front_end.h"
+#include "text_limit.h"
+
+namespace {
+
+QWidget* Control(int id) {
+    mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
+    return window ? window->control(id) : nullptr;
+}
+
+QWidget* Owner() { return mirvo_qt::CurrentMainWindow(); }
+
+// Copies bytes into a zero-terminated buffer, cut to capacity - 1 without splitting a UTF-8
+// character; returns the number of bytes placed.
+std::size_t CopyCut(const QByteArray& bytes, char* buffer, std::size_t capacity) {
+    if (!buffer || capacity == 0) return 0;
+    const std::size_t n = mirvo_qt::Utf8PrefixLength(bytes.constData(), std::size_t(bytes.size()),
+                                                     capacity - 1);
+    std::memcpy(buffer, bytes.constData(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+// One Windows filter pattern list ("*.tfp;*.pal", "*.*") as Qt's: blank-separated, and "*.*"
+// meaning every file, as it does on Windows, where Qt would want a dot in the name.
+QString QtPatterns(const char* windowsPatterns) {
+    QStringList patterns = QString::fromUtf8(windowsPatterns).split(u';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+        pattern = pattern.trimmed();
+        if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+    }
+    return patterns.join(u' ');
+}
+
+// The request's pairs of description and patterns as Qt name filters. The dialog hides the
+// appended "(patterns)" part, so the user sees each description exactly as given.
+QStringList NameFilters(const char* filter, QStringList* descriptions) {
+    QStringList filters;
+    if (!filter) return filters;
+    const char* at = filter;
+    while (*at) {
+        const char* description = at;
+        at += std::strlen(at) + 1;
+        const char* patterns = at;
+        if (*patterns) at += std::strlen(at) + 1;
+        descriptions->append(QString::fromUtf8(description));
+        filters << QStringLiteral("%1 (%2)").arg(descriptions->last(),
+                                                 QtPatterns(*patterns ? patterns : "*"));
+    }
+    return filters;
+}
+
+}  // namespace
+
+struct platform::TextBlock {
+    std::size_t size;
+    char* data;
+};
+
+namespace platform {
+
+void InvalidateClient() {
+    if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) window->clientArea()->update();
+}
+
+void InvalidateRegion(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) return;
+    if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
+        window->clientArea()->update(QRect(left, top, right - left, bottom - top));
+    }
+}
+
+void CloseMainWindow() {
+    if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) window->close();
+}
+
+bool IsButtonChecked(int controlId) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(controlId));
+    return button && button->isChecked();
+}
+
+void SetButtonChecked(int controlId, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(controlId))) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(checked);
+    }
+}
+
+void SetScrollPosition(int controlId, int position) {
+    if (auto* bar = qobject_cast<QScrollBar*>(Control(controlId))) {
+        // A position set by the program is no user action: nothing may come back as a scroll.
+        const QSignalBlocker quiet(bar);
+        bar->setValue(position);
+    }
+}
+
+std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity) {
+    QWidget* widget = Control(controlId);
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        text = edit->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+    }
+    return CopyCut(text.toUtf8(), buffer, capacity);
+}
+
+void SetControlText(int controlId, const char* text) {
+    const QString value = QString::fromUtf8(text ? text : "");
+    QWidget* widget = Control(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+    }
+}
+
+void SelectAllAndFocus(int controlId) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(controlId))) {
+        edit->selectAll();
+        edit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SetMenuItemChecked(int commandId, bool checked) {
+    mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
+    if (QAction* action = window ? window->menuCommand(commandId) : nullptr) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+}
+
+void RemoveFileMenuItem(int commandId) {
+    if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
+        window->removeFileMenuItem(commandId);
+    }
+}
+
+void AppendFileMenuItem(int commandId, const char* text) {
+    if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
+        window->appendFileMenuItem(commandId, QString::fromUtf8(text ? text : ""));
+    }
+}
+
+TextBlock* AllocTextBlock(std::size_t bytes) {
+    auto* block = new (std::nothrow) TextBlock{bytes, nullptr};
+    if (!block) return nullptr;
+    block->data = static_cast<char*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!block->data) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+char* TextBlockData(TextBlock* block) { return block ? block->data : nullptr; }
+
+void FreeTextBlock(TextBlock* block) {
+    if (!block) return;
+    std::free(block->data);
+    delete block;
+}
+
+void GiveTextBlockToClipboard(TextBlock* block) {
+    if (!block) return;
+    if (qGuiApp) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        // The block is zero-filled past the fragment, so its end is the first zero.
+        const std::size_t length = strnlen(block->data, block->size);
+        clipboard->setText(QString::fromUtf8(block->data, qsizetype(length)));
+    }
+    FreeTextBlock(block);
+}
+
+void OpenWithDefaultProgram(const char* path) {
+    if (!path || !*path) return;
+    // A file URL, handed to the desktop as a URL: the path never becomes a command line.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path)));
+}
+
+void ShowErrorMessage(const char* title, const char* message) {
+    QMessageBox::critical(Owner(), QString::fromUtf8(title ? title : ""),
+                          QString::fromUtf8(message ? message : ""));
+}
+
+bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = UnpackRgb(customColors[i]);
+        QColorDialog::setCustomColor(i, QColor(c.red, c.green, c.blue));
+    }
+    QColorDialog dialog(QColor(initial.red, initial.green, initial.blue), Owner());
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QColor picked = dialog.selectedColor();
+    if (chosen) {
+        *chosen = Rgb{std::uint8_t(picked.red()), std::uint8_t(picked.green()),
+                      std::uint8_t(picked.blue())};
+    }
+    for (int i = 0; i < 16; ++i) {
+        const QColor c = QColorDialog::customColor(i);
+        customColors[i] =
+            PackRgb(Rgb{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())});
+    }
+    return true;
+}
+
+bool ShowFileDialog(FileDialogRequest& request) {
+    QFileDialog dialog(Owner(), QString::fromUtf8(request.title ? request.title : ""));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // An existing file is asked for without a question about replacing it, as on Windows.
+    dialog.setFileMode((request.flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
+                                                           : QFileDialog::AnyFile);
+    if (!(request.flags & kOfnOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+
+    QStringList descriptions;
+    const QStringList filters = NameFilters(request.filter, &descriptions);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
+                              ? request.filterIndex - 1
+                              : 0;
+        dialog.selectNameFilter(filters.at(index));
+    }
+    if (request.initialDir && *request.initialDir) {
+        dialog.setDirectory(QFile::decodeName(request.initialDir));
+    }
+    if (request.path && *request.path) dialog.selectFile(QFile::decodeName(request.path));
+    if (request.defaultExtension && *request.defaultExtension) {
+        dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    }
+
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || !request.path) return false;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(files.first()));
+    // A path that does not fit is a failure, as a too small buffer is for the Windows dialog.
+    if (std::size_t(path.size()) + 1 > request.pathCapacity) return false;
+    std::memcpy(request.path, path.constData(), std::size_t(path.size()) + 1);
+    request.fileOffset = int(path.lastIndexOf('/') + 1);
+    if (request.fileTitle) {
+        CopyCut(path.mid(request.fileOffset), request.fileTitle, request.fileTitleCapacity);
+    }
+    // With the details hidden, Qt names the chosen type by the text it shows.
+    const QString chosenType = dialog.selectedNameFilter();
+    request.filterIndex = 1;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (chosenType == filters[i] || chosenType == descriptions[i]) {
+            request.filterIndex = int(i) + 1;
+            break;
+        }
+    }
+    return true;
+}
+
+bool SettingsFilePath(char* buffer, std::size_t capacity) {
+    return XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, buffer, capacity);
+}
+
+}  // namespace platform

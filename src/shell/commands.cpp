@@ -1,0 +1,196 @@
+// Command and slider dispatch: which operation a command id runs, with its snapshot and
+// repaint rules, and how the three sliders move their values.
+#include <cstring>
+
+#include "commands.h"
+#include "shell.h"
+#include "info_dialogs.h"
+#include "deliver.h"
+#include "palette/filters.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+#include "palette_commands.h"
+#include "recent_menu.h"
+#include "platform.h"
+#include "resource_ids.h"
+
+namespace {
+
+template <void (*Operation)(AppState&)>
+bool Run(AppState& app, int) {
+    Operation(app);
+    return true;
+}
+
+bool Mirror(AppState& app, int) { return MirrorRange(app); }
+
+bool Solarize(AppState& app, int) {
+    MapChannelSum(app, Channel::Red, Channel::Blue);
+    return true;
+}
+
+bool Pseudo(AppState& app, int) {
+    MapChannelSum(app, Channel::Blue, Channel::Red);
+    return true;
+}
+
+bool ReadEditBox(AppState& app, int) {
+    // The edit box holds at most kTextMaxChars; the cut keeps the writer's input bounded.
+    platform::GetControlText(IDC_TEXT, app.text, kTextMaxChars + 1);
+    return true;
+}
+
+template <int AppState::*Flag, int ControlId>
+bool ReadCheckBox(AppState& app, int) {
+    app.*Flag = platform::IsButtonChecked(ControlId) ? 1 : 0;
+    return true;
+}
+
+template <int Mode>
+bool Export(AppState& app, int) {
+    app.previewMode = Mode;
+    ComputeDisplayPalette(app);
+    if (platform::TextBlock* block = BuildGradientHtml(app)) DeliverFragment(app, block);
+    return true;
+}
+
+bool Exit(AppState&, int) {
+    platform::CloseMainWindow();
+    return true;
+}
+
+bool ToggleFollowSliders(AppState& app, int) {
+    app.followSliders = app.followSliders != 0 ? 0 : 1;
+    platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
+    return true;
+}
+
+bool Recent(AppState& app, int commandId) {
+    OpenRecent(app, commandId);
+    return true;
+}
+
+using S = SnapshotRule;
+using R = RedrawRule;
+
+}  // namespace
+
+const CommandSpec kCommands[] = {
+    {IDC_SPREAD, IDC_SPREAD, S::Operation, Run<SpreadRange>, R::Always},
+    {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Never},
+    {IDC_SWAP, IDC_SWAP, S::None, Run<SwapSelected>, R::Always},
+    {IDC_UNDO, IDC_UNDO, S::None, Run<SwapWithUndo>, R::Always},
+    {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, S::None,
+     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, R::Never},
+    {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, S::None,
+     ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, R::Never},
+    // Mirror takes its snapshot only when it acts.
+    {IDC_MIRROR, IDC_MIRROR, S::Operation, Mirror, R::WhenActed},
+    {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, S::None, Export<0>, R::Never},
+    {IDC_SMOOTH, IDC_SMOOTH, S::None, ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, R::Never},
+    {IDC_FILTER, IDC_FILTER, S::Operation, Run<SmoothPalette>, R::Always},
+    {IDC_RND, IDC_RND, S::Dispatcher, Run<RandomFill>, R::Always},
+    {IDC_LO, IDC_LO, S::Dispatcher, Run<StretchLow>, R::Always},
+    {IDC_HI, IDC_HI, S::Dispatcher, Run<StretchHigh>, R::Always},
+    {IDC_MAX, IDC_MAX, S::Dispatcher, Run<StretchFull>, R::Always},
+    {IDC_PREVIEW, IDC_PREVIEW, S::None, Export<1>, R::Never},
+    {IDC_COPYOVER, IDC_COPYOVER, S::Operation, Run<CopyOverSelected>, R::Always},
+    {IDC_NEGATIVE, IDC_NEGATIVE, S::None, Run<InvertPalette>, R::Always},
+    {IDC_FALSE, IDC_FALSE, S::None, Run<RotateChannels>, R::Always},
+    {IDC_SOLARIZE, IDC_SOLARIZE, S::Dispatcher, Solarize, R::Always},
+    {IDC_PSEUDO, IDC_PSEUDO, S::Dispatcher, Pseudo, R::Always},
+    {IDC_ANTIQUE, IDC_ANTIQUE, S::None, Run<AntiqueTint>, R::Always},
+    {IDM_EXIT, IDM_EXIT, S::None, Exit, R::Never},
+    // The snapshot comes before the dialog, so a cancelled Load still replaces it.
+    {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, S::Dispatcher, Run<LoadPaletteCommand>, R::Always},
+    {IDM_SAVE_PALETTE, IDM_SAVE_PALETTE, S::None, Run<SavePaletteCommand>, R::Never},
+    {IDM_ABOUT, IDM_ABOUT, S::None, Run<ShowAbout>, R::Never},
+    {IDM_QUICK_HELP, IDM_QUICK_HELP, S::None, Run<ShowQuickHelp>, R::Never},
+    {IDM_FOLLOW_SLIDERS, IDM_FOLLOW_SLIDERS, S::None, ToggleFollowSliders, R::Never},
+    // OpenRecent takes its snapshot and repaints itself.
+    {IDM_RECENT_FIRST, IDM_RECENT_LAST, S::Operation, Recent, R::Never},
+};
+const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
+
+const CommandSpec* FindCommand(int commandId) {
+    for (const CommandSpec& command : kCommands)
+        if (commandId >= command.first && commandId <= command.last) return &command;
+    return nullptr;
+}
+
+bool OnCommand(AppState& app, int commandId) {
+    const CommandSpec* command = FindCommand(commandId & 0xFFFF);
+    if (!command) return false;
+    if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
+    bool acted = command->action(app, commandId & 0xFFFF);
+    if (command->redraw == RedrawRule::Always ||
+        (command->redraw == RedrawRule::WhenActed && acted))
+        RedrawAll();
+    return true;
+}
+
+namespace {
+
+struct ScrollBarSpec {
+    int id;
+    int AppState::*value;
+};
+// Searched in this order; every move sets all three positions in this order too.
+constexpr ScrollBarSpec kScrollBars[] = {
+    {IDC_WINDOW_BAR, &AppState::window},
+    {IDC_LEVEL_BAR, &AppState::level},
+    {IDC_ROLL_BAR, &AppState::roll},
+};
+
+enum class ScrollMove { Step, Thumb, None };
+enum class ScrollRepaint { Always, WhenFollowing };
+struct ScrollCodeSpec {
+    int code;
+    ScrollMove move;
+    int step;
+    ScrollRepaint repaint;
+};
+constexpr ScrollCodeSpec kScrollCodes[] = {
+    {kScrollLineLeft, ScrollMove::Step, -1, ScrollRepaint::Always},
+    {kScrollLineRight, ScrollMove::Step, +1, ScrollRepaint::Always},
+    {kScrollPageLeft, ScrollMove::Step, -16, ScrollRepaint::Always},
+    {kScrollPageRight, ScrollMove::Step, +16, ScrollRepaint::Always},
+    {kScrollThumbPosition, ScrollMove::Thumb, 0, ScrollRepaint::Always},
+    {kScrollThumbTrack, ScrollMove::Thumb, 0, ScrollRepaint::WhenFollowing},
+};
+// SB_LEFT, SB_RIGHT, SB_ENDSCROLL and anything else: no move, but a repaint, which is what
+// shows the grid after a drag with Follow Sliders off.
+constexpr ScrollCodeSpec kOtherScrollCode{-1, ScrollMove::None, 0, ScrollRepaint::Always};
+
+}  // namespace
+
+void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition) {
+    const ScrollBarSpec* bar = nullptr;
+    for (const ScrollBarSpec& candidate : kScrollBars)
+        if (candidate.id == barId) bar = &candidate;
+    if (!bar) return;
+
+    const ScrollCodeSpec* code = &kOtherScrollCode;
+    for (const ScrollCodeSpec& candidate : kScrollCodes)
+        if (candidate.code == (scrollCode & 0xFFFF)) code = &candidate;
+
+    int& value = app.*(bar->value);
+    if (code->move == ScrollMove::Step) {
+        // Arrows and page areas stop at 255 on every bar, the R bar included.
+        value += code->step;
+        if (value < 0) value = 0;
+        if (value > 255) value = 255;
+    } else if (code->move == ScrollMove::Thumb) {
+        // The thumb cannot leave its bar's range; holding to it keeps the roll a valid
+        // index into the roll table whatever a front end passes.
+        ScrollRange range = ScrollBarRange(barId);
+        int position = thumbPosition & 0xFFFF;
+        value = position < range.minimum ? range.minimum
+                : position > range.maximum ? range.maximum : position;
+    }
+
+    for (const ScrollBarSpec& each : kScrollBars)
+        platform::SetScrollPosition(each.id, app.*(each.value));
+
+    if (code->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
+}

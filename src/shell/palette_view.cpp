@@ -1,0 +1,140 @@
+// Painting of the palette grid, gradient strip and background swatch, and the mouse
+// handling that selects cells and picks colours.
+#include "palette_view.h"
+
+#include "commands.h"
+#include "shell.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+#include "platform.h"
+
+namespace {
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGreen{0, 192, 0};
+
+// One closed path from the top-left corner; LineTo leaves out each segment's end point, so
+// every pixel of the outline is drawn exactly once.
+void Outline(int left, int top, int right, int bottom) {
+    platform::CanvasMoveTo(left, top);
+    platform::CanvasLineTo(right, top);
+    platform::CanvasLineTo(right, bottom);
+    platform::CanvasLineTo(left, bottom);
+    platform::CanvasLineTo(left, top);
+}
+
+void PaintCell(const AppState& app, int column, int row) {
+    int position = column + kGridColumns * row;
+    int entry = EntryAt(app, position);
+    int left = kGridLeft + kCellSize * column;
+    int top = kGridTop + kCellSize * row;
+
+    // Frames mark palette entries, so a frame moves with its entry when the roll changes.
+    if (entry == app.primary)
+        platform::CanvasSetPen(platform::PenStyle::Dotted, kWhite);
+    else if (entry == app.secondary)
+        platform::CanvasSetPen(platform::PenStyle::Dotted, kGreen);
+    else
+        platform::CanvasSetPen(platform::PenStyle::Solid, kBlack);
+    Rgb previous = platform::CanvasSetBackColour(kBlack);  // the gaps between the dots
+    Outline(left, top, left + kCellSize - 1, top + kCellSize - 1);
+    platform::CanvasSetBackColour(previous);
+
+    platform::CanvasFillRect(left + 1, top + 1, left + kCellSize - 1, top + kCellSize - 1,
+                             app.displayPalette[position]);
+}
+
+}  // namespace
+
+void PaintPaletteView(AppState& app) {
+    const Rgb back = app.backColor;
+    // The border stands out against the swatch: white up to a channel sum of 382.
+    const Rgb border = back.red + back.green + back.blue <= 382 ? kWhite : kBlack;
+
+    ComputeDisplayPalette(app);
+
+    for (int row = 0; row < kGridRows; ++row)
+        for (int column = 0; column < kGridColumns; ++column) PaintCell(app, column, row);
+
+    platform::CanvasFillRect(kSwatchLeft, kSwatchTop, kSwatchRight, kSwatchBottom, border);
+    platform::CanvasFillRect(kSwatchLeft + 1, kSwatchTop + 1, kSwatchRight - 1,
+                             kSwatchBottom - 1, back);
+
+    platform::CanvasSetBackTransparent();
+    platform::CanvasDrawText(435, 139, 505, 162, "BackColor");
+
+    platform::CanvasSetPen(platform::PenStyle::Solid, kBlack);
+    Outline(7, 134, 520, 138);
+
+    for (int y = 135; y <= 137; ++y) {
+        for (int j = 0; j < 256; ++j) {
+            platform::CanvasSetPixel(kGridLeft + 2 * j, y, app.displayPalette[j]);
+            platform::CanvasSetPixel(kGridLeft + 2 * j + 1, y, app.displayPalette[j]);
+        }
+    }
+}
+
+int HitTestCell(const AppState& app, int x, int y) {
+    if (x < kGridLeft || y < kGridTop) return -1;
+    int column = (x - kGridLeft) / kCellSize;
+    if (column >= kGridColumns) return -1;
+    int row = (y - kGridTop) / kCellSize;
+    int position = column + kGridColumns * row;
+    if (position > 255) return -1;
+    return EntryAt(app, position);
+}
+
+void SelectEntry(AppState& app, int hit) {
+    if (hit < 0 || hit > 255) return;
+    if (hit == app.primary || hit == app.secondary) return;
+    app.secondary = app.primary;
+    app.primary = hit;
+    RedrawAll();
+}
+
+void PickEntryColor(AppState& app, int index) {
+    if (index < 0 || index > 255) return;
+    // The chooser starts from the stored colour, not the display-mapped one in the grid.
+    Rgb chosen{};
+    if (!platform::ChooseColour(app.palette[index], app.customColors, &chosen)) return;
+    SnapshotUndo(app);
+    app.palette[index] = chosen;
+    RedrawAll();
+}
+
+void PickBackColor(AppState& app) {
+    Rgb chosen{};
+    if (!platform::ChooseColour(app.backColor, app.customColors, &chosen)) return;
+    SnapshotUndo(app);
+    app.backColor = chosen;
+    platform::InvalidateRegion(kSwatchLeft, kSwatchTop, kSwatchRight, kSwatchBottom);
+}
+
+namespace {
+
+// Client coordinates come from the two unsigned 16-bit halves of the message position.
+int Coordinate(int value) { return value & 0xFFFF; }
+
+bool InSwatchHitArea(int x, int y) {
+    return x >= kSwatchLeft && x <= kSwatchRight && y >= kSwatchTop && y <= kSwatchBottom;
+}
+
+}  // namespace
+
+void OnLButtonDown(AppState& app, int x, int y) {
+    SelectEntry(app, HitTestCell(app, Coordinate(x), Coordinate(y)));
+}
+
+void OnRButtonDown(AppState& app, int x, int y) {
+    app.rightPressIndex = HitTestCell(app, Coordinate(x), Coordinate(y));
+    SelectEntry(app, app.rightPressIndex);
+}
+
+void OnRButtonUp(AppState& app, int x, int y) {
+    // The chooser opens for the pressed cell wherever the button is released.
+    if (app.rightPressIndex != -1)
+        PickEntryColor(app, app.rightPressIndex);
+    else if (InSwatchHitArea(Coordinate(x), Coordinate(y)))
+        PickBackColor(app);
+}

@@ -1,0 +1,17 @@
+// The recent palettes list as the File menu shows it: list changes that keep the menu's
+// recent items in step, and reopening an entry.
+#pragma once
+
+#include "app_state.h"
+
+// Puts the entry first and rebuilds the menu's recent items; does nothing when the entry
+// is already first. Never give it pointers into app.recent.
+void AddRecent(AppState& app, const char* fileName, const char* directory);
+// Removes the items 6809 .. 6809 + count - 1 from the File menu.
+void RemoveRecentMenuItems(AppState& app);
+// Appends one item per slot in use, in slot order, with the entry's file name as its text.
+void AppendRecentMenuItems(AppState& app);
+// Commands 6809..6816: snapshot, read the slot's palette file, move the entry first,
+// repaint.
+void OpenRecent(AppState& app, int commandId);
+// RestoreRecent is declared in app/shell.h.

@@ -1,0 +1,6 @@
+// The whole-window repaint that commands and selections ask for.
+#include "commands.h"
+#include "platform.h"
+
+// Every element of the view covers its own pixels, so the background need not be erased.
+void RedrawAll() { platform::InvalidateClient(); }

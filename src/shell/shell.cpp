@@ -1,0 +1,107 @@
+// The main window's layout as data, and start-up and shut-down of the portable shell.
+#include "shell.h"
+
+#include <cstring>
+
+#include "commands.h"
+#include "deliver.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+#include "persist/settings.h"
+#include "platform.h"
+#include "resource_ids.h"
+
+// Creation order is Tab order, so the rows stay in the order the user tabs through them.
+const ControlSpec kControls[kControlCount] = {
+    {ControlKind::CheckBox, "Ignore Whitespace", IDC_IGNORE_WHITESPACE, 10, 139, 150, 24},
+    {ControlKind::CheckBox, "Human Readable", IDC_HUMAN_READABLE, 165, 139, 150, 24},
+    {ControlKind::CheckBox, "Smooth", IDC_SMOOTH, 315, 139, 70, 24},
+    {ControlKind::PushButton, "Spread", IDC_SPREAD, 8, 164, 53, 20},
+    {ControlKind::PushButton, "Mirror", IDC_MIRROR, 65, 164, 47, 20},
+    {ControlKind::PushButton, "Swap", IDC_SWAP, 116, 164, 45, 20},
+    {ControlKind::PushButton, "Undo", IDC_UNDO, 165, 164, 42, 20},
+    {ControlKind::PushButton, "Filter", IDC_FILTER, 211, 164, 42, 20},
+    {ControlKind::PushButton, "Hi", IDC_HI, 257, 164, 25, 20},
+    {ControlKind::PushButton, "Lo", IDC_LO, 286, 164, 25, 20},
+    {ControlKind::PushButton, "Max", IDC_MAX, 315, 164, 36, 20},
+    {ControlKind::PushButton, "Rnd", IDC_RND, 355, 164, 35, 20},
+    {ControlKind::PushButton, "Copy to Clipboard", IDC_COPY_TO_CLIPBOARD, 394, 164, 125, 20},
+    {ControlKind::PushButton, "Preview", IDC_PREVIEW, 8, 189, 60, 20},
+    {ControlKind::PushButton, "CopyOver", IDC_COPYOVER, 72, 189, 75, 20},
+    {ControlKind::Label, "W", 0, 151, 189, 20, 20},
+    {ControlKind::ScrollBar, nullptr, IDC_WINDOW_BAR, 175, 189, 158, 20},
+    {ControlKind::Label, "L", 0, 337, 189, 20, 20},
+    {ControlKind::ScrollBar, nullptr, IDC_LEVEL_BAR, 361, 189, 158, 20},
+    {ControlKind::PushButton, "Negative", IDC_NEGATIVE, 8, 214, 65, 20},
+    {ControlKind::PushButton, "False", IDC_FALSE, 77, 214, 45, 20},
+    {ControlKind::PushButton, "Solarize", IDC_SOLARIZE, 126, 214, 65, 20},
+    {ControlKind::PushButton, "Pseudo", IDC_PSEUDO, 195, 214, 55, 20},
+    {ControlKind::PushButton, "Antique", IDC_ANTIQUE, 254, 214, 55, 20},
+    {ControlKind::Label, "R", 0, 313, 214, 20, 20},
+    {ControlKind::ScrollBar, nullptr, IDC_ROLL_BAR, 337, 214, 182, 20},
+    {ControlKind::EditBox, nullptr, IDC_TEXT, 8, 239, 512, 20},
+};
+
+// The recent palette entries are appended after the File menu's closing separator at run
+// time, so the separator stays even while the list is empty.
+const MenuSpec kMenu[] = {
+    {MenuItemKind::Popup, "&File", 0},
+    {MenuItemKind::Command, "&Load Palette", IDM_LOAD_PALETTE},
+    {MenuItemKind::Command, "&Save Palette", IDM_SAVE_PALETTE},
+    {MenuItemKind::Separator, nullptr, 0},
+    {MenuItemKind::Command, "E&xit", IDM_EXIT},
+    {MenuItemKind::Separator, nullptr, 0},
+    {MenuItemKind::EndPopup, nullptr, 0},
+    {MenuItemKind::Popup, "&Options", 0},
+    {MenuItemKind::Command, "&Follow Sliders", IDM_FOLLOW_SLIDERS},
+    {MenuItemKind::EndPopup, nullptr, 0},
+    {MenuItemKind::Popup, "&Help", 0},
+    {MenuItemKind::Command, "&Quick Help", IDM_QUICK_HELP},
+    {MenuItemKind::Separator, nullptr, 0},
+    {MenuItemKind::Command, "&About", IDM_ABOUT},
+    {MenuItemKind::EndPopup, nullptr, 0},
+};
+const int kMenuLength = int(sizeof kMenu / sizeof kMenu[0]);
+
+ScrollRange ScrollBarRange(int barId) {
+    // The R bar reaches 256 so that its thumb can rest at the right end, which shows the
+    // same grid as 0.
+    if (barId == IDC_ROLL_BAR) return ScrollRange{0, 256};
+    return ScrollRange{0, 255};
+}
+
+int ScrollBarValue(const AppState& app, int barId) {
+    switch (barId) {
+        case IDC_WINDOW_BAR: return app.window;
+        case IDC_LEVEL_BAR: return app.level;
+        case IDC_ROLL_BAR: return app.roll;
+        default: return 0;
+    }
+}
+
+void InitAppState(AppState& app) {
+    FillRollTable(app);
+    RandomFill(app);
+    // The first snapshot holds the random palette, not the loaded one: an Undo right after
+    // start-up brings the random palette back.
+    SnapshotUndo(app);
+    app.previewPath[0] = '\0';
+    char path[1024];
+    if (platform::SettingsFilePath(path, sizeof path)) LoadSettings(app, path);
+}
+
+void OnCreate(AppState& app) {
+    platform::SetButtonChecked(IDC_IGNORE_WHITESPACE, app.ignoreSpaces == 1);
+    platform::SetButtonChecked(IDC_HUMAN_READABLE, app.humanReadable == 1);
+    platform::SetButtonChecked(IDC_SMOOTH, app.smooth == 1);
+    platform::SetControlText(IDC_TEXT, app.text);
+    platform::SelectAllAndFocus(IDC_TEXT);
+    platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
+}
+
+void OnDestroy(AppState& app) {
+    // Nobody is left to tell about a failed save at this point; the old file stays whole.
+    char path[1024];
+    if (platform::SettingsFilePath(path, sizeof path)) SaveSettings(app, path);
+    DeletePreviewPage(app);
+}

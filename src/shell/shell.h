@@ -1,0 +1,78 @@
+// The portable program shell: start-up, shut-down and the handlers that the front ends'
+// window procedures forward to. Everything here reaches the window system only through
+// platform/platform.h.
+#pragma once
+
+#include "app_state.h"
+
+// Main window geometry and class.
+constexpr const char* kWindowClassName = "Mirvo";
+constexpr const char* kWindowCaption = "Tintforge";
+constexpr int kWindowOuterWidth = 528;   // Windows' outer size; the client area follows
+constexpr int kWindowOuterHeight = 309;
+
+enum class ControlKind { CheckBox, PushButton, Label, ScrollBar, EditBox };
+
+// One child control of the main window. The table order is the creation order and the Tab
+// order.
+struct ControlSpec {
+    ControlKind kind;
+    const char* text;  // nullptr for scroll bars and the edit box
+    int id;            // 0 for the labels
+    int x, y, width, height;
+};
+constexpr int kControlCount = 27;
+extern const ControlSpec kControls[kControlCount];
+
+// Scroll bar range; the position comes from the state (ScrollBarValue).
+struct ScrollRange {
+    int minimum;
+    int maximum;
+};
+ScrollRange ScrollBarRange(int barId);    // W and L 0..255, R 0..256
+int ScrollBarValue(const AppState& app, int barId);
+
+// The menu bar, for front ends that build it from data (Qt) and to check mirvo.rc against.
+enum class MenuItemKind { Popup, Command, Separator, EndPopup };
+struct MenuSpec {
+    MenuItemKind kind;
+    const char* text;  // with '&' mnemonics
+    int commandId;
+};
+extern const MenuSpec kMenu[];
+extern const int kMenuLength;
+
+// Scroll codes, with the Windows values.
+enum ScrollCode {
+    kScrollLineLeft = 0,
+    kScrollLineRight = 1,
+    kScrollPageLeft = 2,
+    kScrollPageRight = 3,
+    kScrollThumbPosition = 4,
+    kScrollThumbTrack = 5,
+    kScrollLeft = 6,
+    kScrollRight = 7,
+    kScrollEnd = 8,
+};
+
+// Start-up before the window exists: roll table, random palette, first undo snapshot,
+// preview path emptied, settings loaded from platform::SettingsFilePath.
+void InitAppState(AppState& app);
+// WM_CREATE after the front end has created the 27 controls (with their scroll ranges and
+// positions): check boxes, edit box text selected and focused, Follow Sliders check mark.
+void OnCreate(AppState& app);
+// After the window and its menu exist, before it is shown.
+void RestoreRecent(AppState& app);
+// Returns false for ids that have no action: the front end then calls its default
+// procedure.
+bool OnCommand(AppState& app, int commandId);
+void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition);
+void OnLButtonDown(AppState& app, int x, int y);
+void OnRButtonDown(AppState& app, int x, int y);
+void OnRButtonUp(AppState& app, int x, int y);
+// Draws the whole palette view through the canvas primitives; the front end opens and
+// closes the paint cycle around it.
+void PaintPaletteView(AppState& app);
+// WM_DESTROY: saves the settings and deletes the preview page. The front end then ends its
+// message loop with exit code 0.
+void OnDestroy(AppState& app);

@@ -1,0 +1,36 @@
+// What the Windows front end's files share: the instance, the main window, its control
+// handles and the device context of the paint cycle in progress.
+#pragma once
+
+#include <windows.h>
+
+#include "app_state.h"
+
+namespace win32 {
+
+struct FrontEnd {
+    AppState* app = nullptr;
+    HINSTANCE instance = nullptr;
+    // Set as soon as WM_CREATE arrives, so that OnCreate can reach the controls and the menu
+    // through the platform calls; cleared once the window is destroyed.
+    HWND mainWindow = nullptr;
+    HWND windowBar = nullptr;
+    HWND levelBar = nullptr;
+    HWND rollBar = nullptr;
+    HDC paintDc = nullptr;  // only between BeginPaint and EndPaint
+};
+
+FrontEnd& Front();
+
+// Prepares the one colour chooser record for the run (size, custom colours, flags).
+void PrepareColourChooser(AppState& app);
+
+// Paint cycle around PaintPaletteView: restores the DC's original pen and deletes ours.
+void BeginCanvas(HDC dc);
+void EndCanvas();
+
+// Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
+// True when one of them took it.
+bool RouteToInfoDialog(MSG& message);
+
+}  // namespace win32

@@ -1,0 +1,192 @@
+// The Windows program: WinMain, the main window class, its child controls, the window
+// procedure and the message loop.
+#include <windows.h>
+
+#include "shell.h"
+#include "front_end.h"
+#include "resource_ids.h"
+
+namespace win32 {
+
+namespace {
+
+// The one state record; it lives from before the window exists until the process ends.
+AppState g_app;
+
+const char* ControlClass(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::CheckBox:
+    case ControlKind::PushButton: return "button";
+    case ControlKind::Label: return "static";
+    case ControlKind::ScrollBar: return "scrollbar";
+    case ControlKind::EditBox: return "edit";
+    }
+    return "static";
+}
+
+DWORD ControlStyle(ControlKind kind) {
+    const DWORD base = WS_CHILD | WS_VISIBLE;
+    switch (kind) {
+    case ControlKind::CheckBox: return base | WS_TABSTOP | BS_AUTOCHECKBOX;
+    case ControlKind::PushButton: return base | WS_TABSTOP | BS_PUSHBUTTON;
+    case ControlKind::Label: return base | SS_RIGHT | SS_NOPREFIX;
+    case ControlKind::ScrollBar: return base | WS_BORDER | WS_TABSTOP | SBS_HORZ;
+    case ControlKind::EditBox: return base | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+    }
+    return base;
+}
+
+void SetBarRange(HWND bar, int barId) {
+    const ScrollRange range = ScrollBarRange(barId);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    info.nMin = range.minimum;
+    info.nMax = range.maximum;
+    info.nPage = 0;
+    info.nPos = ScrollBarValue(*Front().app, barId);
+    SetScrollInfo(bar, SB_CTL, &info, TRUE);
+}
+
+// Returns false when a control could not be made; the window is then not created.
+bool CreateControls(HWND window) {
+    FrontEnd& fe = Front();
+    for (const ControlSpec& entry : kControls) {
+        HWND control = CreateWindowExA(0, ControlClass(entry.kind), entry.text ? entry.text : "",
+                                       ControlStyle(entry.kind), entry.x, entry.y, entry.width,
+                                       entry.height, window,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
+                                       fe.instance, nullptr);
+        if (!control) return false;
+        if (entry.kind != ControlKind::ScrollBar) continue;
+        if (entry.id == IDC_WINDOW_BAR) fe.windowBar = control;
+        if (entry.id == IDC_LEVEL_BAR) fe.levelBar = control;
+        if (entry.id == IDC_ROLL_BAR) fe.rollBar = control;
+        SetBarRange(control, entry.id);
+    }
+    return true;
+}
+
+LRESULT HandleCreate(HWND window) {
+    Front().mainWindow = window;
+    if (!CreateControls(window)) return -1;
+    OnCreate(*Front().app);
+    return 0;
+}
+
+LRESULT HandlePaint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    BeginCanvas(dc);
+    PaintPaletteView(*Front().app);
+    EndCanvas();
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (OnCommand(*Front().app, LOWORD(wParam))) return 0;
+    return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT HandleHScroll(WPARAM wParam, LPARAM lParam) {
+    const FrontEnd& fe = Front();
+    const HWND bar = reinterpret_cast<HWND>(lParam);
+    int barId = 0;
+    if (bar && bar == fe.windowBar) barId = IDC_WINDOW_BAR;
+    else if (bar && bar == fe.levelBar) barId = IDC_LEVEL_BAR;
+    else if (bar && bar == fe.rollBar) barId = IDC_ROLL_BAR;
+    if (barId == 0) return 0;
+    OnHScroll(*fe.app, barId, LOWORD(wParam), HIWORD(wParam));
+    return 0;
+}
+
+// Client coordinates are the two unsigned 16-bit halves of lParam.
+int PointX(LPARAM lParam) { return LOWORD(lParam); }
+int PointY(LPARAM lParam) { return HIWORD(lParam); }
+
+LRESULT HandleDestroy() {
+    OnDestroy(*Front().app);
+    Front().mainWindow = nullptr;
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    AppState& app = *Front().app;
+    switch (message) {
+    case WM_CREATE: return HandleCreate(window);
+    case WM_PAINT: return HandlePaint(window);
+    case WM_COMMAND: return HandleCommand(window, wParam, lParam);
+    case WM_HSCROLL: return HandleHScroll(wParam, lParam);
+    case WM_LBUTTONDOWN: OnLButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
+    case WM_RBUTTONUP: OnRButtonUp(app, PointX(lParam), PointY(lParam)); return 0;
+    case WM_DESTROY: return HandleDestroy();
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+bool RegisterMainClass(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = kWindowClassName;
+    return RegisterClassExA(&wc) != 0;
+}
+
+int RunMessageLoop() {
+    MSG message;
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got == -1) return 1;
+        if (RouteToInfoDialog(message)) continue;
+        const HWND main = Front().mainWindow;
+        if (main && IsDialogMessageA(main, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+
+FrontEnd& Front() {
+    static FrontEnd frontEnd;
+    return frontEnd;
+}
+
+}  // namespace win32
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    using namespace win32;
+    FrontEnd& fe = Front();
+    fe.app = &g_app;
+    fe.instance = instance;
+    // ANSI code page text: every byte is a character.
+    g_app.utf8Text = 0;
+    InitAppState(g_app);
+    PrepareColourChooser(g_app);
+
+    // Without the class or the window the loop would wait for messages that never come.
+    if (!RegisterMainClass(instance)) return 2;
+    HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_MAINMENU));
+    HWND window = CreateWindowExA(0, kWindowClassName, kWindowCaption,
+                                  WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, kWindowOuterWidth, kWindowOuterHeight, nullptr,
+                                  menu, instance, nullptr);
+    if (!window) return 3;
+    fe.mainWindow = window;
+    RestoreRecent(g_app);
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    return RunMessageLoop();
+}

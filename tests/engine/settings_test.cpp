@@ -1,0 +1,543 @@
+// LoadSettings and SaveSettings over real files, and where the settings file lives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app_state.h"
+#include "persist/settings.h"
+#include "xdg_config.h"
+#include "files.h"
+#include "support/app_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A state loaded from a settings file holding `body` under [Mirvo].
+std::unique_ptr<AppState> LoadFrom(const std::string& body, AppState* start = nullptr) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    WriteAll(path, "[Mirvo]\r\n" + body);
+    auto app = start ? std::make_unique<AppState>(*start) : MakeApp();
+    LoadSettings(*app, path.c_str());
+    return app;
+}
+
+// The key names of a file in the order they stand.
+std::vector<std::string> KeysOf(const std::string& bytes) {
+    std::vector<std::string> keys;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+        start = end + 2;
+    }
+    return keys;
+}
+
+TEST(LoadSettings, AMissingFileKeepsTheDefaultsAndTheRandomPalette) {
+    TempFolder folder;
+    auto app = MakeApp();
+    app->backColor = Rgb{9, 8, 7};
+    LoadSettings(*app, (folder / "none.ini").c_str());
+    const AppState defaults;
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_EQ(app->backColor, (Rgb{0, 0, 0})) << "a missing BackDrop gives black";
+    EXPECT_EQ(app->smooth, defaults.smooth);
+    EXPECT_EQ(app->window, defaults.window);
+    EXPECT_EQ(app->roll, defaults.roll);
+    EXPECT_STREQ(app->text, "");
+    EXPECT_EQ(app->startupRecent.count, 0);
+}
+
+struct NumberCase {
+    const char* line;
+    int AppState::*field;
+    int start;
+    int expected;
+};
+
+TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
+    const NumberCase cases[] = {
+        {"Smooth=0", &AppState::smooth, 1, 0},
+        {"Smooth=2", &AppState::smooth, 1, 1},
+        {"Smooth=-1", &AppState::smooth, 1, 1},
+        {"HumanReadable=1", &AppState::humanReadable, 0, 1},
+        {"FollowSliders=1", &AppState::followSliders, 0, 1},
+        {"IgnoreSpaces=1", &AppState::ignoreSpaces, 0, 1},
+        {"IgnoreSpaces=3", &AppState::ignoreSpaces, 0, 0},
+        {"Window=0", &AppState::window, 255, 0},
+        {"Window=256", &AppState::window, 17, 17},
+        {"Window=-1", &AppState::window, 17, 17},
+        {"Window=12abc", &AppState::window, 17, 12},
+        {"Window=abc", &AppState::window, 17, 17},
+        {"Window=  +40", &AppState::window, 17, 40},
+        {"Window=\"41\"", &AppState::window, 17, 41},
+        {"Window=- 5", &AppState::window, 17, 17},
+        {"Window=", &AppState::window, 17, 17},
+        {"Window=99999999999", &AppState::window, 17, 17},
+        {"Window=4294967297", &AppState::window, 17, 17},
+        {"Level=255", &AppState::level, 3, 255},
+        {"Level=128 9", &AppState::level, 3, 128},
+        {"Roll=255", &AppState::roll, 3, 255},
+        {"Roll=256", &AppState::roll, 3, 3},
+        {"roll=7", &AppState::roll, 3, 7},
+    };
+    for (const NumberCase& c : cases) {
+        auto start = MakeApp();
+        start.get()->*c.field = c.start;
+        auto app = LoadFrom(std::string(c.line) + "\r\n", start.get());
+        EXPECT_EQ(app.get()->*c.field, c.expected) << c.line;
+    }
+}
+
+struct ColorCase {
+    const char* value;
+    Rgb expected;  // for entry 7 of the asymmetric palette, which starts as (7, 38, 220)
+};
+
+TEST(LoadSettings, PaletteChannelsKeepMinusOneAndTakeTheRestModulo256) {
+    const ColorCase cases[] = {
+        {"255 128 0", {255, 128, 0}},
+        {"-1 20 -1", {7, 20, 220}},
+        {"300 -2 5", {44, 254, 5}},
+        {"7", {7, 38, 220}},
+        {"9", {9, 38, 220}},
+        {"1 2", {1, 2, 220}},
+        {"  4\t 5   6  junk", {4, 5, 6}},
+        {"1,2,3", {1, 38, 220}},
+        {"x 1 2", {7, 38, 220}},
+        {"256 512 -256", {0, 0, 0}},
+        {"-129 1 1", {127, 1, 1}},
+        {"4294967296 1 2", {7, 38, 220}},
+    };
+    const Palette start = AsymmetricPalette();
+    ASSERT_EQ(start[7], (Rgb{7, 38, 220}));
+    for (const ColorCase& c : cases) {
+        auto app = LoadFrom(std::string("PColor007=") + c.value + "\r\n");
+        EXPECT_EQ(app->palette[7], c.expected) << c.value;
+        Palette others = start;
+        others[7] = app->palette[7];
+        EXPECT_TRUE(SamePalette(app->palette, others)) << "only entry 7 changes: " << c.value;
+    }
+}
+
+TEST(LoadSettings, EveryPaletteKeyGoesToItsOwnEntry) {
+    std::string body;
+    const Palette wanted = AsymmetricPalette();
+    for (int n = 255; n >= 0; --n) {
+        char line[64];
+        std::snprintf(line, sizeof line, "PColor%03d=%d %d %d\r\n", n, wanted[n].red,
+                      wanted[n].green, wanted[n].blue);
+        body += line;
+    }
+    auto start = MakeApp();
+    start->palette = MarkerPalette();
+    auto app = LoadFrom(body, start.get());
+    EXPECT_TRUE(SamePalette(app->palette, wanted));
+}
+
+struct BackDropCase {
+    const char* body;
+    Rgb expected;  // from (9, 8, 7)
+};
+
+TEST(LoadSettings, BackDropTakesTheNumbersPresent) {
+    const BackDropCase cases[] = {
+        {"", {0, 0, 0}},
+        {"BackDrop=\r\n", {9, 8, 7}},
+        {"BackDrop=1 2 3\r\n", {1, 2, 3}},
+        {"BackDrop=1 2\r\n", {1, 2, 7}},
+        {"BackDrop=-1 256 259\r\n", {255, 0, 3}},
+        {"BackDrop=none\r\n", {9, 8, 7}},
+    };
+    for (const BackDropCase& c : cases) {
+        auto start = MakeApp();
+        start->backColor = Rgb{9, 8, 7};
+        auto app = LoadFrom(c.body, start.get());
+        EXPECT_EQ(app->backColor, c.expected) << c.body;
+    }
+}
+
+TEST(LoadSettings, TextAndFolderComeBackAsLongAsTheStateHoldsThem) {
+    const std::string text(kTextMaxChars, 't');
+    const std::string folder = "/" + std::string(kPaletteDirCapacity - 3, 'd') + "/";
+    auto app = LoadFrom("LastHTML=" + text + "x\r\nPalettePath=" + folder + "more\r\n");
+    EXPECT_EQ(std::string(app->text), text);
+    EXPECT_EQ(std::string(app->paletteDir), folder.substr(0, kPaletteDirCapacity - 1));
+}
+
+TEST(LoadSettings, EmptyTextAndFolderChangeNothing) {
+    auto start = MakeApp();
+    std::strcpy(start->text, "kept");
+    std::strcpy(start->paletteDir, "/kept/");
+    auto app = LoadFrom("LastHTML=\r\nPalettePath=\r\n", start.get());
+    EXPECT_STREQ(app->text, "kept");
+    EXPECT_STREQ(app->paletteDir, "/kept/");
+}
+
+struct RecentCase {
+    const char* what;
+    std::string body;
+    std::vector<std::string> names;  // expected fileName of each startup entry
+};
+
+std::string Entry(int number, const std::string& name, const std::string& path = "/p/") {
+    char key[32];
+    std::snprintf(key, sizeof key, "%02d", number);
+    std::string lines;
+    if (!name.empty()) lines += "MRF_Name" + std::string(key) + "=" + name + "\r\n";
+    if (!path.empty()) lines += "MRF_Path" + std::string(key) + "=" + path + "\r\n";
+    return lines;
+}
+
+TEST(LoadSettings, RecentEntriesAreCollectedInKeyOrder) {
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += Entry(i, "f" + std::to_string(i));
+    const RecentCase cases[] = {
+        {"gaps", Entry(12, "c") + Entry(0, "a") + Entry(1, "b"), {"a", "b", "c"}},
+        {"a name without a path is skipped",
+         Entry(3, "no path", "") + Entry(4, "d"), {"d"}},
+        {"a path without a name is skipped", Entry(2, "", "/x/") + Entry(5, "e"), {"e"}},
+        {"an empty path is no path", "MRF_Name00=a\r\nMRF_Path00=\r\n" + Entry(1, "b"), {"b"}},
+        {"at most eight", ten, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7"}},
+        {"the last number searched", Entry(6808, "last") + Entry(6809, "beyond"), {"last"}},
+        {"three digits", Entry(100, "hundred") + "MRF_Name099=x\r\nMRF_Path099=/y/\r\n",
+         {"hundred"}},
+    };
+    for (const RecentCase& c : cases) {
+        auto app = LoadFrom(c.body);
+        ASSERT_EQ(app->startupRecent.count, int(c.names.size())) << c.what;
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(app->startupRecent.slots[i].fileName, c.names[i]) << c.what;
+    }
+}
+
+TEST(LoadSettings, RecentValuesAreCutTo511Characters) {
+    const std::string name(700, 'n');
+    const std::string path = "/" + std::string(600, 'p') + "/";
+    auto app = LoadFrom(Entry(0, name, path));
+    ASSERT_EQ(app->startupRecent.count, 1);
+    EXPECT_EQ(std::string(app->startupRecent.slots[0].fileName), name.substr(0, 511));
+    EXPECT_EQ(std::string(app->startupRecent.slots[0].directory), path.substr(0, 511));
+}
+
+// A state unlike the defaults in every persisted field.
+std::unique_ptr<AppState> FullState() {
+    auto app = MakeApp();
+    std::strcpy(app->text, "Hello, <b>world</b> &amp; all");
+    std::strcpy(app->paletteDir, "/home/u/palettes/");
+    app->smooth = 0;
+    app->window = 200;
+    app->level = 10;
+    app->roll = 77;
+    app->humanReadable = 1;
+    app->followSliders = 1;
+    app->ignoreSpaces = 1;
+    app->backColor = Rgb{1, 2, 3};
+    app->recent.count = 3;
+    const char* names[] = {"sunset.tfp", "Sea & Sky.tfp", "x.tfp"};
+    for (int i = 0; i < 3; ++i) {
+        std::strcpy(app->recent.slots[i].fileName, names[i]);
+        std::snprintf(app->recent.slots[i].directory, 512, "/d%d/", i);
+    }
+    return app;
+}
+
+TEST(SaveSettings, WhatIsSavedLoadsBack) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto saved = FullState();
+    ASSERT_TRUE(SaveSettings(*saved, path.c_str()));
+    auto loaded = std::make_unique<AppState>();
+    LoadSettings(*loaded, path.c_str());
+    EXPECT_STREQ(loaded->text, saved->text);
+    EXPECT_STREQ(loaded->paletteDir, saved->paletteDir);
+    EXPECT_EQ(loaded->smooth, 0);
+    EXPECT_EQ(loaded->window, 200);
+    EXPECT_EQ(loaded->level, 10);
+    EXPECT_EQ(loaded->roll, 77);
+    EXPECT_EQ(loaded->humanReadable, 1);
+    EXPECT_EQ(loaded->followSliders, 1);
+    EXPECT_EQ(loaded->ignoreSpaces, 1);
+    EXPECT_EQ(loaded->backColor, (Rgb{1, 2, 3}));
+    EXPECT_TRUE(SamePalette(loaded->palette, saved->palette));
+    ASSERT_EQ(loaded->startupRecent.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(loaded->startupRecent.slots[i].fileName, saved->recent.slots[i].fileName);
+        EXPECT_STREQ(loaded->startupRecent.slots[i].directory, saved->recent.slots[i].directory);
+    }
+}
+
+TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto app = FullState();
+    app->palette[0] = Rgb{255, 128, 0};
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    const std::string bytes = ReadAll(path);
+    std::vector<std::string> expected = {"LastHTML", "PalettePath", "Smooth", "Window", "Level",
+                                         "Roll", "HumanReadable", "FollowSliders", "IgnoreSpaces"};
+    for (int n = 0; n < 256; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "PColor%03d", n);
+        expected.push_back(key);
+    }
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back("MRF_Name0" + std::to_string(i));
+        expected.push_back("MRF_Path0" + std::to_string(i));
+    }
+    expected.push_back("BackDrop");
+    EXPECT_EQ(KeysOf(bytes), expected);
+    EXPECT_EQ(bytes.substr(0, 9), "[Mirvo]\r\n");
+    EXPECT_NE(bytes.find("\r\nPColor000=255 128 0\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nRoll=77\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nMRF_Name01=Sea & Sky.tfp\r\nMRF_Path01=/d1/\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("\n\r\n"), std::string::npos) << "no blank lines";
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
+
+TEST(SaveSettings, AnEmptiedTextIsSavedEmptySoTheOldOneStaysGone) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto app = FullState();
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    app->text[0] = '\0';
+    app->paletteDir[0] = '\0';
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    EXPECT_NE(ReadAll(path).find("\r\nLastHTML=\r\nPalettePath=\r\n"), std::string::npos);
+    auto next = std::make_unique<AppState>();
+    LoadSettings(*next, path.c_str());
+    EXPECT_STREQ(next->text, "");
+    EXPECT_STREQ(next->paletteDir, "");
+}
+
+TEST(SaveSettings, TheLongestTextAndFolderRoundTrip) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto app = MakeApp();
+    std::memset(app->text, 'x', kTextMaxChars);
+    app->text[kTextMaxChars] = '\0';
+    app->text[0] = '<';  // not all alike, so that a shifted copy shows
+    std::memset(app->paletteDir, 'd', kPaletteDirCapacity - 1);
+    app->paletteDir[kPaletteDirCapacity - 2] = '/';
+    app->paletteDir[kPaletteDirCapacity - 1] = '\0';
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    auto loaded = std::make_unique<AppState>();
+    LoadSettings(*loaded, path.c_str());
+    EXPECT_STREQ(loaded->text, app->text);
+    EXPECT_STREQ(loaded->paletteDir, app->paletteDir);
+}
+
+TEST(SaveSettings, LeavesEverythingElseInTheFileAlone) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    const std::string before =
+        "; my settings\n[Other]\nKeep=this\n[Mirvo]\nWindow = 1\nMRF_Name01=old\n"
+        "MRF_Path01=/old/\nMRF_Name09=far\nMRF_Path09=/far/\nUnknown=key\n";
+    WriteAll(path, before);
+    auto app = FullState();
+    app->recent.count = 1;
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    const std::string after = ReadAll(path);
+    EXPECT_EQ(after.substr(0, 47), "; my settings\n[Other]\nKeep=this\n[Mirvo]\nWindow ");
+    EXPECT_NE(after.find("\nWindow = 200\n"), std::string::npos) << "edited in place";
+    EXPECT_NE(after.find("\nMRF_Name01=old\nMRF_Path01=/old/\nMRF_Name09=far\n"), std::string::npos)
+        << "recent keys beyond the list are neither rewritten nor removed";
+    EXPECT_NE(after.find("\nUnknown=key\n"), std::string::npos);
+}
+
+TEST(SaveSettings, AFailedSaveLeavesTheOldFileWhole) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto app = FullState();
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    const std::string old = ReadAll(path);
+    app->window = 1;
+    files::InjectWriteFailureForTesting(old.size() / 2);
+    EXPECT_FALSE(SaveSettings(*app, path.c_str()));
+    EXPECT_EQ(ReadAll(path), old);
+}
+
+TEST(SaveSettings, AnUnreadableFileIsNotReplaced) {
+    TempFolder folder;
+    fs::create_directory(folder.path / "tintforg.ini");
+    auto app = FullState();
+    EXPECT_FALSE(SaveSettings(*app, (folder / "tintforg.ini").c_str()));
+    EXPECT_TRUE(fs::is_directory(folder.path / "tintforg.ini"));
+    EXPECT_FALSE(SaveSettings(*app, (folder / "missing/tintforg.ini").c_str()));
+}
+
+TEST(SaveSettings, AFileWithoutReadPermissionIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permission bits";
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    WriteAll(path, "[Other]\nPrecious=1\n");
+    chmod(path.c_str(), 0200);
+    auto app = FullState();
+    EXPECT_FALSE(SaveSettings(*app, path.c_str()));
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadAll(path), "[Other]\nPrecious=1\n");
+}
+
+// Files no one writes by hand: loading must not crash and must still find the section.
+
+TEST(SettingsBadInput, BinaryFilesLeaveTheStateSound) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    std::mt19937 random(99);
+    for (int round = 0; round < 4; ++round) {
+        std::string bytes(1 << 18, '\0');
+        for (char& c : bytes) c = char(random() % (round == 0 ? 256 : 64) + (round == 0 ? 0 : 32));
+        WriteAll(path, bytes);
+        auto app = MakeApp();
+        LoadSettings(*app, path.c_str());
+        EXPECT_GE(app->window, 0);
+        EXPECT_LE(app->window, 255);
+        EXPECT_LE(app->roll, 255);
+        EXPECT_LE(app->startupRecent.count, 8);
+        EXPECT_LT(std::strlen(app->text), std::size_t(kTextCapacity));
+        ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+        auto again = MakeApp();
+        LoadSettings(*again, path.c_str());
+        EXPECT_EQ(again->window, app->window);
+        EXPECT_TRUE(SamePalette(again->palette, app->palette));
+    }
+}
+
+TEST(SettingsBadInput, AHundredMegabyteFile) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string junk = std::string(98, 'z') + "\r\n";
+        out << "[Junk]\r\n";
+        for (int i = 0; i < 1000000; ++i) out << junk;
+        out << "[Mirvo]\r\nWindow=33\r\n";
+    }
+    auto app = MakeApp();
+    LoadSettings(*app, path.c_str());
+    EXPECT_EQ(app->window, 33);
+    app->window = 34;
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    auto again = MakeApp();
+    LoadSettings(*again, path.c_str());
+    EXPECT_EQ(again->window, 34);
+}
+
+TEST(SettingsBadInput, TenThousandSectionsBeforeTheRealOne) {
+    std::string body;
+    for (int i = 0; i < 10000; ++i) body += "Window=1\r\n[Mirvo" + std::to_string(i) + "]\r\n";
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    WriteAll(path, body + "[MIRVO]\r\nWindow=44\r\n");
+    auto app = MakeApp();
+    LoadSettings(*app, path.c_str());
+    EXPECT_EQ(app->window, 44);
+}
+
+TEST(SettingsBadInput, MegabyteLines) {
+    const std::string huge(1 << 20, 'q');
+    auto app = LoadFrom(huge + "\r\nLastHTML=" + huge + "\r\nMRF_Name00=" + huge +
+                        "\r\nMRF_Path00=" + huge + "\r\nLevel=9" + huge + "\r\n");
+    EXPECT_EQ(std::string(app->text), huge.substr(0, kTextMaxChars));
+    ASSERT_EQ(app->startupRecent.count, 1);
+    EXPECT_EQ(std::strlen(app->startupRecent.slots[0].directory), 511u);
+    EXPECT_EQ(app->level, 9);
+}
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class Environment {
+public:
+    void Set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
+            else unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
+
+struct LocationCase {
+    const char* what;
+    const char* xdg;  // relative to the test folder when it does not start with '/'
+    bool xdgRelativeToFolder;
+    const char* expected;  // relative to the test folder
+};
+
+TEST(XdgConfigFilePath, FollowsXdgConfigHomeOrFallsBackToDotConfig) {
+    const LocationCase cases[] = {
+        {"XDG_CONFIG_HOME set", "conf", true, "conf/mirvo/tintforg.ini"},
+        {"XDG_CONFIG_HOME with a trailing slash", "conf/", true, "conf/mirvo/tintforg.ini"},
+        {"XDG_CONFIG_HOME empty", "", false, "home/.config/mirvo/tintforg.ini"},
+        {"XDG_CONFIG_HOME unset", nullptr, false, "home/.config/mirvo/tintforg.ini"},
+        {"XDG_CONFIG_HOME relative", "relative/conf", false, "home/.config/mirvo/tintforg.ini"},
+    };
+    for (const LocationCase& c : cases) {
+        TempFolder folder;
+        Environment environment;
+        const std::string home = folder / "home";
+        environment.Set("HOME", home.c_str());
+        const std::string xdg = c.xdg && c.xdgRelativeToFolder ? folder / c.xdg : (c.xdg ? c.xdg : "");
+        environment.Set("XDG_CONFIG_HOME", c.xdg ? xdg.c_str() : nullptr);
+        char path[1024] = "";
+        ASSERT_TRUE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, path, sizeof path)) << c.what;
+        EXPECT_EQ(std::string(path), folder / c.expected) << c.what;
+        EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path())) << c.what;
+        EXPECT_FALSE(fs::exists(path)) << "only the folder is made: " << c.what;
+    }
+}
+
+TEST(XdgConfigFilePath, XdgConfigHomeNeedsNoHome) {
+    Environment environment;
+    environment.Set("HOME", "");
+    TempFolder folder;
+    const std::string xdg = folder / "conf";
+    environment.Set("XDG_CONFIG_HOME", xdg.c_str());
+    char path[1024];
+    ASSERT_TRUE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, path, sizeof path));
+    EXPECT_EQ(std::string(path), xdg + "/mirvo/tintforg.ini");
+}
+
+TEST(XdgConfigFilePath, FailsWhenThePathDoesNotFitOrTheFolderCannotBeMade) {
+    TempFolder folder;
+    Environment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder / "conf").c_str());
+    char small[20] = "junk";
+    EXPECT_FALSE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, small, sizeof small));
+    EXPECT_STREQ(small, "");
+    WriteAll(folder / "file", "x");
+    environment.Set("XDG_CONFIG_HOME", (folder / "file").c_str());
+    char path[1024];
+    EXPECT_FALSE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, path, sizeof path));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Load Palette and Save Palette over scripted file dialogs: what the dialog is asked, and
+// what a confirmed or cancelled choice changes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell.h"
+#include "palette_commands.h"
+#include "platform.h"
+#include "resource_ids.h"
+#include "support/app_fixtures.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+std::string Dir() { return fake::Fake().tempDir + "/"; }
+
+std::string PaletteBytes(const Palette& p) {
+    return std::string(reinterpret_cast<const char*>(&p), sizeof p);
+}
+
+Palette Reversed() {
+    Palette p{};
+    for (int i = 0; i < 256; ++i) p[i] = Rgb{std::uint8_t(255 - i), 9, std::uint8_t(i)};
+    return p;
+}
+
+TEST(FilterParts, EachTextIsFollowedByOneZero) {
+    struct Case {
+        const char* text;
+        int position;
+        int next;
+    };
+    const Case cases[] = {
+        {"Palettes (*.tfp)", 0, 17},
+        {"*.tfp", 17, 23},
+        {"All Files (*.*)", 23, 39},
+        {"*.*", 39, 43},
+        {"", 43, 44},
+    };
+    char buffer[64] = {};
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppendFilterPart(c.text, buffer, c.position), c.next) << c.text;
+        EXPECT_EQ(std::string(buffer + c.position), c.text);
+        EXPECT_EQ(buffer[c.next - 1], '\0');
+    }
+}
+
+TEST(LoadPalette, TheDialogIsAskedForAnExistingPaletteFile) {
+    auto app = MakeApp();
+    std::memset(app->filterBuffer, 'x', sizeof app->filterBuffer);  // zero-filled each time
+    OnCommand(*app, IDM_LOAD_PALETTE);
+    ASSERT_EQ(fake::Fake().fileCalls.size(), 1u);
+    const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
+    EXPECT_FALSE(call.save);
+    EXPECT_EQ(call.title, "Open Palette");
+    EXPECT_EQ(call.filter, std::string("Palettes (*.tfp)\0*.tfp\0All Files (*.*)\0*.*\0\0", 44));
+    EXPECT_EQ(call.filterIndex, 0);
+    EXPECT_EQ(call.initialPath, "");
+    EXPECT_EQ(call.pathCapacity, 512u);
+    EXPECT_EQ(call.fileTitleCapacity, 512u);
+    EXPECT_FALSE(call.hasInitialDir);
+    EXPECT_EQ(call.flags, 0x28180Cu);
+    EXPECT_EQ(call.defaultExtension, "tfp");
+    for (std::size_t i = 44; i < sizeof app->filterBuffer; ++i)
+        ASSERT_EQ(app->filterBuffer[i], '\0') << i;
+}
+
+TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
+    auto app = MakeApp();
+    std::strcpy(app->paletteDir, "/kept/");
+    app->filterIndex = 2;
+    fake::Fake().fileScript.push_back(fake::FileAnswer{});
+    EXPECT_TRUE(OnCommand(*app, IDM_LOAD_PALETTE));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_EQ(fake::CountWholeInvalidations(), 1);
+    EXPECT_STREQ(app->paletteDir, "/kept/");
+    EXPECT_EQ(app->filterIndex, 2);
+    EXPECT_EQ(app->recent.count, 0);
+    EXPECT_TRUE(fake::Fake().menuLog.empty());
+}
+
+TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
+    auto app = MakeApp();
+    fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
+    fake::Fake().fileScript.push_back({true, Dir() + "warm.tfp", -1, 2});
+    OnCommand(*app, IDM_LOAD_PALETTE);
+    EXPECT_TRUE(SamePalette(app->palette, Reversed()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_STREQ(app->fileTitle, "warm.tfp");
+    EXPECT_EQ(std::string(app->paletteDir), Dir());
+    EXPECT_EQ(app->filterIndex, 2);
+    ASSERT_EQ(app->recent.count, 1);
+    EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
+    EXPECT_EQ(std::string(app->recent.slots[0].directory), Dir());
+    EXPECT_EQ(fake::Fake().fileMenu.back().text, "warm.tfp");
+    EXPECT_EQ(fake::CountWholeInvalidations(), 1);
+
+    // The next dialog, of either kind, starts in that folder with that file type.
+    SavePaletteCommand(*app);
+    ASSERT_EQ(fake::Fake().fileCalls.size(), 2u);
+    EXPECT_TRUE(fake::Fake().fileCalls[1].hasInitialDir);
+    EXPECT_EQ(fake::Fake().fileCalls[1].initialDir, Dir());
+    EXPECT_EQ(fake::Fake().fileCalls[1].filterIndex, 2);
+}
+
+TEST(LoadPalette, AFileThatCannotBeReadIsStillRememberedAndNothingIsShown) {
+    auto app = MakeApp();
+    fake::Fake().fileScript.push_back({true, Dir() + "missing.tfp", -1, 1});
+    OnCommand(*app, IDM_LOAD_PALETTE);
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_EQ(app->recent.count, 1);
+    EXPECT_EQ(std::string(app->paletteDir), Dir());
+    EXPECT_TRUE(fake::Fake().errors.empty());
+}
+
+TEST(LoadPalette, RootOfADriveGivesAThreeCharacterDirectory) {
+    auto app = MakeApp();
+    fake::Fake().fileScript.push_back({true, "C:\\sunset.tfp", 3, 1});
+    LoadPaletteCommand(*app);
+    EXPECT_STREQ(app->paletteDir, "C:\\");
+    EXPECT_STREQ(app->fileTitle, "sunset.tfp");
+    EXPECT_STREQ(app->recent.slots[0].directory, "C:\\");
+    EXPECT_STREQ(app->recent.slots[0].fileName, "sunset.tfp");
+}
+
+TEST(SavePalette, TheDialogAcceptsANewNameAndAsksBeforeReplacing) {
+    auto app = MakeApp();
+    SavePaletteCommand(*app);
+    ASSERT_EQ(fake::Fake().fileCalls.size(), 1u);
+    const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
+    EXPECT_TRUE(call.save);
+    EXPECT_EQ(call.title, "Save Palette");
+    EXPECT_EQ(call.flags & platform::kOfnFileMustExist, 0u);
+    EXPECT_NE(call.flags & platform::kOfnOverwritePrompt, 0u);
+    EXPECT_EQ(call.flags & ~(platform::kOfnFileMustExist | platform::kOfnOverwritePrompt),
+              0x28180Cu & ~platform::kOfnFileMustExist);
+    EXPECT_EQ(call.defaultExtension, "tfp");
+}
+
+TEST(SavePalette, AcceptWritesThePaletteWithoutSnapshotOrRepaint) {
+    auto app = MakeApp();
+    fake::Fake().fileScript.push_back({true, Dir() + "new.tfp", -1, 1});
+    OnCommand(*app, IDM_SAVE_PALETTE);
+    EXPECT_EQ(fake::ReadFileBytes(Dir() + "new.tfp"), PaletteBytes(AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette()));
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+    EXPECT_EQ(app->recent.count, 1);
+    EXPECT_EQ(app->filterIndex, 1);
+    EXPECT_TRUE(fake::Fake().errors.empty());
+}
+
+TEST(SavePalette, CancelWritesNothing) {
+    auto app = MakeApp();
+    fake::Fake().fileScript.push_back(fake::FileAnswer{});
+    OnCommand(*app, IDM_SAVE_PALETTE);
+    EXPECT_EQ(app->recent.count, 0);
+    EXPECT_EQ(app->paletteDir[0], '\0');
+    EXPECT_TRUE(fake::Fake().errors.empty());
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(SavePalette, AFileThatCannotBeWrittenIsReportedByName) {
+    auto app = MakeApp();
+    const std::string path = Dir() + "no-such-folder/p.tfp";
+    fake::Fake().fileScript.push_back({true, path, -1, 1});
+    SavePaletteCommand(*app);
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_NE(fake::Fake().errors[0].message.find(path), std::string::npos)
+        << fake::Fake().errors[0].message;
+    // The choice is remembered before the file is touched.
+    EXPECT_EQ(app->recent.count, 1);
+    EXPECT_EQ(std::string(app->paletteDir), Dir() + "no-such-folder/");
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// Command and slider dispatch: which operation each id runs, its snapshot and repaint rules,
+// the slider clamps and Follow Sliders, and the ids left to the default procedure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands.h"
+#include "shell.h"
+#include "deliver.h"
+#include "palette/filters.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+#include "resource_ids.h"
+#include "support/app_fixtures.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+struct PaletteCommandCase {
+    const char* name;
+    int id;
+    bool snapshot;  // undoPalette holds the palette from before the command
+    bool redraw;
+    void (*reference)(AppState&);  // the operation itself, for the expected palette
+};
+
+void Spread(AppState& a) { SpreadRange(a); }
+void Mirror(AppState& a) { MirrorRange(a); }
+void Solarize(AppState& a) { MapChannelSum(a, Channel::Red, Channel::Blue); }
+void Pseudo(AppState& a) { MapChannelSum(a, Channel::Blue, Channel::Red); }
+
+const PaletteCommandCase kPaletteCommands[] = {
+    {"Spread", IDC_SPREAD, true, true, Spread},
+    {"Swap", IDC_SWAP, false, true, SwapSelected},
+    {"Mirror", IDC_MIRROR, true, true, Mirror},
+    {"Filter", IDC_FILTER, true, true, SmoothPalette},
+    {"Rnd", IDC_RND, true, true, RandomFill},
+    {"Lo", IDC_LO, true, true, StretchLow},
+    {"Hi", IDC_HI, true, true, StretchHigh},
+    {"Max", IDC_MAX, true, true, StretchFull},
+    {"CopyOver", IDC_COPYOVER, true, true, CopyOverSelected},
+    {"Negative", IDC_NEGATIVE, false, true, InvertPalette},
+    {"False", IDC_FALSE, false, true, RotateChannels},
+    {"Solarize", IDC_SOLARIZE, true, true, Solarize},
+    {"Pseudo", IDC_PSEUDO, true, true, Pseudo},
+    {"Antique", IDC_ANTIQUE, false, true, AntiqueTint},
+};
+
+class PaletteCommandTest : public testing::TestWithParam<PaletteCommandCase> {};
+
+// Unequal channels that stop short of 0 and 255, so that the stretches have work to do.
+Palette NarrowPalette() {
+    Palette p{};
+    for (int i = 0; i < 256; ++i)
+        p[i] = Rgb{std::uint8_t(20 + i * 3 / 5), std::uint8_t(40 + (i * 7) % 150),
+                   std::uint8_t(230 - i / 2)};
+    return p;
+}
+
+TEST_P(PaletteCommandTest, RunsItsOperationWithItsSnapshotAndRepaintRules) {
+    const PaletteCommandCase& c = GetParam();
+    auto app = MakeApp();
+    app->palette = NarrowPalette();
+    app->primary = 10;
+    app->secondary = 200;
+    auto expected = std::make_unique<AppState>(*app);
+    c.reference(*expected);
+    const Palette before = app->palette;
+
+    EXPECT_TRUE(OnCommand(*app, c.id));
+
+    EXPECT_TRUE(SamePalette(app->palette, expected->palette)) << c.name;
+    EXPECT_FALSE(SamePalette(app->palette, before)) << c.name << " should change this palette";
+    if (c.snapshot)
+        EXPECT_TRUE(SamePalette(app->undoPalette, before)) << c.name;
+    else
+        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << c.name;
+    EXPECT_EQ(fake::CountWholeInvalidations(), c.redraw ? 1 : 0) << c.name;
+    EXPECT_EQ(fake::Fake().invalidations.size(), c.redraw ? 1u : 0u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PaletteCommandTest, testing::ValuesIn(kPaletteCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Commands, UndoExchangesPaletteAndSnapshotAndTwiceRestores) {
+    auto app = MakeApp();
+    EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
+    EXPECT_TRUE(SamePalette(app->palette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_EQ(fake::CountWholeInvalidations(), 2);
+}
+
+TEST(Commands, UndoAfterSwapReturnsToTheLastSnapshotNotToBeforeTheSwap) {
+    auto app = MakeApp();
+    app->primary = 10;
+    app->secondary = 200;
+    OnCommand(*app, IDC_RND);  // snapshot holds the asymmetric palette
+    const Palette random = app->palette;
+    OnCommand(*app, IDC_SWAP);
+    OnCommand(*app, IDC_UNDO);
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_FALSE(SamePalette(app->palette, random));
+}
+
+TEST(Commands, MirrorOfANarrowRangeDoesNothingAtAll) {
+    // Display positions 10 and 14 are 4 apart: too narrow for Mirror.
+    for (int secondary : {11, 14}) {
+        fake::Reset();
+        auto app = MakeApp();
+        app->primary = 10;
+        app->secondary = secondary;
+        EXPECT_TRUE(OnCommand(*app, IDC_MIRROR));
+        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << secondary;
+        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << secondary;
+        EXPECT_TRUE(fake::Fake().invalidations.empty()) << secondary;
+    }
+}
+
+struct CheckBoxCase {
+    int id;
+    int AppState::*flag;
+};
+
+TEST(Commands, CheckBoxesCopyTheControlStateIntoTheirFlagWithoutRepaint) {
+    const CheckBoxCase cases[] = {
+        {IDC_IGNORE_WHITESPACE, &AppState::ignoreSpaces},
+        {IDC_HUMAN_READABLE, &AppState::humanReadable},
+        {IDC_SMOOTH, &AppState::smooth},
+    };
+    for (const CheckBoxCase& c : cases) {
+        auto app = MakeApp();
+        // Set the other boxes so that reading the wrong control shows.
+        for (const CheckBoxCase& other : cases) fake::Fake().buttonChecked[other.id] = true;
+        fake::Fake().buttonChecked[c.id] = false;
+        app.get()->*c.flag = 1;
+        EXPECT_TRUE(OnCommand(*app, c.id));
+        EXPECT_EQ(app.get()->*c.flag, 0) << c.id;
+
+        for (const CheckBoxCase& other : cases) fake::Fake().buttonChecked[other.id] = false;
+        fake::Fake().buttonChecked[c.id] = true;
+        EXPECT_TRUE(OnCommand(*app, c.id));
+        EXPECT_EQ(app.get()->*c.flag, 1) << c.id;
+        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+        EXPECT_TRUE(fake::Fake().invalidations.empty()) << c.id;
+    }
+}
+
+TEST(Commands, EditBoxTextIsCopiedAndCutTo2039Characters) {
+    struct Case {
+        std::string typed;
+        std::size_t stored;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Hello <b>world</b>", 18},
+        {std::string(2039, 'x'), 2039},
+        {std::string(2040, 'y'), 2039},
+        {std::string(5000, 'z'), 2039},
+    };
+    for (const Case& c : cases) {
+        auto app = MakeApp();
+        std::memset(app->text, '#', sizeof app->text);  // a missing terminator shows
+        fake::Fake().controlTexts[IDC_TEXT] = c.typed;
+        EXPECT_TRUE(OnCommand(*app, IDC_TEXT));
+        EXPECT_EQ(std::strlen(app->text), c.stored) << c.typed.size();
+        EXPECT_EQ(std::string(app->text), c.typed.substr(0, c.stored));
+        EXPECT_TRUE(fake::Fake().invalidations.empty());
+    }
+}
+
+TEST(Commands, TheNotificationCodeInTheHighHalfIsIgnored) {
+    auto app = MakeApp();
+    fake::Fake().controlTexts[IDC_TEXT] = "abc";
+    // EN_CHANGE (0x300) in the high 16 bits, as the edit box sends it.
+    EXPECT_TRUE(OnCommand(*app, (0x300 << 16) | IDC_TEXT));
+    EXPECT_STREQ(app->text, "abc");
+}
+
+TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
+    auto app = MakeApp();
+    EXPECT_TRUE(OnCommand(*app, IDM_FOLLOW_SLIDERS));
+    EXPECT_EQ(app->followSliders, 1);
+    EXPECT_TRUE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
+    EXPECT_TRUE(OnCommand(*app, IDM_FOLLOW_SLIDERS));
+    EXPECT_EQ(app->followSliders, 0);
+    EXPECT_FALSE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
+    // A loaded value other than 1 still counts as on.
+    app->followSliders = 7;
+    OnCommand(*app, IDM_FOLLOW_SLIDERS);
+    EXPECT_EQ(app->followSliders, 0);
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(Commands, ExitAsksTheWindowToClose) {
+    auto app = MakeApp();
+    EXPECT_TRUE(OnCommand(*app, IDM_EXIT));
+    EXPECT_EQ(fake::Fake().closeRequests, 1);
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(Commands, IdsWithoutAnActionGoToTheDefaultProcedure) {
+    for (int id : {0, 4, IDC_WINDOW_BAR, IDC_LEVEL_BAR, IDC_ROLL_BAR, 26, 1000, 40000, 40006,
+                   40008, IDM_RECENT_FIRST - 1, IDM_RECENT_LAST + 1, 0xFFFF}) {
+        auto app = MakeApp();
+        EXPECT_FALSE(OnCommand(*app, id)) << id;
+        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << id;
+        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << id;
+        EXPECT_TRUE(fake::Fake().invalidations.empty()) << id;
+    }
+}
+
+TEST(Commands, CopyToClipboardPutsTheFragmentThereWithoutRepaint) {
+    auto app = MakeApp();
+    app->previewMode = 1;
+    app->window = 128;  // a display mapping that differs from the palette
+    app->level = 40;
+    std::strcpy(app->text, "Hi");
+    EXPECT_TRUE(OnCommand(*app, IDC_COPY_TO_CLIPBOARD));
+    EXPECT_EQ(app->previewMode, 0);
+    auto expected = std::make_unique<AppState>(*app);
+    ComputeDisplayPalette(*expected);
+    EXPECT_TRUE(SamePalette(app->displayPalette, expected->displayPalette));
+    EXPECT_TRUE(fake::Fake().clipboardHasText);
+    EXPECT_NE(fake::Fake().clipboard.find("H"), std::string::npos);
+    EXPECT_TRUE(fake::Fake().opened.empty());
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+    EXPECT_EQ(fake::Fake().liveBlocks, 0);
+}
+
+TEST(Commands, PreviewWritesAndOpensThePageWithoutRepaint) {
+    auto app = MakeApp();
+    app->previewMode = 0;
+    std::strcpy(app->text, "Hi");
+    EXPECT_TRUE(OnCommand(*app, IDC_PREVIEW));
+    EXPECT_EQ(app->previewMode, 1);
+    ASSERT_EQ(fake::Fake().opened.size(), 1u);
+    EXPECT_FALSE(fake::Fake().clipboardHasText);
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+    EXPECT_EQ(fake::Fake().liveBlocks, 0);
+    DeletePreviewPage(*app);
+}
+
+// ---- Sliders -----------------------------------------------------------------------------
+
+struct ScrollCase {
+    const char* name;
+    int bar;
+    int start;
+    int code;
+    int thumb;
+    int follow;
+    int expected;
+    bool redraw;
+};
+
+const ScrollCase kScrollCases[] = {
+    {"LineLeftFromZeroStays", IDC_WINDOW_BAR, 0, kScrollLineLeft, 0, 0, 0, true},
+    {"LineLeft", IDC_WINDOW_BAR, 100, kScrollLineLeft, 0, 0, 99, true},
+    {"LineRight", IDC_LEVEL_BAR, 100, kScrollLineRight, 0, 0, 101, true},
+    {"LineRightFrom255Stays", IDC_LEVEL_BAR, 255, kScrollLineRight, 0, 0, 255, true},
+    {"PageLeftStopsAtZero", IDC_WINDOW_BAR, 10, kScrollPageLeft, 0, 0, 0, true},
+    {"PageLeft", IDC_WINDOW_BAR, 100, kScrollPageLeft, 0, 0, 84, true},
+    {"PageRight", IDC_LEVEL_BAR, 100, kScrollPageRight, 0, 0, 116, true},
+    {"PageRightStopsAt255", IDC_LEVEL_BAR, 250, kScrollPageRight, 0, 0, 255, true},
+    {"RollLineRightFrom255Stays", IDC_ROLL_BAR, 255, kScrollLineRight, 0, 0, 255, true},
+    {"RollLineRightFrom256Gives255", IDC_ROLL_BAR, 256, kScrollLineRight, 0, 0, 255, true},
+    {"RollPageRightStopsAt255", IDC_ROLL_BAR, 250, kScrollPageRight, 0, 0, 255, true},
+    {"RollThumbAtRightEndGives256", IDC_ROLL_BAR, 3, kScrollThumbPosition, 256, 0, 256, true},
+    {"ThumbPosition", IDC_WINDOW_BAR, 3, kScrollThumbPosition, 77, 0, 77, true},
+    {"ThumbTrackWithoutFollowMovesButDoesNotRepaint", IDC_LEVEL_BAR, 3, kScrollThumbTrack, 90,
+     0, 90, false},
+    {"ThumbTrackWithFollowRepaints", IDC_LEVEL_BAR, 3, kScrollThumbTrack, 90, 1, 90, true},
+    {"ThumbBeyondTheBarStaysOnIt", IDC_WINDOW_BAR, 3, kScrollThumbPosition, 300, 0, 255, true},
+    {"RollThumbBeyondTheBarStaysOnIt", IDC_ROLL_BAR, 3, kScrollThumbTrack, 4000, 1, 256, true},
+    {"LeftMovesNothingButRepaints", IDC_WINDOW_BAR, 40, kScrollLeft, 0, 0, 40, true},
+    {"RightMovesNothingButRepaints", IDC_WINDOW_BAR, 40, kScrollRight, 0, 0, 40, true},
+    {"EndScrollRepaintsAfterADrag", IDC_ROLL_BAR, 40, kScrollEnd, 0, 0, 40, true},
+    {"UnknownCodeRepaints", IDC_ROLL_BAR, 40, 99, 0, 0, 40, true},
+};
+
+class ScrollTest : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollTest, MovesClampsAndRepaintsByTheTable) {
+    const ScrollCase& c = GetParam();
+    auto app = MakeApp();
+    app->window = 11;
+    app->level = 22;
+    app->roll = 33;
+    app->followSliders = c.follow;
+    int AppState::*value = c.bar == IDC_WINDOW_BAR  ? &AppState::window
+                           : c.bar == IDC_LEVEL_BAR ? &AppState::level
+                                                    : &AppState::roll;
+    app.get()->*value = c.start;
+
+    OnHScroll(*app, c.bar, c.code, c.thumb);
+
+    EXPECT_EQ(app.get()->*value, c.expected);
+    // The other two values stay.
+    if (c.bar != IDC_WINDOW_BAR) {
+        EXPECT_EQ(app->window, 11);
+    }
+    if (c.bar != IDC_LEVEL_BAR) {
+        EXPECT_EQ(app->level, 22);
+    }
+    if (c.bar != IDC_ROLL_BAR) {
+        EXPECT_EQ(app->roll, 33);
+    }
+    // All three bars are set from the values, whichever moved, W then L then R.
+    const std::vector<std::pair<int, int>> positions = {
+        {IDC_WINDOW_BAR, app->window}, {IDC_LEVEL_BAR, app->level}, {IDC_ROLL_BAR, app->roll}};
+    EXPECT_EQ(fake::Fake().scrollLog, positions);
+    EXPECT_EQ(fake::CountWholeInvalidations(), c.redraw ? 1 : 0);
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, ScrollTest, testing::ValuesIn(kScrollCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sliders, ABarThatIsNoneOfTheThreeIsIgnored) {
+    auto app = MakeApp();
+    app->window = 11;
+    for (int bar : {0, IDC_TEXT, 26, 17}) {
+        OnHScroll(*app, bar, kScrollLineRight, 0);
+        OnHScroll(*app, bar, kScrollThumbPosition, 200);
+    }
+    EXPECT_EQ(app->window, 11);
+    EXPECT_EQ(app->level, 0);
+    EXPECT_EQ(app->roll, 0);
+    EXPECT_TRUE(fake::Fake().scrollLog.empty());
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(Sliders, DragWithoutFollowRepaintsOnlyOnRelease) {
+    auto app = MakeApp();
+    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbTrack, 10);
+    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbTrack, 20);
+    EXPECT_EQ(fake::CountWholeInvalidations(), 0);
+    EXPECT_EQ(app->roll, 20);
+    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbPosition, 21);
+    OnHScroll(*app, IDC_ROLL_BAR, kScrollEnd, 0);
+    EXPECT_EQ(fake::CountWholeInvalidations(), 2);
+    EXPECT_EQ(app->roll, 21);
+}
+
+TEST(Layout, ScrollRangesAndValues) {
+    auto app = MakeApp();
+    app->window = 201;
+    app->level = 102;
+    app->roll = 256;
+    EXPECT_EQ(ScrollBarRange(IDC_WINDOW_BAR).maximum, 255);
+    EXPECT_EQ(ScrollBarRange(IDC_LEVEL_BAR).maximum, 255);
+    EXPECT_EQ(ScrollBarRange(IDC_ROLL_BAR).maximum, 256);
+    for (int bar : {IDC_WINDOW_BAR, IDC_LEVEL_BAR, IDC_ROLL_BAR})
+        EXPECT_EQ(ScrollBarRange(bar).minimum, 0);
+    EXPECT_EQ(ScrollBarValue(*app, IDC_WINDOW_BAR), 201);
+    EXPECT_EQ(ScrollBarValue(*app, IDC_LEVEL_BAR), 102);
+    EXPECT_EQ(ScrollBarValue(*app, IDC_ROLL_BAR), 256);
+}
+
+TEST(Layout, ControlTableMatchesTheWindowLayout) {
+    struct Row {
+        ControlKind kind;
+        const char* text;
+        int id, x, y, width, height;
+    };
+    using K = ControlKind;
+    const Row expected[kControlCount] = {
+        {K::CheckBox, "Ignore Whitespace", 6, 10, 139, 150, 24},
+        {K::CheckBox, "Human Readable", 7, 165, 139, 150, 24},
+        {K::CheckBox, "Smooth", 10, 315, 139, 70, 24},
+        {K::PushButton, "Spread", 1, 8, 164, 53, 20},
+        {K::PushButton, "Mirror", 8, 65, 164, 47, 20},
+        {K::PushButton, "Swap", 3, 116, 164, 45, 20},
+        {K::PushButton, "Undo", 5, 165, 164, 42, 20},
+        {K::PushButton, "Filter", 11, 211, 164, 42, 20},
+        {K::PushButton, "Hi", 14, 257, 164, 25, 20},
+        {K::PushButton, "Lo", 13, 286, 164, 25, 20},
+        {K::PushButton, "Max", 15, 315, 164, 36, 20},
+        {K::PushButton, "Rnd", 12, 355, 164, 35, 20},
+        {K::PushButton, "Copy to Clipboard", 9, 394, 164, 125, 20},
+        {K::PushButton, "Preview", 16, 8, 189, 60, 20},
+        {K::PushButton, "CopyOver", 17, 72, 189, 75, 20},
+        {K::Label, "W", 0, 151, 189, 20, 20},
+        {K::ScrollBar, nullptr, 18, 175, 189, 158, 20},
+        {K::Label, "L", 0, 337, 189, 20, 20},
+        {K::ScrollBar, nullptr, 19, 361, 189, 158, 20},
+        {K::PushButton, "Negative", 20, 8, 214, 65, 20},
+        {K::PushButton, "False", 21, 77, 214, 45, 20},
+        {K::PushButton, "Solarize", 22, 126, 214, 65, 20},
+        {K::PushButton, "Pseudo", 23, 195, 214, 55, 20},
+        {K::PushButton, "Antique", 24, 254, 214, 55, 20},
+        {K::Label, "R", 0, 313, 214, 20, 20},
+        {K::ScrollBar, nullptr, 25, 337, 214, 182, 20},
+        {K::EditBox, nullptr, 2, 8, 239, 512, 20},
+    };
+    for (int i = 0; i < kControlCount; ++i) {
+        const ControlSpec& got = kControls[i];
+        const Row& want = expected[i];
+        EXPECT_EQ(got.kind, want.kind) << i;
+        if (want.text)
+            EXPECT_STREQ(got.text, want.text) << i;
+        else
+            EXPECT_EQ(got.text, nullptr) << i;
+        EXPECT_EQ(got.id, want.id) << i;
+        EXPECT_EQ(got.x, want.x) << i;
+        EXPECT_EQ(got.y, want.y) << i;
+        EXPECT_EQ(got.width, want.width) << i;
+        EXPECT_EQ(got.height, want.height) << i;
+    }
+}
+
+TEST(Layout, EveryPushButtonAndCheckBoxHasACommand) {
+    for (const ControlSpec& control : kControls) {
+        if (control.kind == ControlKind::Label || control.kind == ControlKind::ScrollBar)
+            continue;
+        EXPECT_NE(FindCommand(control.id), nullptr) << control.text;
+    }
+}
+
+TEST(Layout, MenuHoldsTheThreePopupsWithTheirItemsInOrder) {
+    std::string shape;
+    for (int i = 0; i < kMenuLength; ++i) {
+        const MenuSpec& item = kMenu[i];
+        switch (item.kind) {
+            case MenuItemKind::Popup: shape += std::string("[") + item.text; break;
+            case MenuItemKind::Command:
+                shape += std::string("|") + item.text + "=" + std::to_string(item.commandId);
+                break;
+            case MenuItemKind::Separator: shape += "|-"; break;
+            case MenuItemKind::EndPopup: shape += "]"; break;
+        }
+    }
+    EXPECT_EQ(shape,
+              "[&File|&Load Palette=40002|&Save Palette=40003|-|E&xit=40001|-]"
+              "[&Options|&Follow Sliders=40007]"
+              "[&Help|&Quick Help=40005|-|&About=40004]");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Start-up and shut-down of the shell: the state before the window exists, the control
+// states at window creation, and the settings saved once when the window goes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell.h"
+#include "deliver.h"
+#include "resource_ids.h"
+#include "support/app_fixtures.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+Palette StartPalette() {
+    auto app = std::make_unique<AppState>();
+    RandomFill(*app);
+    return app->palette;
+}
+
+void WriteSettings(const std::string& lines) {
+    fake::WriteFileBytes(fake::SettingsPath(), "[Mirvo]\n" + lines);
+}
+
+TEST(InitAppState, WithoutASettingsFileEveryRunDrawsTheSamePalette) {
+    auto first = std::make_unique<AppState>();
+    auto second = std::make_unique<AppState>();
+    InitAppState(*first);
+    InitAppState(*second);
+    EXPECT_TRUE(SamePalette(first->palette, StartPalette()));
+    EXPECT_TRUE(SamePalette(first->palette, second->palette));
+    EXPECT_TRUE(SamePalette(first->undoPalette, first->palette));
+    for (int k = 0; k < 256; ++k) {
+        ASSERT_EQ(first->rollTable[k], k);
+        ASSERT_EQ(first->rollTable[k + 256], k);
+    }
+    EXPECT_EQ(first->previewPath[0], '\0');
+    EXPECT_EQ(first->window, 255);
+    EXPECT_EQ(first->smooth, 1);
+    EXPECT_EQ(first->startupRecent.count, 0);
+}
+
+TEST(InitAppState, LoadsTheSettingsAfterTheSnapshotOfTheRandomPalette) {
+    WriteSettings(
+        "LastHTML=Hello <b>you</b>\nWindow=100\nLevel=7\nRoll=3\nSmooth=0\nFollowSliders=1\n"
+        "PColor000=1 2 3\nPColor255=250 0 9\nBackDrop=0 128 255\n"
+        "MRF_Name00=a.tfp\nMRF_Path00=/p/\n");
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    EXPECT_STREQ(app->text, "Hello <b>you</b>");
+    EXPECT_EQ(app->window, 100);
+    EXPECT_EQ(app->level, 7);
+    EXPECT_EQ(app->roll, 3);
+    EXPECT_EQ(app->smooth, 0);
+    EXPECT_EQ(app->followSliders, 1);
+    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->palette[255], (Rgb{250, 0, 9}));
+    EXPECT_EQ(app->palette[1], StartPalette()[1]);
+    EXPECT_EQ(app->backColor, (Rgb{0, 128, 255}));
+    EXPECT_EQ(app->startupRecent.count, 1);
+    // Undo right after start-up shows the random palette; a second Undo brings the loaded one.
+    EXPECT_TRUE(SamePalette(app->undoPalette, StartPalette()));
+    OnCommand(*app, IDC_UNDO);
+    EXPECT_TRUE(SamePalette(app->palette, StartPalette()));
+    OnCommand(*app, IDC_UNDO);
+    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
+}
+
+TEST(InitAppState, NoSettingsPathKeepsTheDefaults) {
+    fake::Fake().failSettingsPath = true;
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    EXPECT_TRUE(SamePalette(app->palette, StartPalette()));
+    EXPECT_EQ(app->window, 255);
+}
+
+struct CreateCase {
+    int ignoreSpaces, humanReadable, smooth, followSliders;
+    bool ignoreBox, humanBox, smoothBox, followMark;
+};
+
+TEST(OnCreate, ControlsShowTheLoadedState) {
+    const CreateCase cases[] = {
+        {0, 0, 1, 0, false, false, true, false},
+        {1, 0, 0, 1, true, false, false, true},
+        {0, 1, 0, 0, false, true, false, false},
+        {1, 1, 1, 2, true, true, true, true},  // any non-zero Follow Sliders checks the item
+    };
+    for (const CreateCase& c : cases) {
+        fake::Reset();
+        auto app = MakeApp();
+        app->ignoreSpaces = c.ignoreSpaces;
+        app->humanReadable = c.humanReadable;
+        app->smooth = c.smooth;
+        app->followSliders = c.followSliders;
+        std::strcpy(app->text, "saved text");
+        OnCreate(*app);
+        EXPECT_EQ(fake::Fake().buttonChecked[IDC_IGNORE_WHITESPACE], c.ignoreBox);
+        EXPECT_EQ(fake::Fake().buttonChecked[IDC_HUMAN_READABLE], c.humanBox);
+        EXPECT_EQ(fake::Fake().buttonChecked[IDC_SMOOTH], c.smoothBox);
+        EXPECT_EQ(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS], c.followMark);
+        EXPECT_EQ(fake::Fake().controlTexts[IDC_TEXT], "saved text");
+        EXPECT_EQ(fake::Fake().focusedControls, std::vector<int>{IDC_TEXT});
+    }
+}
+
+TEST(OnCreate, AnEmptySavedTextGivesAnEmptyEditBox) {
+    auto app = MakeApp();
+    fake::Fake().controlTexts[IDC_TEXT] = "stale";
+    OnCreate(*app);
+    EXPECT_EQ(fake::Fake().controlTexts[IDC_TEXT], "");
+}
+
+TEST(OnDestroy, ExitSavesTheSettingsOnceAndRemovesThePreviewPage) {
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    int destroys = 0;
+    fake::Fake().onCloseMainWindow = [&] {
+        ++destroys;
+        OnDestroy(*app);
+    };
+    app->window = 42;
+    app->palette[9] = Rgb{9, 99, 199};
+    std::strcpy(app->text, "keep me");
+    OnCommand(*app, IDC_PREVIEW);
+    const std::string page = app->previewPath;
+    ASSERT_FALSE(page.empty());
+
+    OnCommand(*app, IDM_EXIT);
+
+    EXPECT_EQ(destroys, 1);
+    EXPECT_EQ(app->previewPath[0], '\0');
+    bool existed = true;
+    fake::ReadFileBytes(page, &existed);
+    EXPECT_FALSE(existed);
+    // The next run starts from what was saved.
+    auto next = std::make_unique<AppState>();
+    InitAppState(*next);
+    EXPECT_EQ(next->window, 42);
+    EXPECT_EQ(next->palette[9], (Rgb{9, 99, 199}));
+    EXPECT_STREQ(next->text, "keep me");
+}
+
+TEST(OnDestroy, RecentEntriesComeBackIntoTheMenuAtTheNextStart) {
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    RestoreRecent(*app);
+    fake::Fake().fileScript.push_back({true, fake::Fake().tempDir + "/b.tfp", -1, 1});
+    fake::Fake().fileScript.push_back({true, fake::Fake().tempDir + "/a.tfp", -1, 1});
+    OnCommand(*app, IDM_SAVE_PALETTE);
+    OnCommand(*app, IDM_SAVE_PALETTE);
+    OnDestroy(*app);
+
+    fake::Fake().fileMenu.resize(5);  // a new window with a fresh menu
+    auto next = std::make_unique<AppState>();
+    InitAppState(*next);
+    RestoreRecent(*next);
+    ASSERT_EQ(next->recent.count, 2);
+    EXPECT_STREQ(next->recent.slots[0].fileName, "a.tfp");
+    EXPECT_STREQ(next->recent.slots[1].fileName, "b.tfp");
+    EXPECT_EQ(fake::FileMenuIds(), (std::vector<int>{40002, 40003, 0, 40001, 0, 6809, 6810}));
+}
+
+}  // namespace
