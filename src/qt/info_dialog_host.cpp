@@ -39,7 +39,7 @@ struct DialogUnits {
 
 class InfoDialog : public QDialog {
 public:
-    InfoDialog(AppState& app, const DialogTemplateSpec& form, QWidget* owner)
+    InfoDialog(AppState& app, const DialogTemplate& form, QWidget* owner)
         : QDialog(owner), app_(app) {
         setWindowTitle(QString::fromUtf8(form.caption));
         // The template's face where it exists, else one with its narrow metrics: the texts
@@ -85,7 +85,7 @@ protected:
     }
 
 private:
-    void addControl(const DialogControlSpec& control, const DialogUnits& units) {
+    void addControl(const DialogControlRow& control, const DialogUnits& units) {
         const QString text = QString::fromUtf8(control.text ? control.text : "");
         QWidget* widget = nullptr;
         switch (control.kind) {
@@ -138,7 +138,7 @@ namespace platform {
 
 bool CreateInfoDialog(const char* templateName) {
     mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
-    const DialogTemplateSpec* form = templateName ? FindDialogTemplate(templateName) : nullptr;
+    const DialogTemplate* form = templateName ? FindDialogTemplate(templateName) : nullptr;
     if (!window || !form) return false;
     auto* dialog = new mirvo_qt::InfoDialog(window->app(), *form, window);
     dialog->setObjectName(QString::fromUtf8(form->name));

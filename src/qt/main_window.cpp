@@ -213,7 +213,7 @@ void MainWindow::buildMenu() {
     bar->setNativeMenuBar(false);
     std::vector<QMenu*> open;
     for (int i = 0; i < kMenuLength; ++i) {
-        const MenuSpec& item = kMenu[i];
+        const MenuRow& item = kMenu[i];
         const QString text = QString::fromUtf8(item.text ? item.text : "");
         switch (item.kind) {
         case MenuItemKind::Popup:
@@ -244,7 +244,7 @@ void MainWindow::buildMenu() {
 
 void MainWindow::buildControls() {
     QWidget* previousStop = nullptr;
-    for (const ControlSpec& entry : kControls) {
+    for (const ControlRow& entry : kControls) {
         const QString text = QString::fromUtf8(entry.text ? entry.text : "");
         const int id = entry.id;
         QWidget* widget = nullptr;

@@ -75,7 +75,7 @@ using R = RedrawRule;
 
 }  // namespace
 
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {IDC_SPREAD, IDC_SPREAD, S::Operation, Run<SpreadRange>, R::Always},
     {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Never},
     {IDC_SWAP, IDC_SWAP, S::None, Run<SwapSelected>, R::Always},
@@ -112,14 +112,14 @@ const CommandSpec kCommands[] = {
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
-const CommandSpec* FindCommand(int commandId) {
-    for (const CommandSpec& command : kCommands)
+const CommandRow* FindCommand(int commandId) {
+    for (const CommandRow& command : kCommands)
         if (commandId >= command.first && commandId <= command.last) return &command;
     return nullptr;
 }
 
 bool OnCommand(AppState& app, int commandId) {
-    const CommandSpec* command = FindCommand(commandId & 0xFFFF);
+    const CommandRow* command = FindCommand(commandId & 0xFFFF);
     if (!command) return false;
     if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
     bool acted = command->action(app, commandId & 0xFFFF);
@@ -131,12 +131,12 @@ bool OnCommand(AppState& app, int commandId) {
 
 namespace {
 
-struct ScrollBarSpec {
+struct ScrollBarRow {
     int id;
     int AppState::*value;
 };
 // Searched in this order; every move sets all three positions in this order too.
-constexpr ScrollBarSpec kScrollBars[] = {
+constexpr ScrollBarRow kScrollBars[] = {
     {IDC_WINDOW_BAR, &AppState::window},
     {IDC_LEVEL_BAR, &AppState::level},
     {IDC_ROLL_BAR, &AppState::roll},
@@ -144,13 +144,13 @@ constexpr ScrollBarSpec kScrollBars[] = {
 
 enum class ScrollMove { Step, Thumb, None };
 enum class ScrollRepaint { Always, WhenFollowing };
-struct ScrollCodeSpec {
+struct ScrollCodeRow {
     int code;
     ScrollMove move;
     int step;
     ScrollRepaint repaint;
 };
-constexpr ScrollCodeSpec kScrollCodes[] = {
+constexpr ScrollCodeRow kScrollCodes[] = {
     {kScrollLineLeft, ScrollMove::Step, -1, ScrollRepaint::Always},
     {kScrollLineRight, ScrollMove::Step, +1, ScrollRepaint::Always},
     {kScrollPageLeft, ScrollMove::Step, -16, ScrollRepaint::Always},
@@ -160,18 +160,18 @@ constexpr ScrollCodeSpec kScrollCodes[] = {
 };
 // SB_LEFT, SB_RIGHT, SB_ENDSCROLL and anything else: no move, but a repaint, which is what
 // shows the grid after a drag with Follow Sliders off.
-constexpr ScrollCodeSpec kOtherScrollCode{-1, ScrollMove::None, 0, ScrollRepaint::Always};
+constexpr ScrollCodeRow kOtherScrollCode{-1, ScrollMove::None, 0, ScrollRepaint::Always};
 
 }  // namespace
 
 void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition) {
-    const ScrollBarSpec* bar = nullptr;
-    for (const ScrollBarSpec& candidate : kScrollBars)
+    const ScrollBarRow* bar = nullptr;
+    for (const ScrollBarRow& candidate : kScrollBars)
         if (candidate.id == barId) bar = &candidate;
     if (!bar) return;
 
-    const ScrollCodeSpec* code = &kOtherScrollCode;
-    for (const ScrollCodeSpec& candidate : kScrollCodes)
+    const ScrollCodeRow* code = &kOtherScrollCode;
+    for (const ScrollCodeRow& candidate : kScrollCodes)
         if (candidate.code == (scrollCode & 0xFFFF)) code = &candidate;
 
     int& value = app.*(bar->value);
@@ -189,7 +189,7 @@ void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition) {
                 : position > range.maximum ? range.maximum : position;
     }
 
-    for (const ScrollBarSpec& each : kScrollBars)
+    for (const ScrollBarRow& each : kScrollBars)
         platform::SetScrollPosition(each.id, app.*(each.value));
 
     if (code->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();

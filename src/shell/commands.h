@@ -16,13 +16,13 @@ enum class RedrawRule { Never, Always, WhenActed };
 
 // One row per command id range (first..last, both included). The action returns whether it
 // acted; only Mirror can decline.
-struct CommandSpec {
+struct CommandRow {
     int first;
     int last;
     SnapshotRule snapshot;
     bool (*action)(AppState& app, int commandId);
     RedrawRule redraw;
 };
-extern const CommandSpec kCommands[];
+extern const CommandRow kCommands[];
 extern const int kCommandCount;
-const CommandSpec* FindCommand(int commandId);
+const CommandRow* FindCommand(int commandId);

@@ -19,7 +19,7 @@ constexpr const char kUpdatesLabel[] = "For free updates, visit:";
 // The build gives the version, from the project's one declaration of it.
 constexpr const char kVersionText[] = " Version " MIRVO_VERSION " ";
 
-constexpr DialogControlSpec kQuickHelpControls[] = {
+constexpr DialogControlRow kQuickHelpControls[] = {
     {K::DefaultButton, 1, "Close", 68, 130, 50, 14},
     {K::LeftLabel, -1, "To set palette colors: right-click on a color.", 7, 7, 172, 10},
     {K::LeftLabel, -1, "To select a palette color, left click on it.", 7, 20, 172, 9},
@@ -37,7 +37,7 @@ constexpr DialogControlSpec kQuickHelpControls[] = {
     {K::AddressBox, IDC_ADDRESS, "", 7, 114, 172, 13},
 };
 
-constexpr DialogControlSpec kAboutControls[] = {
+constexpr DialogControlRow kAboutControls[] = {
     {K::DefaultButton, 1, "OK", 67, 81, 50, 14},
     {K::CentredLabel, -1, "Mirvo - Tintforge", 7, 7, 172, 9},
     {K::CentredLabel, -1, "Gradient-coloured text for hand-written HTML", 7, 16, 172,
@@ -58,19 +58,19 @@ void SetAddress(platform::DialogRef dialog, const char* pagePath) {
 
 }  // namespace
 
-const DialogTemplateSpec kAboutTemplate = {
+const DialogTemplate kAboutTemplate = {
     "IDD_DIALOG1", "About...", 186, 102, "MS Sans Serif", 8,
     kAboutControls, int(sizeof kAboutControls / sizeof kAboutControls[0]),
 };
 
-const DialogTemplateSpec kQuickHelpTemplate = {
+const DialogTemplate kQuickHelpTemplate = {
     "IDD_DIALOG2", "Quick Help", 186, 151, "MS Sans Serif", 8,
     kQuickHelpControls, int(sizeof kQuickHelpControls / sizeof kQuickHelpControls[0]),
 };
 
-const DialogTemplateSpec* FindDialogTemplate(const char* name) {
+const DialogTemplate* FindDialogTemplate(const char* name) {
     if (!name) return nullptr;
-    for (const DialogTemplateSpec* form : {&kAboutTemplate, &kQuickHelpTemplate})
+    for (const DialogTemplate* form : {&kAboutTemplate, &kQuickHelpTemplate})
         if (std::strcmp(form->name, name) == 0) return form;
     return nullptr;
 }

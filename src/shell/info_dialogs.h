@@ -9,25 +9,25 @@ extern const char kMakerSiteAddress[];
 
 enum class DialogControlKind { DefaultButton, CentredLabel, LeftLabel, AddressBox };
 
-struct DialogControlSpec {
+struct DialogControlRow {
     DialogControlKind kind;
     int id;
     const char* text;  // as shown on screen (a template's "&&" is one '&' here)
     int x, y, width, height;  // dialog units
 };
 
-struct DialogTemplateSpec {
+struct DialogTemplate {
     const char* name;     // "IDD_DIALOG1" (About) or "IDD_DIALOG2" (Quick Help)
     const char* caption;
     int width, height;    // dialog units
     const char* fontName;
     int fontPoints;
-    const DialogControlSpec* controls;
+    const DialogControlRow* controls;
     int controlCount;
 };
-extern const DialogTemplateSpec kAboutTemplate;
-extern const DialogTemplateSpec kQuickHelpTemplate;
-const DialogTemplateSpec* FindDialogTemplate(const char* name);
+extern const DialogTemplate kAboutTemplate;
+extern const DialogTemplate kQuickHelpTemplate;
+const DialogTemplate* FindDialogTemplate(const char* name);
 
 void ShowQuickHelp(AppState& app);
 void ShowAbout(AppState& app);

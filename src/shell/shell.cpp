@@ -12,7 +12,7 @@
 #include "resource_ids.h"
 
 // Creation order is Tab order, so the rows stay in the order the user tabs through them.
-const ControlSpec kControls[kControlCount] = {
+const ControlRow kControls[kControlCount] = {
     {ControlKind::CheckBox, "Ignore Whitespace", IDC_IGNORE_WHITESPACE, 10, 139, 150, 24},
     {ControlKind::CheckBox, "Human Readable", IDC_HUMAN_READABLE, 165, 139, 150, 24},
     {ControlKind::CheckBox, "Smooth", IDC_SMOOTH, 315, 139, 70, 24},
@@ -44,7 +44,7 @@ const ControlSpec kControls[kControlCount] = {
 
 // The recent palette entries are appended after the File menu's closing separator at run
 // time, so the separator stays even while the list is empty.
-const MenuSpec kMenu[] = {
+const MenuRow kMenu[] = {
     {MenuItemKind::Popup, "&File", 0},
     {MenuItemKind::Command, "&Load Palette", IDM_LOAD_PALETTE},
     {MenuItemKind::Command, "&Save Palette", IDM_SAVE_PALETTE},

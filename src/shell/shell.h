@@ -15,14 +15,14 @@ enum class ControlKind { CheckBox, PushButton, Label, ScrollBar, EditBox };
 
 // One child control of the main window. The table order is the creation order and the Tab
 // order.
-struct ControlSpec {
+struct ControlRow {
     ControlKind kind;
     const char* text;  // nullptr for scroll bars and the edit box
     int id;            // 0 for the labels
     int x, y, width, height;
 };
 constexpr int kControlCount = 27;
-extern const ControlSpec kControls[kControlCount];
+extern const ControlRow kControls[kControlCount];
 
 // Scroll bar range; the position comes from the state (ScrollBarValue).
 struct ScrollRange {
@@ -34,12 +34,12 @@ int ScrollBarValue(const AppState& app, int barId);
 
 // The menu bar, for front ends that build it from data (Qt) and to check mirvo.rc against.
 enum class MenuItemKind { Popup, Command, Separator, EndPopup };
-struct MenuSpec {
+struct MenuRow {
     MenuItemKind kind;
     const char* text;  // with '&' mnemonics
     int commandId;
 };
-extern const MenuSpec kMenu[];
+extern const MenuRow kMenu[];
 extern const int kMenuLength;
 
 // Scroll codes, with the Windows values.

@@ -51,7 +51,7 @@ void SetBarRange(HWND bar, int barId) {
 // Returns false when a control could not be made; the window is then not created.
 bool CreateControls(HWND window) {
     FrontEnd& fe = Front();
-    for (const ControlSpec& entry : kControls) {
+    for (const ControlRow& entry : kControls) {
         HWND control = CreateWindowExA(0, ControlClass(entry.kind), entry.text ? entry.text : "",
                                        ControlStyle(entry.kind), entry.x, entry.y, entry.width,
                                        entry.height, window,

@@ -85,7 +85,7 @@ inline Fragment Build(AppState& app, const std::string& text) {
     const bool utf8 = app.utf8Text != 0;
     const std::vector<std::string> chars = Characters(utf8, text);
     ResetScanner(app);
-    for (const std::string& c : chars) f.count += ClassifyChar(app, static_cast<unsigned char>(c[0]));
+    for (const std::string& c : chars) f.count += CompletesUnit(app, static_cast<unsigned char>(c[0]));
 
     const PositionRange range = SelectedRange(app);
     const int span = range.high - range.low + 1;
@@ -109,7 +109,7 @@ inline Fragment Build(AppState& app, const std::string& text) {
     ResetScanner(app);
     for (const std::string& c : chars) {
         const bool wasOpen = app.scanner.entityState == InEntity;
-        const int v = ClassifyChar(app, static_cast<unsigned char>(c[0]));
+        const int v = CompletesUnit(app, static_cast<unsigned char>(c[0]));
         if (!wasOpen && app.scanner.entityState == InEntity) entity.clear();
         if (v == 1) {
             Rgb colour;

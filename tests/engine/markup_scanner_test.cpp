@@ -11,10 +11,10 @@
 
 namespace {
 
-// The results of ClassifyChar over text, as a string of '0' and '1'.
+// The results of CompletesUnit over text, as a string of '0' and '1'.
 std::string Classify(AppState& app, const std::string& text) {
     std::string results;
-    for (unsigned char c : text) results += char('0' + ClassifyChar(app, c));
+    for (unsigned char c : text) results += char('0' + CompletesUnit(app, c));
     return results;
 }
 
@@ -64,9 +64,9 @@ TEST(MarkupScannerTest, EntityStateAndLength) {
     Classify(*app, "&a<b>c");
     EXPECT_EQ(app->scanner.entityState, InEntity);
     EXPECT_EQ(app->scanner.entityLength, 3);  // the tag's characters do not count
-    EXPECT_EQ(ClassifyChar(*app, ';'), 1);
+    EXPECT_EQ(CompletesUnit(*app, ';'), 1);
     EXPECT_EQ(app->scanner.entityState, EntityEnded);
-    EXPECT_EQ(ClassifyChar(*app, 'x'), 1);
+    EXPECT_EQ(CompletesUnit(*app, 'x'), 1);
     EXPECT_EQ(app->scanner.entityState, NoEntity);
 
     Classify(*app, "&nbsp");
@@ -79,7 +79,7 @@ TEST(MarkupScannerTest, AmpersandEmptiesTheEntityBuffer) {
     std::snprintf(app->scanner.entityBuffer, sizeof app->scanner.entityBuffer, "left over");
     app->scanner.entityBufferLength = 9;
     ResetScanner(*app);
-    EXPECT_EQ(ClassifyChar(*app, '&'), 0);
+    EXPECT_EQ(CompletesUnit(*app, '&'), 0);
     EXPECT_EQ(app->scanner.entityBuffer[0], '\0');
     EXPECT_EQ(app->scanner.entityBufferLength, 0);
 }

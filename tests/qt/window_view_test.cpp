@@ -43,7 +43,7 @@ TEST_F(ViewTest, WindowIsFixedWithTheClientAreaBelowTheMenuBar) {
 
 TEST_F(ViewTest, ControlsStandWhereTheTableSays) {
     QList<QLabel*> labels = window_->clientArea()->findChildren<QLabel*>();
-    for (const ControlSpec& control : kControls) {
+    for (const ControlRow& control : kControls) {
         const QRect expected(control.x, control.y, control.width, control.height);
         if (control.kind == ControlKind::Label) {
             bool found = false;
@@ -66,7 +66,7 @@ TEST_F(ViewTest, ControlsStandWhereTheTableSays) {
 
 TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
     std::vector<int> order;
-    for (const ControlSpec& control : kControls) {
+    for (const ControlRow& control : kControls) {
         if (control.kind != ControlKind::Label) order.push_back(control.id);
     }
     Control(order.front())->setFocus(Qt::TabFocusReason);

@@ -12,10 +12,10 @@ namespace {
 
 using K = DialogControlKind;
 
-void ExpectControls(const DialogTemplateSpec& form, const std::vector<DialogControlSpec>& want) {
+void ExpectControls(const DialogTemplate& form, const std::vector<DialogControlRow>& want) {
     ASSERT_EQ(form.controlCount, int(want.size())) << form.name;
     for (int i = 0; i < form.controlCount; ++i) {
-        const DialogControlSpec& got = form.controls[i];
+        const DialogControlRow& got = form.controls[i];
         EXPECT_EQ(got.kind, want[i].kind) << form.name << " " << i;
         EXPECT_EQ(got.id, want[i].id) << form.name << " " << i;
         if (want[i].text) {
@@ -29,7 +29,7 @@ void ExpectControls(const DialogTemplateSpec& form, const std::vector<DialogCont
 }
 
 TEST(Templates, QuickHelp) {
-    const DialogTemplateSpec& t = kQuickHelpTemplate;
+    const DialogTemplate& t = kQuickHelpTemplate;
     EXPECT_STREQ(t.name, "IDD_DIALOG2");
     EXPECT_STREQ(t.caption, "Quick Help");
     EXPECT_EQ(t.width, 186);
@@ -54,7 +54,7 @@ TEST(Templates, QuickHelp) {
 }
 
 TEST(Templates, About) {
-    const DialogTemplateSpec& t = kAboutTemplate;
+    const DialogTemplate& t = kAboutTemplate;
     EXPECT_STREQ(t.name, "IDD_DIALOG1");
     EXPECT_STREQ(t.caption, "About...");
     EXPECT_EQ(t.width, 186);

@@ -396,7 +396,7 @@ TEST(Layout, ControlTableMatchesTheWindowLayout) {
         {K::EditBox, nullptr, 2, 8, 239, 512, 20},
     };
     for (int i = 0; i < kControlCount; ++i) {
-        const ControlSpec& got = kControls[i];
+        const ControlRow& got = kControls[i];
         const Row& want = expected[i];
         EXPECT_EQ(got.kind, want.kind) << i;
         if (want.text)
@@ -412,7 +412,7 @@ TEST(Layout, ControlTableMatchesTheWindowLayout) {
 }
 
 TEST(Layout, EveryPushButtonAndCheckBoxHasACommand) {
-    for (const ControlSpec& control : kControls) {
+    for (const ControlRow& control : kControls) {
         if (control.kind == ControlKind::Label || control.kind == ControlKind::ScrollBar)
             continue;
         EXPECT_NE(FindCommand(control.id), nullptr) << control.text;
@@ -422,7 +422,7 @@ TEST(Layout, EveryPushButtonAndCheckBoxHasACommand) {
 TEST(Layout, MenuHoldsTheThreePopupsWithTheirItemsInOrder) {
     std::string shape;
     for (int i = 0; i < kMenuLength; ++i) {
-        const MenuSpec& item = kMenu[i];
+        const MenuRow& item = kMenu[i];
         switch (item.kind) {
             case MenuItemKind::Popup: shape += std::string("[") + item.text; break;
             case MenuItemKind::Command:

@@ -136,7 +136,7 @@ TEST_F(ResourceScript, MenuMatchesTheTable) {
     }
     std::vector<std::string> fromTable;
     for (int k = 0; k < kMenuLength; ++k) {
-        const MenuSpec& m = kMenu[k];
+        const MenuRow& m = kMenu[k];
         switch (m.kind) {
         case MenuItemKind::Popup: fromTable.push_back(std::string("popup ") + m.text); break;
         case MenuItemKind::Command:
@@ -221,7 +221,7 @@ protected:
         return d;
     }
 
-    void ExpectSame(const RcDialog& rc, const DialogTemplateSpec& form) {
+    void ExpectSame(const RcDialog& rc, const DialogTemplate& form) {
         EXPECT_EQ(rc.x, 0);
         EXPECT_EQ(rc.y, 0);
         EXPECT_EQ(rc.width, form.width);
@@ -236,7 +236,7 @@ protected:
         ASSERT_EQ(rc.controls.size(), static_cast<std::size_t>(form.controlCount));
         for (int k = 0; k < form.controlCount; ++k) {
             const RcControl& c = rc.controls[k];
-            const DialogControlSpec& s = form.controls[k];
+            const DialogControlRow& s = form.controls[k];
             SCOPED_TRACE(std::string(form.name) + " control " + std::to_string(k));
             EXPECT_EQ(c.id, s.id);
             EXPECT_EQ(c.x, s.x);

@@ -86,7 +86,7 @@ public:
 
     // One character: its first byte decides the class, all its bytes go out together.
     void Character(const unsigned char* c, std::size_t n) {
-        const int visible = ScanChar(scanner_, ignoreSpaces_, c[0]);
+        const int visible = CompletesUnit(scanner_, ignoreSpaces_, c[0]);
         if (visible) {
             const Rgb colour = NextColour();
             if (scanner_.entityState != NoEntity) {
@@ -247,7 +247,7 @@ long long CountVisibleUnits(AppState& app, const char* text, std::size_t length)
             }
             if (p == end) break;
         }
-        count += ScanChar(scanner, ignoreSpaces, *p);
+        count += CompletesUnit(scanner, ignoreSpaces, *p);
         p += CharLength(utf8, p, std::size_t(end - p), false);
     }
     return count;

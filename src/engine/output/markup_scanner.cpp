@@ -3,7 +3,7 @@
 
 #include "app_state.h"
 
-int ClassifyChar(AppState& app, unsigned char c) { return ScanChar(app.scanner, app.ignoreSpaces, c); }
+int CompletesUnit(AppState& app, unsigned char c) { return CompletesUnit(app.scanner, app.ignoreSpaces, c); }
 
 // entityLength and entityBuffer are left alone: the next "&" sets both afresh.
 void ResetScanner(AppState& app) {

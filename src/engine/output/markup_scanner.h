@@ -13,14 +13,15 @@ struct MarkupScanner {
     int entityBufferLength;   // bytes in entityBuffer: a tag inside an entity may hold a zero byte
 };
 
-// Returns 1 when c completes a visible unit, 0 otherwise; reads app.ignoreSpaces.
-int ClassifyChar(AppState& app, unsigned char c);
+// Feeds c to the state record's scanner: 1 when c completes a visible unit, 0 otherwise.
+// Reads app.ignoreSpaces.
+int CompletesUnit(AppState& app, unsigned char c);
 void ResetScanner(AppState& app);
 
-// The classifier over a scanner and the Ignore Whitespace flag, for the writer's inner loop.
+// The same rule over a bare scanner and the Ignore Whitespace flag, for the writer's inner loop.
 // c is a character's first byte: the rest of a multi-byte character never changes the
 // answer, since no such byte is markup or whitespace.
-inline int ScanChar(MarkupScanner& s, int ignoreSpaces, unsigned char c) {
+inline int CompletesUnit(MarkupScanner& s, int ignoreSpaces, unsigned char c) {
     if (s.entityState == EntityEnded) s.entityState = NoEntity;
     if (s.inTag) {
         if (c == '>') s.inTag = 0;

@@ -21,18 +21,19 @@ std::uint8_t& ChannelOf(Rgb& c, Channel channel) {
 // The 768 channel values pooled, as the stretches treat them.
 std::uint8_t* Channels(AppState& app) { return reinterpret_cast<std::uint8_t*>(&app.palette); }
 
-// Every value c becomes (c - mn) * 255 / range, mn and mx taken before anything changes.
+// Every value c becomes (c - minimum) * 255 / range, with the minimum and maximum taken
+// before anything changes.
 void StretchAll(AppState& app, int divisor, int offset) {
     std::uint8_t* values = Channels(app);
-    int mn = 255;
-    int mx = 0;
+    int minimum = 255;
+    int maximum = 0;
     for (int i = 0; i < 768; ++i) {
-        if (values[i] < mn) mn = values[i];
-        if (values[i] > mx) mx = values[i];
+        if (values[i] < minimum) minimum = values[i];
+        if (values[i] > maximum) maximum = values[i];
     }
-    const int range = mx - mn == 0 ? 1 : mx - mn;
+    const int range = maximum - minimum == 0 ? 1 : maximum - minimum;
     for (int i = 0; i < 768; ++i) {
-        values[i] = std::uint8_t(((values[i] - mn) * 255 / range) / divisor + offset);
+        values[i] = std::uint8_t(((values[i] - minimum) * 255 / range) / divisor + offset);
     }
 }
 

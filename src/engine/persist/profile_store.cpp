@@ -83,7 +83,7 @@ bool ParseKey(std::string_view text, std::string_view& name, std::size_t& valueS
     return true;
 }
 
-std::size_t Place(std::string_view value, char* buffer, std::size_t size) {
+std::size_t CopyValueOut(std::string_view value, char* buffer, std::size_t size) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -207,12 +207,12 @@ std::size_t ProfileStore::GetString(const char* section, const char* key, const 
             std::string_view value(piece.line.data() + piece.valueStart,
                                    piece.valueEnd - piece.valueStart);
             value = value.substr(0, value.find('\0'));
-            return Place(value, buffer, size);
+            return CopyValueOut(value, buffer, size);
         }
     }
     std::string_view fallback = defaultValue ? defaultValue : "";
     while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
-    return Place(fallback, buffer, size);
+    return CopyValueOut(fallback, buffer, size);
 }
 
 bool ProfileStore::WriteString(const char* section, const char* key, const char* value) {
