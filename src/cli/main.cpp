@@ -25,58 +25,37 @@ namespace {
 constexpr int kExitUsage = 2;    // bad usage or bad input: nothing was written
 constexpr int kExitFailure = 1;  // the work could not be finished (a write failed)
 
-constexpr const char* kHelp =
+// The help around the table of options.
+constexpr const char* kHelpHead =
     "Usage: mirvo-cli [OPTIONS] [TEXT]\n"
     "Writes TEXT (or, without it, all of standard input) as gradient-coloured HTML:\n"
     "every visible character in a font element of its own colour, taken along the\n"
     "range of the palette between the primary and the secondary entry.\n"
-    "\n"
-    "  --palette FILE          read a 768-byte palette file over the start-up palette\n"
-    "  --settings FILE         load a settings file (palette, sliders, options, text,\n"
-    "                          background); options after it override it\n"
-    "  --primary N             first end of the range, entry 0..255 (default 0)\n"
-    "  --secondary N           other end of the range, entry 0..255 (default 255)\n"
-    "  --roll N                rotation of the display order, 0..256 (default 0)\n"
-    "  --window N              contrast of the display mapping, 0..255 (default 255)\n"
-    "  --level N               floor of the display mapping, 0..255 (default 0)\n"
-    "  --smooth 0|1            blend between entries (default 1) or step through them\n"
-    "  --human-readable 0|1    a line feed instead of a blank inside each font tag\n"
-    "  --ignore-whitespace 0|1 leave whitespace uncoloured (default 0)\n"
-    "  --back R,G,B            background colour of the preview page (default 0,0,0)\n"
-    "  --page                  write the whole preview page, not just the fragment\n"
-    "  --apply OPS             palette operations, comma-separated, applied in order:\n"
-    "                          spread mirror swap copyover undo filter rnd lo hi max\n"
-    "                          negative false solarize pseudo antique\n"
-    "  --save-palette FILE     write the palette (after --apply) to FILE\n"
-    "  --print-palette         print the palette (after --apply) instead of rendering:\n"
-    "                          one line per entry, 'index red green blue'\n"
-    "  --                      end of options: a TEXT may then begin with '-'\n"
-    "  -h, --help              this help\n"
-    "  --version               the version\n"
+    "\n";
+constexpr const char* kHelpTail =
     "\n"
     "Text is UTF-8: a multi-byte character is never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
     "fails.\n";
 
-struct UsageError {
-    std::string message;
-};
+// A usage error's message; empty when all is well.
+using Problem = std::string;
 
-[[noreturn]] void Fail(std::string message) { throw UsageError{std::move(message)}; }
-
-int ParseInt(std::string_view option, const char* value, int minimum, int maximum) {
+Problem ParseInt(std::string_view option, const char* value, int minimum, int maximum,
+                 int& result) {
     char* end = nullptr;
     errno = 0;
     long parsed = std::strtol(value, &end, 10);
     if (*value == '\0' || *end != '\0' || errno == ERANGE || parsed < minimum || parsed > maximum) {
-        Fail(std::string(option) + " takes a whole number from " + std::to_string(minimum) +
-             " to " + std::to_string(maximum) + ", not '" + value + "'");
+        return std::string(option) + " takes a whole number from " + std::to_string(minimum) +
+               " to " + std::to_string(maximum) + ", not '" + value + "'";
     }
-    return int(parsed);
+    result = int(parsed);
+    return {};
 }
 
-Rgb ParseColour(const char* value) {
+Problem ParseColour(const char* value, Rgb& colour) {
     int channels[3];
     const char* cursor = value;
     for (int i = 0; i < 3; ++i) {
@@ -85,25 +64,27 @@ Rgb ParseColour(const char* value) {
         long parsed = std::strtol(cursor, &end, 10);
         bool separatorOk = (i < 2) ? (*end == ',') : (*end == '\0');
         if (end == cursor || !separatorOk || errno == ERANGE || parsed < 0 || parsed > 255) {
-            Fail(std::string("--back takes R,G,B, three numbers from 0 to 255, not '") + value +
-                 "'");
+            return std::string("--back takes R,G,B, three numbers from 0 to 255, not '") + value +
+                   "'";
         }
         channels[i] = int(parsed);
         cursor = end + 1;
     }
-    return Rgb{std::uint8_t(channels[0]), std::uint8_t(channels[1]), std::uint8_t(channels[2])};
+    colour = Rgb{std::uint8_t(channels[0]), std::uint8_t(channels[1]), std::uint8_t(channels[2])};
+    return {};
 }
 
 // The palette readers stay silent about files they cannot read; a script wants to know.
-void RequireReadableFile(std::string_view option, const char* path) {
+Problem RequireReadableFile(std::string_view option, const char* path) {
     struct stat info {};
     if (stat(path, &info) != 0) {
-        Fail(std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno));
+        return std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno);
     }
-    if (S_ISDIR(info.st_mode)) Fail(std::string(option) + ": '" + path + "' is a directory");
+    if (S_ISDIR(info.st_mode)) return std::string(option) + ": '" + path + "' is a directory";
     std::FILE* file = std::fopen(path, "rb");
-    if (!file) Fail(std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno));
+    if (!file) return std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno);
     std::fclose(file);
+    return {};
 }
 
 // The palette operations of the window's buttons, with the undo snapshot each takes there.
@@ -131,8 +112,7 @@ const PaletteOperation kOperations[] = {
     {"antique", false, AntiqueTint},
 };
 
-std::vector<const PaletteOperation*> ParseOperations(const char* list) {
-    std::vector<const PaletteOperation*> operations;
+Problem ParseOperations(const char* list, std::vector<const PaletteOperation*>& operations) {
     std::string_view rest(list);
     while (true) {
         std::size_t comma = rest.find(',');
@@ -141,15 +121,21 @@ std::vector<const PaletteOperation*> ParseOperations(const char* list) {
         for (const PaletteOperation& op : kOperations) {
             if (name == op.name) found = &op;
         }
-        if (!found) Fail("--apply: unknown operation '" + std::string(name) + "'");
+        if (!found) return "--apply: unknown operation '" + std::string(name) + "'";
         operations.push_back(found);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
-    return operations;
+    return {};
 }
 
-struct Options {
+// What the arguments ask for: the settings go straight into the state record, the rest here.
+struct Request {
+    enum class Answer { None, Help, Version };
+    explicit Request(AppState& state) : app(state) {}
+    AppState& app;
+    Answer answer = Answer::None;  // set, it ends the parse: the program only answers
+    bool optionsEnded = false;
     bool page = false;
     bool printPalette = false;
     bool haveText = false;
@@ -158,80 +144,165 @@ struct Options {
     const char* savePalette = nullptr;
 };
 
+// What an option does with its value (nullptr for a switch); option is its long spelling.
+using OptionAction = Problem (*)(Request& request, std::string_view option, const char* value);
+
+// One row per option: the parser and the help both walk this table. An option with a
+// setting is a whole number stored in the state record, a switch with a flag sets it, and
+// any other has an action.
+struct OptionRow {
+    char shortName = '\0';            // '\0': only the long name
+    const char* longName = "";        // without the leading "--"
+    const char* valueName = nullptr;  // shown after the name in the help; nullptr: a switch
+    const char* help = "";            // '\n' starts a continuation line
+    int AppState::*setting = nullptr;
+    int minimum = 0;
+    int maximum = 0;
+    bool Request::*flag = nullptr;
+    OptionAction action = nullptr;
+};
+
+const OptionRow kOptions[] = {
+    {.longName = "palette", .valueName = "FILE",
+     .help = "read a 768-byte palette file over the start-up palette",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         Problem problem = RequireReadableFile(option, value);
+         if (problem.empty()) ReadPaletteFile(request.app, value);
+         return problem;
+     }},
+    {.longName = "settings", .valueName = "FILE",
+     .help = "load a settings file (palette, sliders, options, text,\n"
+             "background); options after it override it",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         Problem problem = RequireReadableFile(option, value);
+         if (problem.empty()) LoadSettings(request.app, value);
+         return problem;
+     }},
+    {.longName = "primary", .valueName = "N",
+     .help = "first end of the range, entry 0..255 (default 0)",
+     .setting = &AppState::primary, .minimum = 0, .maximum = 255},
+    {.longName = "secondary", .valueName = "N",
+     .help = "other end of the range, entry 0..255 (default 255)",
+     .setting = &AppState::secondary, .minimum = 0, .maximum = 255},
+    {.longName = "roll", .valueName = "N",
+     .help = "rotation of the display order, 0..256 (default 0)",
+     .setting = &AppState::roll, .minimum = 0, .maximum = 256},
+    {.longName = "window", .valueName = "N",
+     .help = "contrast of the display mapping, 0..255 (default 255)",
+     .setting = &AppState::window, .minimum = 0, .maximum = 255},
+    {.longName = "level", .valueName = "N",
+     .help = "floor of the display mapping, 0..255 (default 0)",
+     .setting = &AppState::level, .minimum = 0, .maximum = 255},
+    {.longName = "smooth", .valueName = "0|1",
+     .help = "blend between entries (default 1) or step through them",
+     .setting = &AppState::smooth, .minimum = 0, .maximum = 1},
+    {.longName = "human-readable", .valueName = "0|1",
+     .help = "a line feed instead of a blank inside each font tag",
+     .setting = &AppState::humanReadable, .minimum = 0, .maximum = 1},
+    {.longName = "ignore-whitespace", .valueName = "0|1",
+     .help = "leave whitespace uncoloured (default 0)",
+     .setting = &AppState::ignoreSpaces, .minimum = 0, .maximum = 1},
+    {.longName = "back", .valueName = "R,G,B",
+     .help = "background colour of the preview page (default 0,0,0)",
+     .action = [](Request& request, std::string_view, const char* value) {
+         return ParseColour(value, request.app.backColor);
+     }},
+    {.longName = "page", .help = "write the whole preview page, not just the fragment",
+     .flag = &Request::page},
+    {.longName = "apply", .valueName = "OPS",
+     .help = "palette operations, comma-separated, applied in order:\n"
+             "spread mirror swap copyover undo filter rnd lo hi max\n"
+             "negative false solarize pseudo antique",
+     .action = [](Request& request, std::string_view, const char* value) {
+         return ParseOperations(value, request.operations);
+     }},
+    {.longName = "save-palette", .valueName = "FILE",
+     .help = "write the palette (after --apply) to FILE",
+     .action = [](Request& request, std::string_view, const char* value) {
+         request.savePalette = value;
+         return Problem();
+     }},
+    {.longName = "print-palette",
+     .help = "print the palette (after --apply) instead of rendering:\n"
+             "one line per entry, 'index red green blue'",
+     .flag = &Request::printPalette},
+    {.longName = "", .help = "end of options: a TEXT may then begin with '-'",
+     .flag = &Request::optionsEnded},
+    {.shortName = 'h', .longName = "help", .help = "this help",
+     .action = [](Request& request, std::string_view, const char*) {
+         request.answer = Request::Answer::Help;
+         return Problem();
+     }},
+    {.longName = "version", .help = "the version",
+     .action = [](Request& request, std::string_view, const char*) {
+         request.answer = Request::Answer::Version;
+         return Problem();
+     }},
+};
+
+// The options' column: two blanks, the names and the value, padded to where the help starts.
+constexpr std::size_t kHelpColumn = 26;
+
+std::string HelpText() {
+    std::string help = kHelpHead;
+    for (const OptionRow& row : kOptions) {
+        std::string names = "  ";
+        if (row.shortName) names += std::string("-") + row.shortName + ", ";
+        names += std::string("--") + row.longName;
+        if (row.valueName) names += std::string(" ") + row.valueName;
+        names.resize(std::max(names.size() + 1, kHelpColumn), ' ');
+        help += names;
+        for (const char* c = row.help; *c; ++c) {
+            help += *c;
+            if (*c == '\n') help.append(kHelpColumn, ' ');
+        }
+        help += '\n';
+    }
+    return help + kHelpTail;
+}
+
+const OptionRow* FindOption(std::string_view arg) {
+    for (const OptionRow& row : kOptions) {
+        bool isLong = arg.substr(0, 2) == "--" && arg.substr(2) == row.longName;
+        bool isShort = row.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == row.shortName;
+        if (isLong || isShort) return &row;
+    }
+    return nullptr;
+}
+
 // Options take effect in the order given, so that those after --settings override it.
-Options ParseArguments(AppState& app, int argc, char** argv, bool& exitEarly) {
-    Options options;
-    exitEarly = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
+Problem ParseArguments(Request& request, int argc, char** argv) {
+    for (int i = 1; i < argc && request.answer == Request::Answer::None; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (options.haveText) Fail("only one TEXT may be given; quote it as one argument");
-            options.haveText = true;
-            options.text = argv[i];
+        if (request.optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (request.haveText) return "only one TEXT may be given; quote it as one argument";
+            request.haveText = true;
+            request.text = argv[i];
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
+        const OptionRow* row = FindOption(arg);
+        if (!row) return "unknown option '" + std::string(arg) + "' (try --help)";
+        const char* value = nullptr;
+        if (row->valueName) {
+            if (i + 1 >= argc) return std::string(arg) + " needs a value";
+            value = argv[++i];
+        }
+        std::string option = std::string("--") + row->longName;
+        if (row->flag) {
+            request.*(row->flag) = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
-            exitEarly = true;
-            return options;
-        }
-        if (arg == "--version") {
-            std::printf("mirvo-cli %s\n", MIRVO_VERSION);
-            exitEarly = true;
-            return options;
-        }
-        if (arg == "--page") {
-            options.page = true;
-            continue;
-        }
-        if (arg == "--print-palette") {
-            options.printPalette = true;
-            continue;
-        }
-        if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
-        const char* value = argv[++i];
-        if (arg == "--palette") {
-            RequireReadableFile(arg, value);
-            ReadPaletteFile(app, value);
-        } else if (arg == "--settings") {
-            RequireReadableFile(arg, value);
-            LoadSettings(app, value);
-        } else if (arg == "--primary") {
-            app.primary = ParseInt(arg, value, 0, 255);
-        } else if (arg == "--secondary") {
-            app.secondary = ParseInt(arg, value, 0, 255);
-        } else if (arg == "--roll") {
-            app.roll = ParseInt(arg, value, 0, 256);
-        } else if (arg == "--window") {
-            app.window = ParseInt(arg, value, 0, 255);
-        } else if (arg == "--level") {
-            app.level = ParseInt(arg, value, 0, 255);
-        } else if (arg == "--smooth") {
-            app.smooth = ParseInt(arg, value, 0, 1);
-        } else if (arg == "--human-readable") {
-            app.humanReadable = ParseInt(arg, value, 0, 1);
-        } else if (arg == "--ignore-whitespace") {
-            app.ignoreSpaces = ParseInt(arg, value, 0, 1);
-        } else if (arg == "--back") {
-            app.backColor = ParseColour(value);
-        } else if (arg == "--apply") {
-            for (const PaletteOperation* op : ParseOperations(value)) options.operations.push_back(op);
-        } else if (arg == "--save-palette") {
-            options.savePalette = value;
-        } else {
-            Fail("unknown option '" + std::string(arg) + "' (try --help)");
-        }
+        Problem problem = row->setting
+                              ? ParseInt(option, value, row->minimum, row->maximum,
+                                         request.app.*(row->setting))
+                              : row->action(request, option, value);
+        if (!problem.empty()) return problem;
     }
-    if (app.primary == app.secondary) {
-        Fail("--primary and --secondary must name two different entries, both are " +
-             std::to_string(app.primary));
+    if (request.answer == Request::Answer::None && request.app.primary == request.app.secondary) {
+        return "--primary and --secondary must name two different entries, both are " +
+               std::to_string(request.app.primary);
     }
-    return options;
+    return {};
 }
 
 struct FreeDeleter {
@@ -302,14 +373,19 @@ int main(int argc, char** argv) {
     RandomFill(app);
     SnapshotUndo(app);
 
-    Options options;
-    try {
-        bool exitEarly = false;
-        options = ParseArguments(app, argc, argv, exitEarly);
-        if (exitEarly) return 0;
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "mirvo-cli: %s\n", error.message.c_str());
+    Request options{app};
+    Problem problem = ParseArguments(options, argc, argv);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "mirvo-cli: %s\n", problem.c_str());
         return kExitUsage;
+    }
+    if (options.answer == Request::Answer::Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.answer == Request::Answer::Version) {
+        std::printf("mirvo-cli %s\n", MIRVO_VERSION);
+        return 0;
     }
 
     InputBuffer input;

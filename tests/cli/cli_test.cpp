@@ -175,6 +175,29 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
     }
 }
 
+// An option the table does not know is named as unknown, whether or not a value follows it.
+TEST_F(CliTest, UnknownOptionsSayTheyAreUnknown) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
+        {{"--bogus", "A"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
+        {{"-V"}, "mirvo-cli: unknown option '-V' (try --help)\n"},
+        // A long name is matched whole, never by its beginning.
+        {{"--pal", "x", "A"}, "mirvo-cli: unknown option '--pal' (try --help)\n"},
+        {{"--pagex", "A"}, "mirvo-cli: unknown option '--pagex' (try --help)\n"},
+        {{"-hh"}, "mirvo-cli: unknown option '-hh' (try --help)\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.out, "") << c.args.front();
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream s(text);
