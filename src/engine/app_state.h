@@ -52,7 +52,6 @@ struct AppState {
     RecentList recent{};
     RecentList startupRecent{};
     int filterIndex = 0;
-    char filterBuffer[600]{};
     char fileTitle[512]{};
 
     // The colour chooser's custom colours, packed as red + 256 * green + 65536 * blue; kept

@@ -50,8 +50,8 @@ protected:
 };
 
 // A horizontal scroll bar whose arrows, page areas, thumb, keys and wheel all arrive as the
-// scroll codes of a Windows scroll bar. The value itself is the shell's: it sets every bar's
-// position through SetScrollPosition after each code.
+// shell's scroll actions, in the order a Windows scroll bar reports them. The value itself
+// is the shell's: it sets every bar's position through SetScrollPosition after each action.
 class ScrollBar : public QScrollBar {
 public:
     ScrollBar(AppState& app, int id, QWidget* parent)
@@ -63,20 +63,20 @@ public:
         setValue(ScrollBarValue(app, id));
         setFocusPolicy(Qt::StrongFocus);
         connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
-            const int code = CodeFor(action);
-            if (code >= 0) send(code, 0);
+            ScrollAction scroll;
+            if (ActionFor(action, &scroll)) send(scroll, 0);
         });
         connect(this, &QAbstractSlider::sliderMoved, this,
-                [this](int position) { send(kScrollThumbTrack, position); });
+                [this](int position) { send(ScrollAction::ThumbTrack, position); });
         connect(this, &QAbstractSlider::sliderReleased, this, [this] {
-            send(kScrollThumbPosition, sliderPosition());
-            send(kScrollEnd, 0);
+            send(ScrollAction::ThumbPosition, sliderPosition());
+            send(ScrollAction::End, 0);
         });
     }
 
 protected:
     // The keys of a focused Windows scroll bar: arrows step, Page Up and Page Down page,
-    // Home and End ask for the ends (codes that change no value here).
+    // Home and End ask for the ends (actions that change no value here).
     void keyPressEvent(QKeyEvent* event) override {
         switch (event->key()) {
         case Qt::Key_Left:
@@ -95,7 +95,7 @@ protected:
         const bool wasDragging = isSliderDown();
         QScrollBar::mouseReleaseEvent(event);
         // A thumb drag ends in sliderReleased; an arrow or page click ends here.
-        if (!wasDragging && event->button() == Qt::LeftButton) send(kScrollEnd, 0);
+        if (!wasDragging && event->button() == Qt::LeftButton) send(ScrollAction::End, 0);
     }
     void keyReleaseEvent(QKeyEvent* event) override {
         QScrollBar::keyReleaseEvent(event);
@@ -104,7 +104,7 @@ protected:
                                               Qt::Key_Home,     Qt::Key_End};
         if (event->isAutoRepeat()) return;
         for (int key : kScrollKeys) {
-            if (event->key() == key) send(kScrollEnd, 0);
+            if (event->key() == key) send(ScrollAction::End, 0);
         }
     }
     // Each notch of the wheel is one arrow click, so the wheel follows the same clamps.
@@ -124,18 +124,19 @@ protected:
     }
 
 private:
-    static int CodeFor(int action) {
-        switch (action) {
-        case SliderSingleStepSub: return kScrollLineLeft;
-        case SliderSingleStepAdd: return kScrollLineRight;
-        case SliderPageStepSub: return kScrollPageLeft;
-        case SliderPageStepAdd: return kScrollPageRight;
-        case SliderToMinimum: return kScrollLeft;
-        case SliderToMaximum: return kScrollRight;
-        default: return -1;  // thumb moves arrive through sliderMoved and sliderReleased
+    // Thumb moves arrive through sliderMoved and sliderReleased instead.
+    static bool ActionFor(int sliderAction, ScrollAction* action) {
+        switch (sliderAction) {
+        case SliderSingleStepSub: *action = ScrollAction::LineLeft; return true;
+        case SliderSingleStepAdd: *action = ScrollAction::LineRight; return true;
+        case SliderPageStepSub: *action = ScrollAction::PageLeft; return true;
+        case SliderPageStepAdd: *action = ScrollAction::PageRight; return true;
+        case SliderToMinimum: *action = ScrollAction::ToLeft; return true;
+        case SliderToMaximum: *action = ScrollAction::ToRight; return true;
+        default: return false;
         }
     }
-    void send(int code, int position) { OnHScroll(app_, id_, code, position); }
+    void send(ScrollAction action, int position) { OnHScroll(app_, id_, action, position); }
 
     AppState& app_;
     int id_;

@@ -46,10 +46,10 @@ std::size_t CopyCut(const QByteArray& bytes, char* buffer, std::size_t capacity)
     return n;
 }
 
-// One Windows filter pattern list ("*.tfp;*.pal", "*.*") as Qt's: blank-separated, and "*.*"
-// meaning every file, as it does on Windows, where Qt would want a dot in the name.
-QString QtPatterns(const char* windowsPatterns) {
-    QStringList patterns = QString::fromUtf8(windowsPatterns).split(u';', Qt::SkipEmptyParts);
+// A type's pattern list ("*.tfp;*.pal", "*.*") as Qt's: blank-separated, and "*.*" meaning
+// every file, as it does on Windows, where Qt would want a dot in the name.
+QString QtPatterns(const char* patternList) {
+    QStringList patterns = QString::fromUtf8(patternList).split(u';', Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
         pattern = pattern.trimmed();
         if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
@@ -57,20 +57,15 @@ QString QtPatterns(const char* windowsPatterns) {
     return patterns.join(u' ');
 }
 
-// The request's pairs of description and patterns as Qt name filters. The dialog hides the
-// appended "(patterns)" part, so the user sees each description exactly as given.
-QStringList NameFilters(const char* filter, QStringList* descriptions) {
+// The request's file types as Qt name filters. The dialog hides the appended "(patterns)"
+// part, so the user sees each label exactly as given.
+QStringList NameFilters(const platform::FileDialogRequest& request, QStringList* labels) {
     QStringList filters;
-    if (!filter) return filters;
-    const char* at = filter;
-    while (*at) {
-        const char* description = at;
-        at += std::strlen(at) + 1;
-        const char* patterns = at;
-        if (*patterns) at += std::strlen(at) + 1;
-        descriptions->append(QString::fromUtf8(description));
-        filters << QStringLiteral("%1 (%2)").arg(descriptions->last(),
-                                                 QtPatterns(*patterns ? patterns : "*"));
+    for (int i = 0; i < request.fileTypeCount; ++i) {
+        const platform::FileTypeRow& type = request.fileTypes[i];
+        const char* patterns = type.patterns && *type.patterns ? type.patterns : "*";
+        labels->append(QString::fromUtf8(type.label ? type.label : ""));
+        filters << QStringLiteral("%1 (%2)").arg(labels->last(), QtPatterns(patterns));
     }
     return filters;
 }
@@ -239,16 +234,15 @@ bool ShowFileDialog(FileDialogRequest& request) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // An existing file is asked for without a question about replacing it, as on Windows.
-    dialog.setFileMode((request.flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
-                                                           : QFileDialog::AnyFile);
-    if (!(request.flags & kOfnOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.confirmReplace) dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-    QStringList descriptions;
-    const QStringList filters = NameFilters(request.filter, &descriptions);
+    QStringList labels;
+    const QStringList filters = NameFilters(request, &labels);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
-                              ? request.filterIndex - 1
+        const int index = request.fileType >= 1 && request.fileType <= filters.size()
+                              ? request.fileType - 1
                               : 0;
         dialog.selectNameFilter(filters.at(index));
     }
@@ -267,16 +261,13 @@ bool ShowFileDialog(FileDialogRequest& request) {
     // A path that does not fit is a failure, as a too small buffer is for the Windows dialog.
     if (std::size_t(path.size()) + 1 > request.pathCapacity) return false;
     std::memcpy(request.path, path.constData(), std::size_t(path.size()) + 1);
-    request.fileOffset = int(path.lastIndexOf('/') + 1);
-    if (request.fileTitle) {
-        CopyCut(path.mid(request.fileOffset), request.fileTitle, request.fileTitleCapacity);
-    }
+    request.nameStart = int(path.lastIndexOf('/') + 1);
     // With the details hidden, Qt names the chosen type by the text it shows.
     const QString chosenType = dialog.selectedNameFilter();
-    request.filterIndex = 1;
+    request.fileType = 1;
     for (qsizetype i = 0; i < filters.size(); ++i) {
-        if (chosenType == filters[i] || chosenType == descriptions[i]) {
-            request.filterIndex = int(i) + 1;
+        if (chosenType == filters[i] || chosenType == labels[i]) {
+            request.fileType = int(i) + 1;
             break;
         }
     }

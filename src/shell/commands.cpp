@@ -144,53 +144,53 @@ constexpr ScrollBarRow kScrollBars[] = {
 
 enum class ScrollMove { Step, Thumb, None };
 enum class ScrollRepaint { Always, WhenFollowing };
-struct ScrollCodeRow {
-    int code;
+struct ScrollActionRow {
+    ScrollAction action;
     ScrollMove move;
     int step;
     ScrollRepaint repaint;
 };
-constexpr ScrollCodeRow kScrollCodes[] = {
-    {kScrollLineLeft, ScrollMove::Step, -1, ScrollRepaint::Always},
-    {kScrollLineRight, ScrollMove::Step, +1, ScrollRepaint::Always},
-    {kScrollPageLeft, ScrollMove::Step, -16, ScrollRepaint::Always},
-    {kScrollPageRight, ScrollMove::Step, +16, ScrollRepaint::Always},
-    {kScrollThumbPosition, ScrollMove::Thumb, 0, ScrollRepaint::Always},
-    {kScrollThumbTrack, ScrollMove::Thumb, 0, ScrollRepaint::WhenFollowing},
+constexpr ScrollActionRow kScrollActions[] = {
+    {ScrollAction::LineLeft, ScrollMove::Step, -1, ScrollRepaint::Always},
+    {ScrollAction::LineRight, ScrollMove::Step, +1, ScrollRepaint::Always},
+    {ScrollAction::PageLeft, ScrollMove::Step, -16, ScrollRepaint::Always},
+    {ScrollAction::PageRight, ScrollMove::Step, +16, ScrollRepaint::Always},
+    {ScrollAction::ThumbPosition, ScrollMove::Thumb, 0, ScrollRepaint::Always},
+    {ScrollAction::ThumbTrack, ScrollMove::Thumb, 0, ScrollRepaint::WhenFollowing},
 };
-// SB_LEFT, SB_RIGHT, SB_ENDSCROLL and anything else: no move, but a repaint, which is what
-// shows the grid after a drag with Follow Sliders off.
-constexpr ScrollCodeRow kOtherScrollCode{-1, ScrollMove::None, 0, ScrollRepaint::Always};
+// ToLeft, ToRight and End: no move, but a repaint, which is what shows the grid after a
+// drag with Follow Sliders off.
+constexpr ScrollActionRow kOtherScrollAction{ScrollAction::End, ScrollMove::None, 0,
+                                             ScrollRepaint::Always};
 
 }  // namespace
 
-void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition) {
+void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition) {
     const ScrollBarRow* bar = nullptr;
     for (const ScrollBarRow& candidate : kScrollBars)
         if (candidate.id == barId) bar = &candidate;
     if (!bar) return;
 
-    const ScrollCodeRow* code = &kOtherScrollCode;
-    for (const ScrollCodeRow& candidate : kScrollCodes)
-        if (candidate.code == (scrollCode & 0xFFFF)) code = &candidate;
+    const ScrollActionRow* rule = &kOtherScrollAction;
+    for (const ScrollActionRow& candidate : kScrollActions)
+        if (candidate.action == action) rule = &candidate;
 
     int& value = app.*(bar->value);
-    if (code->move == ScrollMove::Step) {
+    if (rule->move == ScrollMove::Step) {
         // Arrows and page areas stop at 255 on every bar, the R bar included.
-        value += code->step;
+        value += rule->step;
         if (value < 0) value = 0;
         if (value > 255) value = 255;
-    } else if (code->move == ScrollMove::Thumb) {
+    } else if (rule->move == ScrollMove::Thumb) {
         // The thumb cannot leave its bar's range; holding to it keeps the roll a valid
         // index into the roll table whatever a front end passes.
         ScrollRange range = ScrollBarRange(barId);
-        int position = thumbPosition & 0xFFFF;
-        value = position < range.minimum ? range.minimum
-                : position > range.maximum ? range.maximum : position;
+        value = thumbPosition < range.minimum ? range.minimum
+                : thumbPosition > range.maximum ? range.maximum : thumbPosition;
     }
 
     for (const ScrollBarRow& each : kScrollBars)
         platform::SetScrollPosition(each.id, app.*(each.value));
 
-    if (code->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
+    if (rule->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
 }

@@ -99,7 +99,7 @@ bool InfoDialogProc(AppState& app, platform::DialogRef dialog, InfoDialogMessage
             }
             return true;
         case InfoDialogMessage::Command:
-            if ((commandId & 0xFFFF) != 1 && (commandId & 0xFFFF) != 2) return false;
+            if (commandId != 1 && commandId != 2) return false;
             [[fallthrough]];
         case InfoDialogMessage::Close:
             platform::EndInfoDialog(dialog);

@@ -113,9 +113,6 @@ void PickBackColor(AppState& app) {
 
 namespace {
 
-// Client coordinates come from the two unsigned 16-bit halves of the message position.
-int Coordinate(int value) { return value & 0xFFFF; }
-
 bool InSwatchHitArea(int x, int y) {
     return x >= kSwatchLeft && x <= kSwatchRight && y >= kSwatchTop && y <= kSwatchBottom;
 }
@@ -123,11 +120,11 @@ bool InSwatchHitArea(int x, int y) {
 }  // namespace
 
 void OnLButtonDown(AppState& app, int x, int y) {
-    SelectEntry(app, HitTestCell(app, Coordinate(x), Coordinate(y)));
+    SelectEntry(app, HitTestCell(app, x, y));
 }
 
 void OnRButtonDown(AppState& app, int x, int y) {
-    app.rightPressIndex = HitTestCell(app, Coordinate(x), Coordinate(y));
+    app.rightPressIndex = HitTestCell(app, x, y);
     SelectEntry(app, app.rightPressIndex);
 }
 
@@ -135,6 +132,6 @@ void OnRButtonUp(AppState& app, int x, int y) {
     // The chooser opens for the pressed cell wherever the button is released.
     if (app.rightPressIndex != -1)
         PickEntryColor(app, app.rightPressIndex);
-    else if (InSwatchHitArea(Coordinate(x), Coordinate(y)))
+    else if (InSwatchHitArea(x, y))
         PickBackColor(app);
 }

@@ -73,36 +73,34 @@ void ShowErrorMessage(const char* title, const char* message);
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen);
 
 // ---- File dialogs ------------------------------------------------------------------------
-// The flag values are those of the Windows common dialogs, so that win32/ passes them through.
-constexpr unsigned kOfnOverwritePrompt = 0x2;
-constexpr unsigned kOfnHideReadOnly = 0x4;
-constexpr unsigned kOfnNoChangeDir = 0x8;
-constexpr unsigned kOfnPathMustExist = 0x800;
-constexpr unsigned kOfnFileMustExist = 0x1000;
-constexpr unsigned kOfnExplorer = 0x80000;
-constexpr unsigned kOfnLongNames = 0x200000;
+// One entry of the dialog's list of file types: the text the user reads and the name
+// patterns it shows, separated by ';' ("*.tfp", "*.*").
+struct FileTypeRow {
+    const char* label;
+    const char* patterns;
+};
 
 struct FileDialogRequest {
-    bool save;                   // false: Open dialog, true: Save dialog
+    bool save;                     // false: Open dialog, true: Save dialog
     const char* title;
-    const char* filter;          // pairs of zero-terminated strings, ended by an empty string
-    int filterIndex;             // in: 1-based type to preselect (0: the first); out: chosen
-    char* path;                  // in: initial name (empty); out: the chosen full path
+    const FileTypeRow* fileTypes;  // the type list, in the order shown
+    int fileTypeCount;
+    int fileType;                  // in: 1-based type to preselect (0: the first); out: chosen
+    char* path;                    // in: initial name (empty); out: the chosen full path
     std::size_t pathCapacity;
-    char* fileTitle;             // out: the name part of the chosen path
-    std::size_t fileTitleCapacity;
-    const char* initialDir;      // nullptr: the platform's default folder
-    unsigned flags;              // kOfn* values
+    const char* initialDir;        // nullptr: the platform's default folder
     const char* defaultExtension;  // added to a name typed without extension
-    int fileOffset;              // out: offset of the name part within path
+    bool fileMustExist;            // only an existing file can be chosen
+    bool confirmReplace;           // choosing an existing file asks before it is replaced
+    int nameStart;                 // out: where the file's name begins within path
 };
-// Modal, owned by the main window. Returns false when cancelled or failed, leaving the
-// request's out fields unspecified.
+// Modal, owned by the main window. The folder of the chosen file must exist. Returns false
+// when cancelled or failed, leaving the request's out fields unspecified.
 bool ShowFileDialog(FileDialogRequest& request);
 
 // ---- Information dialogs -----------------------------------------------------------------
-// Modeless dialogs built from the templates in dialogs/. The front end creates the dialog,
-// then calls InfoDialogProc (dialogs/info_dialogs.h) with its messages; the procedure talks
+// Modeless dialogs built from the templates in info_dialogs.h. The front end creates the
+// dialog, then calls InfoDialogProc with its messages; the procedure talks
 // back through the two calls below. Several dialogs may be open at once; each is identified
 // by an opaque reference owned by the front end.
 

@@ -1,6 +1,6 @@
 // The portable program shell: start-up, shut-down and the handlers that the front ends'
 // window procedures forward to. Everything here reaches the window system only through
-// platform/platform.h.
+// platform.h.
 #pragma once
 
 #include "app_state.h"
@@ -42,17 +42,19 @@ struct MenuRow {
 extern const MenuRow kMenu[];
 extern const int kMenuLength;
 
-// Scroll codes, with the Windows values.
-enum ScrollCode {
-    kScrollLineLeft = 0,
-    kScrollLineRight = 1,
-    kScrollPageLeft = 2,
-    kScrollPageRight = 3,
-    kScrollThumbPosition = 4,
-    kScrollThumbTrack = 5,
-    kScrollLeft = 6,
-    kScrollRight = 7,
-    kScrollEnd = 8,
+// What the user did to a scroll bar: an arrow or a page area (a step), the thumb while it
+// is dragged (Track) and where it is let go (Position), Home and End (ToLeft, ToRight), and
+// the end of the gesture, which repaints.
+enum class ScrollAction {
+    LineLeft,
+    LineRight,
+    PageLeft,
+    PageRight,
+    ThumbPosition,
+    ThumbTrack,
+    ToLeft,
+    ToRight,
+    End,
 };
 
 // Start-up before the window exists: roll table, random palette, first undo snapshot,
@@ -66,7 +68,9 @@ void RestoreRecent(AppState& app);
 // Returns false for ids that have no action: the front end then calls its default
 // procedure.
 bool OnCommand(AppState& app, int commandId);
-void OnHScroll(AppState& app, int barId, int scrollCode, int thumbPosition);
+// thumbPosition is read with ThumbPosition and ThumbTrack only.
+void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition);
+// x and y are client-area pixels.
 void OnLButtonDown(AppState& app, int x, int y);
 void OnRButtonDown(AppState& app, int x, int y);
 void OnRButtonUp(AppState& app, int x, int y);

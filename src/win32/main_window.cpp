@@ -3,8 +3,16 @@
 #include <windows.h>
 
 #include "shell.h"
+#include "encodings.h"
 #include "front_end.h"
 #include "resource_ids.h"
+
+static_assert(win32::kSbLineLeft == SB_LINELEFT && win32::kSbLineRight == SB_LINERIGHT);
+static_assert(win32::kSbPageLeft == SB_PAGELEFT && win32::kSbPageRight == SB_PAGERIGHT);
+static_assert(win32::kSbThumbPosition == SB_THUMBPOSITION);
+static_assert(win32::kSbThumbTrack == SB_THUMBTRACK);
+static_assert(win32::kSbLeft == SB_LEFT && win32::kSbRight == SB_RIGHT);
+static_assert(win32::kSbEndScroll == SB_ENDSCROLL);
 
 namespace win32 {
 
@@ -97,7 +105,7 @@ LRESULT HandleHScroll(WPARAM wParam, LPARAM lParam) {
     else if (bar && bar == fe.levelBar) barId = IDC_LEVEL_BAR;
     else if (bar && bar == fe.rollBar) barId = IDC_ROLL_BAR;
     if (barId == 0) return 0;
-    OnHScroll(*fe.app, barId, LOWORD(wParam), HIWORD(wParam));
+    OnHScroll(*fe.app, barId, ScrollActionFor(LOWORD(wParam)), HIWORD(wParam));
     return 0;
 }
 

@@ -6,12 +6,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "info_dialogs.h"
 #include "persist/settings.h"
 #include "platform.h"
+#include "encodings.h"
 #include "front_end.h"
+
+static_assert(win32::kOfnOverwritePrompt == OFN_OVERWRITEPROMPT);
+static_assert(win32::kOfnHideReadOnly == OFN_HIDEREADONLY);
+static_assert(win32::kOfnNoChangeDir == OFN_NOCHANGEDIR);
+static_assert(win32::kOfnPathMustExist == OFN_PATHMUSTEXIST);
+static_assert(win32::kOfnFileMustExist == OFN_FILEMUSTEXIST);
+static_assert(win32::kOfnExplorer == OFN_EXPLORER);
+static_assert(win32::kOfnLongNames == OFN_LONGNAMES);
 
 namespace win32 {
 namespace {
@@ -227,29 +237,28 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 }
 
 bool ShowFileDialog(FileDialogRequest& request) {
+    const std::string filter = win32::DoubleZeroFilter(request.fileTypes, request.fileTypeCount);
     OPENFILENAMEA dialog;
     std::memset(&dialog, 0, sizeof dialog);
     // The record as the older common dialogs know it (76 bytes), without the later
     // extension fields.
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     dialog.hwndOwner = Front().mainWindow;
-    dialog.lpstrFilter = request.filter;
-    dialog.nFilterIndex = static_cast<DWORD>(request.filterIndex);
+    dialog.lpstrFilter = request.fileTypeCount > 0 ? filter.data() : nullptr;
+    dialog.nFilterIndex = static_cast<DWORD>(request.fileType);
     dialog.lpstrFile = request.path;
     dialog.nMaxFile = static_cast<DWORD>(request.pathCapacity);
-    dialog.lpstrFileTitle = request.fileTitle;
-    dialog.nMaxFileTitle = static_cast<DWORD>(request.fileTitleCapacity);
     dialog.lpstrInitialDir = request.initialDir;
     dialog.lpstrTitle = request.title;
-    dialog.Flags = request.flags;
+    dialog.Flags = win32::OpenFileFlags(request);
     dialog.lpstrDefExt = request.defaultExtension;
     const BOOL accepted = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
     if (!accepted) {
         CommDlgExtendedError();
         return false;
     }
-    request.filterIndex = static_cast<int>(dialog.nFilterIndex);
-    request.fileOffset = dialog.nFileOffset;
+    request.fileType = static_cast<int>(dialog.nFilterIndex);
+    request.nameStart = dialog.nFileOffset;
     return true;
 }
 

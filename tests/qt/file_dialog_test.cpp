@@ -1,5 +1,5 @@
-// The file dialog service on its own: filters, default extension, the two flags that decide
-// what may be chosen, and the path, name and type that come back.
+// The file dialog service on its own: file types, default extension, the two rules that
+// decide what may be chosen, and the path, name and type that come back.
 #include <cstring>
 
 #include <QDir>
@@ -16,14 +16,18 @@ namespace {
 using qt_harness::AnswerNextModal;
 using qt_harness::WindowTest;
 
-constexpr char kFilter[] = "Palettes (*.tfp)\0*.tfp\0All Files (*.*)\0*.*\0";
+constexpr platform::FileTypeRow kTypes[] = {{"Palettes (*.tfp)", "*.tfp"},
+                                            {"All Files (*.*)", "*.*"}};
+
+// Which of the request's two rules a case sets.
+enum class Rule { None, MustExist, ConfirmReplace };
 
 enum class Question { None, AnswerYes, AnswerNo };
 
 struct DialogCase {
     const char* label;
     bool save;
-    unsigned flags;
+    Rule rule;
     const char* typed;    // what the user types into the name field
     bool fileExists;      // whether typed (with extension) names an existing file
     Question question;    // the replace question expected, and how it is answered
@@ -40,7 +44,7 @@ protected:
     }
 };
 
-TEST_P(FileDialogTest, ChoosesAsTheFlagsSay) {
+TEST_P(FileDialogTest, ChoosesAsTheRulesSay) {
     const DialogCase& c = GetParam();
     const QString folder = root_.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -70,18 +74,17 @@ TEST_P(FileDialogTest, ChoosesAsTheFlagsSay) {
     });
 
     char path[512] = "";
-    char title[512] = "";
     platform::FileDialogRequest request{};
     request.save = c.save;
     request.title = "Pick";
-    request.filter = kFilter;
-    request.filterIndex = 0;
+    request.fileTypes = kTypes;
+    request.fileTypeCount = 2;
+    request.fileType = 0;
     request.path = path;
     request.pathCapacity = sizeof path;
-    request.fileTitle = title;
-    request.fileTitleCapacity = sizeof title;
     request.initialDir = folderBytes.c_str();
-    request.flags = c.flags;
+    request.fileMustExist = c.rule == Rule::MustExist;
+    request.confirmReplace = c.rule == Rule::ConfirmReplace;
     request.defaultExtension = "tfp";
     EXPECT_EQ(platform::ShowFileDialog(request), c.accepted);
     EXPECT_EQ(asked, c.question != Question::None);
@@ -89,36 +92,32 @@ TEST_P(FileDialogTest, ChoosesAsTheFlagsSay) {
     EXPECT_EQ(startFolder, folder);
     if (c.accepted) {
         EXPECT_EQ(std::string(path), folderBytes + c.chosen);
-        EXPECT_EQ(std::string(path + request.fileOffset), c.chosen);
-        EXPECT_STREQ(title, c.chosen);
-        EXPECT_EQ(request.filterIndex, 1);
+        EXPECT_EQ(std::string(path + request.nameStart), c.chosen);
+        EXPECT_EQ(request.fileType, 1);
     }
 }
 
-using platform::kOfnFileMustExist;
-using platform::kOfnOverwritePrompt;
-
 INSTANTIATE_TEST_SUITE_P(
-    Flags, FileDialogTest,
+    Rules, FileDialogTest,
     ::testing::Values(
-        DialogCase{"OpenExisting", false, kOfnFileMustExist, "a.tfp", true, Question::None, false,
-                   true, "a.tfp"},
-        DialogCase{"OpenAddsExtension", false, kOfnFileMustExist, "a", true, Question::None, false,
-                   true, "a.tfp"},
-        DialogCase{"OpenMissing", false, kOfnFileMustExist, "gone.tfp", false, Question::None, true,
-                   false, "gone.tfp"},
-        DialogCase{"SaveNew", true, kOfnOverwritePrompt, "new", false, Question::None, false, true,
-                   "new.tfp"},
-        DialogCase{"SaveOverAsked", true, kOfnOverwritePrompt, "old.tfp", true, Question::AnswerYes,
-                   false, true, "old.tfp"},
-        DialogCase{"SaveOverRefused", true, kOfnOverwritePrompt, "old.tfp", true,
+        DialogCase{"OpenExisting", false, Rule::MustExist, "a.tfp", true, Question::None,
+                   false, true, "a.tfp"},
+        DialogCase{"OpenAddsExtension", false, Rule::MustExist, "a", true, Question::None,
+                   false, true, "a.tfp"},
+        DialogCase{"OpenMissing", false, Rule::MustExist, "gone.tfp", false, Question::None,
+                   true, false, "gone.tfp"},
+        DialogCase{"SaveNew", true, Rule::ConfirmReplace, "new", false, Question::None, false,
+                   true, "new.tfp"},
+        DialogCase{"SaveOverAsked", true, Rule::ConfirmReplace, "old.tfp", true,
+                   Question::AnswerYes, false, true, "old.tfp"},
+        DialogCase{"SaveOverRefused", true, Rule::ConfirmReplace, "old.tfp", true,
                    Question::AnswerNo, true, false, "old.tfp"},
-        DialogCase{"SaveExistingOnly", true, kOfnFileMustExist, "old", true, Question::None, false,
-                   true, "old.tfp"},
-        DialogCase{"SaveNewWhereOnlyExistingMay", true, kOfnFileMustExist, "new.tfp", false,
+        DialogCase{"SaveExistingOnly", true, Rule::MustExist, "old", true, Question::None,
+                   false, true, "old.tfp"},
+        DialogCase{"SaveNewWhereOnlyExistingMay", true, Rule::MustExist, "new.tfp", false,
                    Question::None, true, false, "new.tfp"},
-        DialogCase{"SaveWithoutPrompt", true, 0, "old.tfp", true, Question::None, false, true,
-                   "old.tfp"}),
+        DialogCase{"SaveWithoutPrompt", true, Rule::None, "old.tfp", true, Question::None,
+                   false, true, "old.tfp"}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.label); });
 
 class FileDialogLimits : public WindowTest {
@@ -138,7 +137,8 @@ TEST_F(FileDialogLimits, APathLongerThanTheBufferIsAFailure) {
     platform::FileDialogRequest request{};
     request.save = true;
     request.title = "Pick";
-    request.filter = kFilter;
+    request.fileTypes = kTypes;
+    request.fileTypeCount = 2;
     request.path = path;
     request.pathCapacity = sizeof path;
     request.initialDir = tempDir_.c_str();
@@ -157,14 +157,15 @@ TEST_F(FileDialogLimits, ChosenTypeComesBackForANameWithoutExtension) {
     const std::string folder = root_.path().toStdString();
     platform::FileDialogRequest request{};
     request.title = "Pick";
-    request.filter = kFilter;
-    request.filterIndex = 2;
+    request.fileTypes = kTypes;
+    request.fileTypeCount = 2;
+    request.fileType = 2;
     request.path = path;
     request.pathCapacity = sizeof path;
     request.initialDir = folder.c_str();
-    request.flags = kOfnFileMustExist;
+    request.fileMustExist = true;
     ASSERT_TRUE(platform::ShowFileDialog(request));
-    EXPECT_EQ(request.filterIndex, 2);
+    EXPECT_EQ(request.fileType, 2);
     EXPECT_EQ(std::string(path), folder + "/noextension");
 }
 

@@ -139,7 +139,6 @@ TEST(InfoDialogs, CloseAndCommandsOneAndTwoEndTheDialogOthersAreNotHandled) {
         {"close box", InfoDialogMessage::Close, 0, true},
         {"Close or OK button", InfoDialogMessage::Command, 1, true},
         {"command 2", InfoDialogMessage::Command, 2, true},
-        {"button with a notification code", InfoDialogMessage::Command, (1 << 16) | 1, true},
         {"command 3", InfoDialogMessage::Command, 3, false},
         {"the address box", InfoDialogMessage::Command, IDC_ADDRESS, false},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "shell.h"
 #include "palette_commands.h"
@@ -19,51 +20,31 @@ std::string PaletteBytes(const Palette& p) {
     return std::string(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
+std::vector<fake::FileType> PaletteFileTypes() {
+    return {{"Palettes (*.tfp)", "*.tfp"}, {"All Files (*.*)", "*.*"}};
+}
+
 Palette Reversed() {
     Palette p{};
     for (int i = 0; i < 256; ++i) p[i] = Rgb{std::uint8_t(255 - i), 9, std::uint8_t(i)};
     return p;
 }
 
-TEST(FilterParts, EachTextIsFollowedByOneZero) {
-    struct Case {
-        const char* text;
-        int position;
-        int next;
-    };
-    const Case cases[] = {
-        {"Palettes (*.tfp)", 0, 17},
-        {"*.tfp", 17, 23},
-        {"All Files (*.*)", 23, 39},
-        {"*.*", 39, 43},
-        {"", 43, 44},
-    };
-    char buffer[64] = {};
-    for (const Case& c : cases) {
-        EXPECT_EQ(AppendFilterPart(c.text, buffer, c.position), c.next) << c.text;
-        EXPECT_EQ(std::string(buffer + c.position), c.text);
-        EXPECT_EQ(buffer[c.next - 1], '\0');
-    }
-}
-
 TEST(LoadPalette, TheDialogIsAskedForAnExistingPaletteFile) {
     auto app = MakeApp();
-    std::memset(app->filterBuffer, 'x', sizeof app->filterBuffer);  // zero-filled each time
     OnCommand(*app, IDM_LOAD_PALETTE);
     ASSERT_EQ(fake::Fake().fileCalls.size(), 1u);
     const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
     EXPECT_FALSE(call.save);
     EXPECT_EQ(call.title, "Open Palette");
-    EXPECT_EQ(call.filter, std::string("Palettes (*.tfp)\0*.tfp\0All Files (*.*)\0*.*\0\0", 44));
-    EXPECT_EQ(call.filterIndex, 0);
+    EXPECT_EQ(call.fileTypes, PaletteFileTypes());
+    EXPECT_EQ(call.fileType, 0);
     EXPECT_EQ(call.initialPath, "");
     EXPECT_EQ(call.pathCapacity, 512u);
-    EXPECT_EQ(call.fileTitleCapacity, 512u);
     EXPECT_FALSE(call.hasInitialDir);
-    EXPECT_EQ(call.flags, 0x28180Cu);
+    EXPECT_TRUE(call.fileMustExist);
+    EXPECT_FALSE(call.confirmReplace);
     EXPECT_EQ(call.defaultExtension, "tfp");
-    for (std::size_t i = 44; i < sizeof app->filterBuffer; ++i)
-        ASSERT_EQ(app->filterBuffer[i], '\0') << i;
 }
 
 TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
@@ -102,7 +83,7 @@ TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
     ASSERT_EQ(fake::Fake().fileCalls.size(), 2u);
     EXPECT_TRUE(fake::Fake().fileCalls[1].hasInitialDir);
     EXPECT_EQ(fake::Fake().fileCalls[1].initialDir, Dir());
-    EXPECT_EQ(fake::Fake().fileCalls[1].filterIndex, 2);
+    EXPECT_EQ(fake::Fake().fileCalls[1].fileType, 2);
 }
 
 TEST(LoadPalette, AFileThatCannotBeReadIsStillRememberedAndNothingIsShown) {
@@ -132,10 +113,9 @@ TEST(SavePalette, TheDialogAcceptsANewNameAndAsksBeforeReplacing) {
     const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
     EXPECT_TRUE(call.save);
     EXPECT_EQ(call.title, "Save Palette");
-    EXPECT_EQ(call.flags & platform::kOfnFileMustExist, 0u);
-    EXPECT_NE(call.flags & platform::kOfnOverwritePrompt, 0u);
-    EXPECT_EQ(call.flags & ~(platform::kOfnFileMustExist | platform::kOfnOverwritePrompt),
-              0x28180Cu & ~platform::kOfnFileMustExist);
+    EXPECT_FALSE(call.fileMustExist);
+    EXPECT_TRUE(call.confirmReplace);
+    EXPECT_EQ(call.fileTypes, PaletteFileTypes());
     EXPECT_EQ(call.defaultExtension, "tfp");
 }
 

@@ -248,7 +248,7 @@ struct ScrollCase {
     const char* name;
     int bar;
     int start;
-    int code;
+    ScrollAction action;
     int thumb;
     int follow;
     int expected;
@@ -256,28 +256,28 @@ struct ScrollCase {
 };
 
 const ScrollCase kScrollCases[] = {
-    {"LineLeftFromZeroStays", IDC_WINDOW_BAR, 0, kScrollLineLeft, 0, 0, 0, true},
-    {"LineLeft", IDC_WINDOW_BAR, 100, kScrollLineLeft, 0, 0, 99, true},
-    {"LineRight", IDC_LEVEL_BAR, 100, kScrollLineRight, 0, 0, 101, true},
-    {"LineRightFrom255Stays", IDC_LEVEL_BAR, 255, kScrollLineRight, 0, 0, 255, true},
-    {"PageLeftStopsAtZero", IDC_WINDOW_BAR, 10, kScrollPageLeft, 0, 0, 0, true},
-    {"PageLeft", IDC_WINDOW_BAR, 100, kScrollPageLeft, 0, 0, 84, true},
-    {"PageRight", IDC_LEVEL_BAR, 100, kScrollPageRight, 0, 0, 116, true},
-    {"PageRightStopsAt255", IDC_LEVEL_BAR, 250, kScrollPageRight, 0, 0, 255, true},
-    {"RollLineRightFrom255Stays", IDC_ROLL_BAR, 255, kScrollLineRight, 0, 0, 255, true},
-    {"RollLineRightFrom256Gives255", IDC_ROLL_BAR, 256, kScrollLineRight, 0, 0, 255, true},
-    {"RollPageRightStopsAt255", IDC_ROLL_BAR, 250, kScrollPageRight, 0, 0, 255, true},
-    {"RollThumbAtRightEndGives256", IDC_ROLL_BAR, 3, kScrollThumbPosition, 256, 0, 256, true},
-    {"ThumbPosition", IDC_WINDOW_BAR, 3, kScrollThumbPosition, 77, 0, 77, true},
-    {"ThumbTrackWithoutFollowMovesButDoesNotRepaint", IDC_LEVEL_BAR, 3, kScrollThumbTrack, 90,
+    {"LineLeftFromZeroStays", IDC_WINDOW_BAR, 0, ScrollAction::LineLeft, 0, 0, 0, true},
+    {"LineLeft", IDC_WINDOW_BAR, 100, ScrollAction::LineLeft, 0, 0, 99, true},
+    {"LineRight", IDC_LEVEL_BAR, 100, ScrollAction::LineRight, 0, 0, 101, true},
+    {"LineRightFrom255Stays", IDC_LEVEL_BAR, 255, ScrollAction::LineRight, 0, 0, 255, true},
+    {"PageLeftStopsAtZero", IDC_WINDOW_BAR, 10, ScrollAction::PageLeft, 0, 0, 0, true},
+    {"PageLeft", IDC_WINDOW_BAR, 100, ScrollAction::PageLeft, 0, 0, 84, true},
+    {"PageRight", IDC_LEVEL_BAR, 100, ScrollAction::PageRight, 0, 0, 116, true},
+    {"PageRightStopsAt255", IDC_LEVEL_BAR, 250, ScrollAction::PageRight, 0, 0, 255, true},
+    {"RollLineRightFrom255Stays", IDC_ROLL_BAR, 255, ScrollAction::LineRight, 0, 0, 255, true},
+    {"RollLineRightFrom256Gives255", IDC_ROLL_BAR, 256, ScrollAction::LineRight, 0, 0, 255, true},
+    {"RollPageRightStopsAt255", IDC_ROLL_BAR, 250, ScrollAction::PageRight, 0, 0, 255, true},
+    {"RollThumbAtRightEndGives256", IDC_ROLL_BAR, 3, ScrollAction::ThumbPosition, 256, 0, 256, true},
+    {"ThumbPosition", IDC_WINDOW_BAR, 3, ScrollAction::ThumbPosition, 77, 0, 77, true},
+    {"ThumbTrackWithoutFollowMovesButDoesNotRepaint", IDC_LEVEL_BAR, 3, ScrollAction::ThumbTrack, 90,
      0, 90, false},
-    {"ThumbTrackWithFollowRepaints", IDC_LEVEL_BAR, 3, kScrollThumbTrack, 90, 1, 90, true},
-    {"ThumbBeyondTheBarStaysOnIt", IDC_WINDOW_BAR, 3, kScrollThumbPosition, 300, 0, 255, true},
-    {"RollThumbBeyondTheBarStaysOnIt", IDC_ROLL_BAR, 3, kScrollThumbTrack, 4000, 1, 256, true},
-    {"LeftMovesNothingButRepaints", IDC_WINDOW_BAR, 40, kScrollLeft, 0, 0, 40, true},
-    {"RightMovesNothingButRepaints", IDC_WINDOW_BAR, 40, kScrollRight, 0, 0, 40, true},
-    {"EndScrollRepaintsAfterADrag", IDC_ROLL_BAR, 40, kScrollEnd, 0, 0, 40, true},
-    {"UnknownCodeRepaints", IDC_ROLL_BAR, 40, 99, 0, 0, 40, true},
+    {"ThumbTrackWithFollowRepaints", IDC_LEVEL_BAR, 3, ScrollAction::ThumbTrack, 90, 1, 90, true},
+    {"ThumbBeyondTheBarStaysOnIt", IDC_WINDOW_BAR, 3, ScrollAction::ThumbPosition, 300, 0, 255, true},
+    {"RollThumbBeyondTheBarStaysOnIt", IDC_ROLL_BAR, 3, ScrollAction::ThumbTrack, 4000, 1, 256, true},
+    {"LeftMovesNothingButRepaints", IDC_WINDOW_BAR, 40, ScrollAction::ToLeft, 0, 0, 40, true},
+    {"RightMovesNothingButRepaints", IDC_WINDOW_BAR, 40, ScrollAction::ToRight, 0, 0, 40, true},
+    {"EndScrollRepaintsAfterADrag", IDC_ROLL_BAR, 40, ScrollAction::End, 0, 0, 40, true},
+    {"ThumbBelowTheBarStaysOnIt", IDC_LEVEL_BAR, 3, ScrollAction::ThumbPosition, -5, 0, 0, true},
 };
 
 class ScrollTest : public testing::TestWithParam<ScrollCase> {};
@@ -294,7 +294,7 @@ TEST_P(ScrollTest, MovesClampsAndRepaintsByTheTable) {
                                                     : &AppState::roll;
     app.get()->*value = c.start;
 
-    OnHScroll(*app, c.bar, c.code, c.thumb);
+    OnHScroll(*app, c.bar, c.action, c.thumb);
 
     EXPECT_EQ(app.get()->*value, c.expected);
     // The other two values stay.
@@ -322,8 +322,8 @@ TEST(Sliders, ABarThatIsNoneOfTheThreeIsIgnored) {
     auto app = MakeApp();
     app->window = 11;
     for (int bar : {0, IDC_TEXT, 26, 17}) {
-        OnHScroll(*app, bar, kScrollLineRight, 0);
-        OnHScroll(*app, bar, kScrollThumbPosition, 200);
+        OnHScroll(*app, bar, ScrollAction::LineRight, 0);
+        OnHScroll(*app, bar, ScrollAction::ThumbPosition, 200);
     }
     EXPECT_EQ(app->window, 11);
     EXPECT_EQ(app->level, 0);
@@ -334,12 +334,12 @@ TEST(Sliders, ABarThatIsNoneOfTheThreeIsIgnored) {
 
 TEST(Sliders, DragWithoutFollowRepaintsOnlyOnRelease) {
     auto app = MakeApp();
-    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbTrack, 10);
-    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbTrack, 20);
+    OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbTrack, 10);
+    OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbTrack, 20);
     EXPECT_EQ(fake::CountWholeInvalidations(), 0);
     EXPECT_EQ(app->roll, 20);
-    OnHScroll(*app, IDC_ROLL_BAR, kScrollThumbPosition, 21);
-    OnHScroll(*app, IDC_ROLL_BAR, kScrollEnd, 0);
+    OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbPosition, 21);
+    OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::End, 0);
     EXPECT_EQ(fake::CountWholeInvalidations(), 2);
     EXPECT_EQ(app->roll, 21);
 }

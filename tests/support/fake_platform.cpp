@@ -244,19 +244,16 @@ bool ShowFileDialog(FileDialogRequest& request) {
     fake::FileDialogCall call{};
     call.save = request.save;
     call.title = request.title ? request.title : "";
-    if (request.filter) {
-        const char* end = request.filter;
-        while (end[0] != '\0' || end[1] != '\0') ++end;
-        call.filter.assign(request.filter, end + 2);
-    }
-    call.filterIndex = request.filterIndex;
+    for (int i = 0; i < request.fileTypeCount; ++i)
+        call.fileTypes.push_back({request.fileTypes[i].label, request.fileTypes[i].patterns});
+    call.fileType = request.fileType;
     call.initialPath = request.path ? request.path : "";
     call.pathCapacity = request.pathCapacity;
-    call.fileTitleCapacity = request.fileTitleCapacity;
     call.hasInitialDir = request.initialDir != nullptr;
     call.initialDir = request.initialDir ? request.initialDir : "";
-    call.flags = request.flags;
     call.defaultExtension = request.defaultExtension ? request.defaultExtension : "";
+    call.fileMustExist = request.fileMustExist;
+    call.confirmReplace = request.confirmReplace;
     Fake().fileCalls.push_back(call);
 
     if (Fake().fileScript.empty()) return false;
@@ -267,20 +264,13 @@ bool ShowFileDialog(FileDialogRequest& request) {
     // A real dialog refuses a path that does not fit its buffer.
     if (answer.path.size() + 1 > request.pathCapacity) return false;
     std::memcpy(request.path, answer.path.c_str(), answer.path.size() + 1);
-    int offset = answer.fileOffset;
-    if (offset < 0) {
+    int start = answer.nameStart;
+    if (start < 0) {
         std::size_t slash = answer.path.find_last_of("/\\");
-        offset = slash == std::string::npos ? 0 : int(slash + 1);
+        start = slash == std::string::npos ? 0 : int(slash + 1);
     }
-    request.fileOffset = offset;
-    if (request.fileTitle && request.fileTitleCapacity > 0) {
-        std::string name = answer.path.substr(std::size_t(offset));
-        std::size_t length = name.size() < request.fileTitleCapacity - 1
-                                 ? name.size() : request.fileTitleCapacity - 1;
-        std::memcpy(request.fileTitle, name.data(), length);
-        request.fileTitle[length] = '\0';
-    }
-    if (answer.filterIndex != 0) request.filterIndex = answer.filterIndex;
+    request.nameStart = start;
+    if (answer.fileType != 0) request.fileType = answer.fileType;
     return true;
 }
 

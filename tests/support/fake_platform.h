@@ -44,23 +44,29 @@ struct ColourCall {
 struct FileAnswer {
     bool accept = false;
     std::string path;     // the chosen full path
-    int fileOffset = -1;  // -1: just after the last '/' or '\\' of path
-    int filterIndex = 0;  // 0: leave the request's filter index as it came in
+    int nameStart = -1;   // -1: just after the last '/' or '\\' of path
+    int fileType = 0;     // 0: leave the request's file type as it came in
+};
+
+struct FileType {
+    std::string label;
+    std::string patterns;
+    bool operator==(const FileType&) const = default;
 };
 
 // The in fields of a file dialog request, copied when the dialog opened.
 struct FileDialogCall {
     bool save;
     std::string title;
-    std::string filter;  // every byte up to and including the double zero that ends it
-    int filterIndex;
+    std::vector<FileType> fileTypes;
+    int fileType;
     std::string initialPath;
     std::size_t pathCapacity;
-    std::size_t fileTitleCapacity;
     bool hasInitialDir;
     std::string initialDir;
-    unsigned flags;
     std::string defaultExtension;
+    bool fileMustExist;
+    bool confirmReplace;
 };
 
 struct DialogRecord {
