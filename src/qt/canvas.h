@@ -11,8 +11,4 @@ namespace mirvo_qt {
 void BeginCanvas(QPainter& painter);
 void EndCanvas();
 
-// Whether a dotted pen sets the pixel at this step of its pattern; the same dots as the
-// Windows program's cosmetic PS_DOT pens.
-bool DottedPenDrawsStep(int step);
-
 }  // namespace mirvo_qt

@@ -1,20 +1,15 @@
-// An in-memory RGB raster that the fake platform's canvas primitives draw into, with GDI's
-// pixel rules, so that tests can read the palette view back pixel by pixel.
+// An in-memory RGB raster that the fake platform's canvas primitives draw into, by the shared
+// pixel rules (pixel_rules.h), so that tests can read the palette view back pixel by pixel.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "palette/palette.h"
+#include "pixel_rules.h"
 #include "platform.h"
 
 namespace fake {
-
-// Dotted pens draw the pattern of GDI's cosmetic PS_DOT pen as GDI under Wine lays it out:
-// runs of 3 drawn pixels and 3 gap pixels, starting with a drawn run at the first pixel of
-// every LineTo. Gap pixels take the back colour while the back mode is opaque and stay
-// untouched while it is transparent.
-constexpr int kDotRun = 3;
 
 constexpr int kRasterWidth = 528;
 constexpr int kRasterHeight = 309;
@@ -50,18 +45,12 @@ public:
     void SetPixel(int x, int y, Rgb colour);
     void DrawText(int left, int top, int right, int bottom, const char* text);
 
-    // State, for tests that check what was in force at a given moment.
-    platform::PenStyle penStyle = platform::PenStyle::Solid;
-    Rgb penColour{0, 0, 0};
-    Rgb backColour{255, 255, 255};  // a paint context starts with a white back colour
-    bool backTransparent = false;
-    int currentX = 0;
-    int currentY = 0;
     // Text is recorded, not rasterised: its pixels depend on the front end's font.
     std::vector<TextDraw> texts;
 
 private:
     void Plot(int x, int y, Rgb colour);
+    pixel_rules::PaintContext context_;
     std::vector<Rgb> pixels_;
     std::vector<int> writes_;
 };

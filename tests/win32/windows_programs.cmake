@@ -2,9 +2,11 @@
 # works the real main window, and the check of our profile store against Windows' own.
 add_executable(mirvo-wine-driver
   "${CMAKE_CURRENT_LIST_DIR}/driver/harness.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/driver/scenarios.cpp")
+  "${CMAKE_CURRENT_LIST_DIR}/driver/scenarios.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/driver/line_rules.cpp")
 target_include_directories(mirvo-wine-driver PRIVATE "${PROJECT_SOURCE_DIR}/resources")
-target_link_libraries(mirvo-wine-driver PRIVATE gdi32 user32)
+# The shell brings the pixel rules that line_rules compares GDI with.
+target_link_libraries(mirvo-wine-driver PRIVATE mirvo_shell gdi32 user32)
 
 # Loaded into the program under test by a message hook, to read its menu from inside.
 add_library(mirvo-wine-probe SHARED "${CMAKE_CURRENT_LIST_DIR}/driver/probe.cpp")

@@ -14,6 +14,8 @@
 
 using namespace harness;
 
+void LineRules();  // line_rules.cpp
+
 namespace {
 
 std::string g_exe;  // mirvo.exe
@@ -1043,6 +1045,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"colour_chooser", ColourChooser},
     {"file_dialogs", FileDialogs},
     {"info_dialogs", InfoDialogs},
+    {"line_rules", LineRules},
 };
 
 }  // namespace
