@@ -11,6 +11,9 @@
 #include <random>
 #include <sstream>
 
+#include "persist/settings.h"
+#include "shell.h"
+
 struct platform::TextBlock {
     std::vector<char> bytes;
 };
@@ -55,6 +58,20 @@ std::string Separator() {
 #endif
 }
 
+// The File menu as the resource builds it, from the first popup of the menu table.
+std::vector<MenuItem> FileMenuFromTable() {
+    std::vector<MenuItem> items;
+    int row = 0;
+    while (row < kMenuLength && kMenu[row].kind != MenuItemKind::Popup) ++row;
+    for (++row; row < kMenuLength && kMenu[row].kind != MenuItemKind::EndPopup; ++row) {
+        if (kMenu[row].kind == MenuItemKind::Command)
+            items.push_back(MenuItem{kMenu[row].commandId, kMenu[row].text});
+        else if (kMenu[row].kind == MenuItemKind::Separator)
+            items.push_back(MenuItem{0, ""});
+    }
+    return items;
+}
+
 class ResetListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { Reset(); }
     void OnTestProgramEnd(const testing::UnitTest&) override {
@@ -79,13 +96,11 @@ void Reset() {
     delete g_state;
     RemoveTempDir(oldDir);
     g_state = new State;
-    g_state->fileMenu = {
-        {40002, "&Load Palette"}, {40003, "&Save Palette"}, {0, ""}, {40001, "E&xit"}, {0, ""},
-    };
+    g_state->fileMenu = FileMenuFromTable();
     g_state->tempDir = MakeTempDir();
 }
 
-std::string SettingsPath() { return Fake().tempDir + Separator() + "tintforg.ini"; }
+std::string SettingsPath() { return Fake().tempDir + Separator() + kSettingsFileName; }
 
 DialogRecord* FindDialog(platform::DialogRef ref) {
     for (DialogRecord& dialog : Fake().dialogs)
