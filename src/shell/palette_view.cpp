@@ -62,15 +62,18 @@ void PaintPaletteView(AppState& app) {
                              kSwatchBottom - 1, back);
 
     platform::CanvasSetBackTransparent();
-    platform::CanvasDrawText(435, 139, 505, 162, "BackColor");
+    platform::CanvasDrawText(kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight,
+                             kSwatchLabelBottom, "BackColor");
 
+    // The outline runs along the pixels just outside the strip.
     platform::CanvasSetPen(platform::PenStyle::Solid, kBlack);
-    Outline(7, 134, 520, 138);
+    Outline(kStripLeft - 1, kStripTop - 1, kStripRight, kStripBottom);
 
-    for (int y = 135; y <= 137; ++y) {
-        for (int j = 0; j < 256; ++j) {
-            platform::CanvasSetPixel(kGridLeft + 2 * j, y, app.displayPalette[j]);
-            platform::CanvasSetPixel(kGridLeft + 2 * j + 1, y, app.displayPalette[j]);
+    for (int y = kStripTop; y < kStripBottom; ++y) {
+        for (int entry = 0; entry < 256; ++entry) {
+            const int left = kStripLeft + kStripEntryWidth * entry;
+            for (int x = left; x < left + kStripEntryWidth; ++x)
+                platform::CanvasSetPixel(x, y, app.displayPalette[entry]);
         }
     }
 }

@@ -10,11 +10,26 @@ constexpr int kCellSize = 16;
 constexpr int kGridColumns = 32;
 constexpr int kGridRows = 8;
 
+// The gradient strip below the grid: each of the 256 display entries as a column of
+// kStripEntryWidth pixels, kStripHeight rows high, inside a one-pixel black outline.
+constexpr int kStripLeft = kGridLeft;
+constexpr int kStripTop = 135;
+constexpr int kStripEntryWidth = 2;
+constexpr int kStripHeight = 3;
+constexpr int kStripRight = kStripLeft + 256 * kStripEntryWidth;  // exclusive
+constexpr int kStripBottom = kStripTop + kStripHeight;            // exclusive
+
 // The swatch's border square; the right-click area is one pixel wider and taller.
 constexpr int kSwatchLeft = 417;
 constexpr int kSwatchTop = 143;
 constexpr int kSwatchRight = 432;   // exclusive
 constexpr int kSwatchBottom = 158;  // exclusive
+
+// The box of the swatch's label, to its right.
+constexpr int kSwatchLabelLeft = 435;
+constexpr int kSwatchLabelTop = 139;
+constexpr int kSwatchLabelRight = 505;
+constexpr int kSwatchLabelBottom = 162;
 
 // The palette entry whose cell frame holds (x, y), or -1.
 int HitTestCell(const AppState& app, int x, int y);
