@@ -14,11 +14,6 @@ class QMenu;
 
 namespace mirvo_qt {
 
-// The client area of the Windows program for its outer size of 528 x 309 with a caption and
-// a one-line menu bar; the edit box at the bottom ends at y 259.
-constexpr int kClientWidth = 522;
-constexpr int kClientHeight = 261;
-
 // The palette view and the parent of the 27 controls. Paints nothing but the light grey
 // background of its own; everything else comes from PaintPaletteView.
 class ClientArea : public QWidget {

@@ -10,6 +10,10 @@ constexpr const char* kWindowClassName = "Mirvo";
 constexpr const char* kWindowCaption = "Tintforge";
 constexpr int kWindowOuterWidth = 528;   // Windows' outer size; the client area follows
 constexpr int kWindowOuterHeight = 309;
+// The client area that outer size leaves with a caption and a one-line menu bar; the edit box
+// at the bottom ends at y 259.
+constexpr int kClientWidth = 522;
+constexpr int kClientHeight = 261;
 
 enum class ControlKind { CheckBox, PushButton, Label, ScrollBar, EditBox };
 

@@ -178,6 +178,33 @@ TEST_F(SessionTest, QuickHelpShowsTheHelpAddressAndEndsWithEnter) {
     EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("Quick Help")).empty());
 }
 
+// Every text of both dialogs is shown whole: one-line texts fit across, wrapped ones down.
+TEST_F(SessionTest, EveryInfoDialogTextFitsItsBox) {
+    window_->menuCommand(IDM_ABOUT)->trigger();
+    window_->menuCommand(IDM_QUICK_HELP)->trigger();
+    for (const QString& title : {QStringLiteral("About..."), QStringLiteral("Quick Help")}) {
+        std::vector<QDialog*> dialogs = OpenInfoDialogs(title);
+        ASSERT_EQ(dialogs.size(), 1u) << title.toStdString();
+        for (QLabel* label : dialogs.front()->findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << text;
+            } else {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << text;
+                EXPECT_LE(label->fontMetrics().height(), label->height()) << text;
+            }
+        }
+        for (QPushButton* button : dialogs.front()->findChildren<QPushButton*>()) {
+            const QString text = button->text().remove(u'&');
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width())
+                << text.toStdString();
+        }
+        dialogs.front()->close();
+    }
+    DeleteLaterNow();
+}
+
 TEST_F(SessionTest, ErrorMessageIsACriticalBoxOwnedByTheWindow) {
     QString title, text;
     QWidget* parent = nullptr;

@@ -1,10 +1,14 @@
 // The real main window on the offscreen platform: its layout, menu and Tab order, and the
 // painted pixels of grid, frames, strip and swatch grabbed from the client area.
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "shell.h"
@@ -61,6 +65,31 @@ TEST_F(ViewTest, ControlsStandWhereTheTableSays) {
         EXPECT_EQ(widget->geometry(), expected) << "control " << control.id;
         EXPECT_TRUE(widget->isVisible()) << "control " << control.id;
         EXPECT_LE(control.y + control.height, window_->clientArea()->height());
+    }
+}
+
+// Every text of the window is shown whole in its box, in the font the window uses.
+TEST_F(ViewTest, EveryControlTextFitsItsBox) {
+    for (QWidget* widget : window_->clientArea()->findChildren<QWidget*>()) {
+        QString text;
+        int room = widget->width();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text().remove(u'&');
+            // A check box's text starts after its indicator and the gap behind it.
+            if (qobject_cast<QCheckBox*>(widget)) {
+                QStyleOptionButton option;
+                option.initFrom(widget);
+                room = widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option,
+                                                       widget).width();
+            }
+        } else {
+            continue;
+        }
+        const int needed = widget->fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(needed, room) << text.toStdString() << " needs " << needed;
+        EXPECT_LE(widget->fontMetrics().height(), widget->height()) << text.toStdString();
     }
 }
 

@@ -1,6 +1,8 @@
 // The Quick Help and About dialogs: their templates and the shared dialog procedure.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "info_dialogs.h"
@@ -12,64 +14,90 @@ namespace {
 
 using K = DialogControlKind;
 
-void ExpectControls(const DialogTemplate& form, const std::vector<DialogControlRow>& want) {
-    ASSERT_EQ(form.controlCount, int(want.size())) << form.name;
-    for (int i = 0; i < form.controlCount; ++i) {
-        const DialogControlRow& got = form.controls[i];
-        EXPECT_EQ(got.kind, want[i].kind) << form.name << " " << i;
-        EXPECT_EQ(got.id, want[i].id) << form.name << " " << i;
-        if (want[i].text) {
-            EXPECT_STREQ(got.text, want[i].text) << form.name << " " << i;
+const DialogTemplate* const kTemplates[] = {&kAboutTemplate, &kQuickHelpTemplate};
+
+struct Box {
+    int left, top, right, bottom;  // dialog units, right and bottom exclusive
+};
+
+Box BoxOf(const DialogControlRow& control) {
+    return {control.x, control.y, control.x + control.width, control.y + control.height};
+}
+
+// The item texts the dialog procedure sets while the dialog initialises.
+std::map<int, std::string> TextsSetAtInitialisation(const DialogTemplate& form);
+
+TEST(Templates, IdsAreUniqueAndOnlyStaticLabelsGoWithoutOne) {
+    for (const DialogTemplate* form : kTemplates) {
+        std::set<int> ids;
+        for (int i = 0; i < form->controlCount; ++i) {
+            const DialogControlRow& control = form->controls[i];
+            if (control.id == -1) {
+                EXPECT_TRUE(control.kind == K::CentredLabel || control.kind == K::LeftLabel)
+                    << form->name << " " << i;
+                continue;
+            }
+            EXPECT_TRUE(ids.insert(control.id).second) << form->name << " id " << control.id;
         }
-        EXPECT_EQ(got.x, want[i].x) << form.name << " " << i;
-        EXPECT_EQ(got.y, want[i].y) << form.name << " " << i;
-        EXPECT_EQ(got.width, want[i].width) << form.name << " " << i;
-        EXPECT_EQ(got.height, want[i].height) << form.name << " " << i;
     }
 }
 
-TEST(Templates, QuickHelp) {
-    const DialogTemplate& t = kQuickHelpTemplate;
-    EXPECT_STREQ(t.name, "IDD_DIALOG2");
-    EXPECT_STREQ(t.caption, "Quick Help");
-    EXPECT_EQ(t.width, 186);
-    EXPECT_EQ(t.height, 151);
-    EXPECT_STREQ(t.fontName, "MS Sans Serif");
-    EXPECT_EQ(t.fontPoints, 8);
-    ExpectControls(t, {
-        {K::DefaultButton, 1, "Close", 68, 130, 50, 14},
-        {K::LeftLabel, -1, "To set palette colors: right-click on a color.", 7, 7, 172, 10},
-        {K::LeftLabel, -1, "To select a palette color, left click on it.", 7, 20, 172, 9},
-        {K::LeftLabel, -1,
-         "To make a range, select two different colors, then use Mirror or Spread to create "
-         "the range.", 7, 33, 172, 18},
-        {K::LeftLabel, -1,
-         "Type your text into the edit box at the bottom, select two colors to define the "
-         "portion of the gradient you want to use,  and then press Copy to Clipboard. The "
-         "result may be pasted into any text editor.", 7, 54, 172, 35},
-        {K::LeftLabel, -1, "Mirvo understands HTML tags and &char; entities.", 7, 91, 172, 8},
-        {K::CentredLabel, -1, "For much more extensive help, visit:", 7, 103, 172, 8},
-        {K::AddressBox, IDC_ADDRESS, nullptr, 7, 114, 172, 13},
-    });
+// Within the margin of 7 dialog units that the dialogs keep on every side, and apart.
+TEST(Templates, ControlsStayInsideTheMarginAndClearOfEachOther) {
+    constexpr int kMargin = 7;
+    for (const DialogTemplate* form : kTemplates) {
+        for (int i = 0; i < form->controlCount; ++i) {
+            const Box box = BoxOf(form->controls[i]);
+            EXPECT_TRUE(box.left >= kMargin && box.top >= kMargin &&
+                        box.right <= form->width - kMargin &&
+                        box.bottom <= form->height - kMargin)
+                << form->name << " " << i;
+            for (int j = i + 1; j < form->controlCount; ++j) {
+                const Box other = BoxOf(form->controls[j]);
+                EXPECT_FALSE(box.left < other.right && other.left < box.right &&
+                             box.top < other.bottom && other.top < box.bottom)
+                    << form->name << " " << i << " and " << j;
+            }
+        }
+    }
 }
 
-TEST(Templates, About) {
-    const DialogTemplate& t = kAboutTemplate;
-    EXPECT_STREQ(t.name, "IDD_DIALOG1");
-    EXPECT_STREQ(t.caption, "About...");
-    EXPECT_EQ(t.width, 186);
-    EXPECT_EQ(t.height, 102);
-    EXPECT_STREQ(t.fontName, "MS Sans Serif");
-    EXPECT_EQ(t.fontPoints, 8);
-    ExpectControls(t, {
-        {K::DefaultButton, 1, "OK", 67, 81, 50, 14},
-        {K::CentredLabel, -1, "Mirvo - Tintforge", 7, 7, 172, 9},
-        {K::CentredLabel, -1, nullptr, 7, 16, 172, 8},
-        {K::CentredLabel, IDC_UPDATES_LABEL, nullptr, 7, 55, 172, 8},
-        {K::AddressBox, IDC_ADDRESS, nullptr, 7, 67, 172, 12},
-        {K::CentredLabel, IDC_VERSION, "Version 0.00", 7, 29, 172, 10},
-    });
-    EXPECT_GT(std::strlen(t.controls[2].text), 0u) << "the description line";
+// One default button, which ends the dialog: Enter and its click reach the procedure as its id.
+TEST(Templates, TheOneButtonIsTheDefaultAndEndsTheDialog) {
+    for (const DialogTemplate* form : kTemplates) {
+        int buttons = 0;
+        for (int i = 0; i < form->controlCount; ++i) {
+            const DialogControlRow& control = form->controls[i];
+            if (control.kind != K::DefaultButton) continue;
+            ++buttons;
+            EXPECT_NE(std::string(control.text), "") << form->name;
+            fake::Reset();
+            auto app = MakeApp();
+            app->infoDialogMode = 1;
+            platform::DialogRef ref = reinterpret_cast<platform::DialogRef>(0x50);
+            EXPECT_TRUE(InfoDialogProc(*app, ref, InfoDialogMessage::Command, control.id))
+                << form->name;
+            EXPECT_EQ(app->infoDialogMode, 0) << form->name;
+        }
+        EXPECT_EQ(buttons, 1) << form->name;
+    }
+}
+
+// Every label and address box shows something: its own text, or the text the procedure puts
+// there while the dialog initialises. A label is at least the font's one line (8 units) tall.
+TEST(Templates, EveryTextControlIsFilledAndALineTall) {
+    for (const DialogTemplate* form : kTemplates) {
+        const std::map<int, std::string> filled = TextsSetAtInitialisation(*form);
+        for (int i = 0; i < form->controlCount; ++i) {
+            const DialogControlRow& control = form->controls[i];
+            if (control.kind == K::DefaultButton) continue;
+            const bool hasText = control.text && control.text[0] != '\0';
+            const auto set = filled.find(control.id);
+            EXPECT_TRUE(hasText || (set != filled.end() && !set->second.empty()))
+                << form->name << " " << i;
+            EXPECT_GE(control.height, 8) << form->name << " " << i;
+        }
+    }
 }
 
 TEST(Templates, FoundByName) {
@@ -87,6 +115,16 @@ struct Opened {
         };
     }
 };
+
+std::map<int, std::string> TextsSetAtInitialisation(const DialogTemplate& form) {
+    fake::Reset();
+    Opened o;
+    if (&form == &kAboutTemplate) ShowAbout(*o.app);
+    else ShowQuickHelp(*o.app);
+    EXPECT_EQ(fake::Fake().dialogs.size(), 1u);
+    return fake::Fake().dialogs.empty() ? std::map<int, std::string>{}
+                                        : fake::Fake().dialogs[0].itemTexts;
+}
 
 TEST(InfoDialogs, QuickHelpShowsTheHelpPageAddress) {
     Opened o;

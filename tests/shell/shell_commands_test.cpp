@@ -2,11 +2,15 @@
 // the slider clamps and Follow Sliders, and the ids left to the default procedure.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "shell.h"
 #include "deliver.h"
+#include "palette_view.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
@@ -359,56 +363,107 @@ TEST(Layout, ScrollRangesAndValues) {
     EXPECT_EQ(ScrollBarValue(*app, IDC_ROLL_BAR), 256);
 }
 
-TEST(Layout, ControlTableMatchesTheWindowLayout) {
-    struct Row {
-        ControlKind kind;
-        const char* text;
-        int id, x, y, width, height;
-    };
-    using K = ControlKind;
-    const Row expected[kControlCount] = {
-        {K::CheckBox, "Ignore Whitespace", 6, 10, 139, 150, 24},
-        {K::CheckBox, "Human Readable", 7, 165, 139, 150, 24},
-        {K::CheckBox, "Smooth", 10, 315, 139, 70, 24},
-        {K::PushButton, "Spread", 1, 8, 164, 53, 20},
-        {K::PushButton, "Mirror", 8, 65, 164, 47, 20},
-        {K::PushButton, "Swap", 3, 116, 164, 45, 20},
-        {K::PushButton, "Undo", 5, 165, 164, 42, 20},
-        {K::PushButton, "Filter", 11, 211, 164, 42, 20},
-        {K::PushButton, "Hi", 14, 257, 164, 25, 20},
-        {K::PushButton, "Lo", 13, 286, 164, 25, 20},
-        {K::PushButton, "Max", 15, 315, 164, 36, 20},
-        {K::PushButton, "Rnd", 12, 355, 164, 35, 20},
-        {K::PushButton, "Copy to Clipboard", 9, 394, 164, 125, 20},
-        {K::PushButton, "Preview", 16, 8, 189, 60, 20},
-        {K::PushButton, "CopyOver", 17, 72, 189, 75, 20},
-        {K::Label, "W", 0, 151, 189, 20, 20},
-        {K::ScrollBar, nullptr, 18, 175, 189, 158, 20},
-        {K::Label, "L", 0, 337, 189, 20, 20},
-        {K::ScrollBar, nullptr, 19, 361, 189, 158, 20},
-        {K::PushButton, "Negative", 20, 8, 214, 65, 20},
-        {K::PushButton, "False", 21, 77, 214, 45, 20},
-        {K::PushButton, "Solarize", 22, 126, 214, 65, 20},
-        {K::PushButton, "Pseudo", 23, 195, 214, 55, 20},
-        {K::PushButton, "Antique", 24, 254, 214, 55, 20},
-        {K::Label, "R", 0, 313, 214, 20, 20},
-        {K::ScrollBar, nullptr, 25, 337, 214, 182, 20},
-        {K::EditBox, nullptr, 2, 8, 239, 512, 20},
+// ---- The control table's layout --------------------------------------------------------
+
+struct Box {
+    int left, top, right, bottom;  // right and bottom exclusive
+};
+
+Box BoxOf(const ControlRow& control) {
+    return {control.x, control.y, control.x + control.width, control.y + control.height};
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Name(const ControlRow& control) {
+    return control.text ? control.text : "control " + std::to_string(control.id);
+}
+
+TEST(Layout, EveryControlButTheLabelsHasItsOwnIdAndTheRightKindOfText) {
+    std::set<int> ids;
+    for (const ControlRow& control : kControls) {
+        const bool hasText = control.kind != ControlKind::ScrollBar &&
+                             control.kind != ControlKind::EditBox;
+        EXPECT_EQ(control.text != nullptr && control.text[0] != '\0', hasText) << Name(control);
+        if (control.kind == ControlKind::Label) {
+            EXPECT_EQ(control.id, 0) << Name(control);
+            continue;
+        }
+        EXPECT_GT(control.id, 0) << Name(control);
+        EXPECT_TRUE(ids.insert(control.id).second) << "id used twice: " << control.id;
+    }
+}
+
+TEST(Layout, ControlsStayInsideTheClientAreaClearOfEachOtherAndOfTheView) {
+    // What the palette view paints or answers clicks on; the swatch's hit area reaches one
+    // pixel beyond its square.
+    const Box view[] = {
+        {kGridLeft, kGridTop, kGridLeft + kGridColumns * kCellSize,
+         kGridTop + kGridRows * kCellSize},
+        {kStripLeft - 1, kStripTop - 1, kStripRight + 1, kStripBottom + 1},
+        {kSwatchLeft, kSwatchTop, kSwatchRight + 1, kSwatchBottom + 1},
+        {kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight, kSwatchLabelBottom},
     };
     for (int i = 0; i < kControlCount; ++i) {
-        const ControlRow& got = kControls[i];
-        const Row& want = expected[i];
-        EXPECT_EQ(got.kind, want.kind) << i;
-        if (want.text)
-            EXPECT_STREQ(got.text, want.text) << i;
-        else
-            EXPECT_EQ(got.text, nullptr) << i;
-        EXPECT_EQ(got.id, want.id) << i;
-        EXPECT_EQ(got.x, want.x) << i;
-        EXPECT_EQ(got.y, want.y) << i;
-        EXPECT_EQ(got.width, want.width) << i;
-        EXPECT_EQ(got.height, want.height) << i;
+        const Box box = BoxOf(kControls[i]);
+        EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= kClientWidth &&
+                    box.bottom <= kClientHeight)
+            << Name(kControls[i]);
+        for (const Box& painted : view)
+            EXPECT_FALSE(Overlap(box, painted)) << Name(kControls[i]) << " covers the view";
+        for (int j = i + 1; j < kControlCount; ++j)
+            EXPECT_FALSE(Overlap(box, BoxOf(kControls[j])))
+                << Name(kControls[i]) << " and " << Name(kControls[j]);
     }
+}
+
+// The rows start just below the strip, 25 pixels apart; in each the controls have one height
+// and come left to right in table order, which is the Tab order.
+TEST(Layout, ControlsStandInRowsThatTabReadsLeftToRight) {
+    std::map<int, std::vector<const ControlRow*>> rows;
+    for (const ControlRow& control : kControls) rows[control.y].push_back(&control);
+    int expectedTop = kStripBottom + 1;
+    int lastTop = -1;
+    for (const ControlRow& control : kControls) {
+        EXPECT_GE(control.y, lastTop) << Name(control) << " comes before a row above it";
+        lastTop = control.y;
+    }
+    for (const auto& [top, row] : rows) {
+        EXPECT_EQ(top, expectedTop);
+        expectedTop += 25;
+        for (std::size_t k = 1; k < row.size(); ++k) {
+            EXPECT_EQ(row[k]->height, row[0]->height) << Name(*row[k]);
+            EXPECT_GE(row[k]->x, row[k - 1]->x + row[k - 1]->width) << Name(*row[k]);
+        }
+    }
+}
+
+TEST(Layout, EachSliderLetterStandsJustLeftOfItsBar) {
+    const std::map<std::string, int> bars = {
+        {"W", IDC_WINDOW_BAR}, {"L", IDC_LEVEL_BAR}, {"R", IDC_ROLL_BAR}};
+    int labels = 0;
+    for (int i = 0; i < kControlCount; ++i) {
+        if (kControls[i].kind != ControlKind::Label) continue;
+        ++labels;
+        ASSERT_TRUE(bars.count(kControls[i].text)) << kControls[i].text;
+        ASSERT_LT(i + 1, kControlCount);
+        const ControlRow& bar = kControls[i + 1];
+        EXPECT_EQ(bar.id, bars.at(kControls[i].text)) << kControls[i].text;
+        EXPECT_EQ(bar.y, kControls[i].y);
+        EXPECT_EQ(bar.x, kControls[i].x + kControls[i].width + 4) << kControls[i].text;
+    }
+    EXPECT_EQ(labels, 3);
+}
+
+TEST(Layout, TheEditBoxSpansTheGridAtTheBottomAndComesLast) {
+    const ControlRow& edit = kControls[kControlCount - 1];
+    EXPECT_EQ(edit.kind, ControlKind::EditBox);
+    EXPECT_EQ(edit.id, IDC_TEXT);
+    EXPECT_EQ(edit.x, kGridLeft);
+    EXPECT_EQ(edit.width, kGridColumns * kCellSize);
+    for (const ControlRow& control : kControls) EXPECT_LE(control.y, edit.y) << Name(control);
 }
 
 TEST(Layout, EveryPushButtonAndCheckBoxHasACommand) {
