@@ -95,7 +95,7 @@ struct FileDialogRequest {
     int nameStart;                 // out: where the file's name begins within path
 };
 // Modal, owned by the main window. The folder of the chosen file must exist. Returns false
-// when cancelled or failed, leaving the request's out fields unspecified.
+// when cancelled or failed; the request's out fields then hold nothing to rely on.
 bool ShowFileDialog(FileDialogRequest& request);
 
 // ---- Information dialogs -----------------------------------------------------------------
