@@ -114,15 +114,18 @@ void EndInfoDialog(DialogRef dialog);
 
 // ---- Canvas ------------------------------------------------------------------------------
 // Drawing primitives, valid only inside a paint cycle that the front end opened before it
-// called PaintPaletteView. All pens are one pixel wide. Colours are exact: no dithering,
-// no anti-aliasing. Coordinates are client-area pixels.
+// called PaintPaletteView, which starts them with a solid black pen and a white back colour
+// in opaque mode at (0, 0). All pens are one pixel wide. Colours are exact: no dithering,
+// no anti-aliasing. Coordinates are client-area pixels. Lines set the pixels that GDI sets,
+// as pixel_rules.h describes them.
 
 enum class PenStyle { Solid, Dotted };
 // Selects a new pen; the previous one is restored and released by the front end.
 void CanvasSetPen(PenStyle style, Rgb colour);
 // Background colour behind the gaps of dotted pens and behind opaque text; returns the
-// previous one so that callers can restore it.
+// previous one so that callers can restore it. The back mode stays as it is.
 Rgb CanvasSetBackColour(Rgb colour);
+// From here to the end of the paint cycle, gaps and text leave the pixels behind them alone.
 void CanvasSetBackTransparent();
 // A line from the current point to (x, y), leaving out the end point, which becomes the
 // current point.
