@@ -32,7 +32,7 @@ struct AppState {
     Rgb backColor{0, 0, 0};    // the swatch, and the preview page's background
     // The random fill's generator (NextRandomByte). It starts at 5 in every run, so every run
     // draws the same sequence of palettes, and it stays odd, so it never sticks at 0.
-    std::uint16_t lcgState = 5;
+    std::uint16_t lcgState = kFirstRandomState;
 
     // Selection: entry indexes 0..255, always different from each other.
     int primary = 0;
@@ -50,6 +50,8 @@ struct AppState {
     int humanReadable = 0;
     int ignoreSpaces = 0;
     int followSliders = 0;
+    // 1: Spread, stops and presets ramp in OKLab instead of RGB.
+    int perceptualSpread = 0;
 
     // Text and gradient output.
     char text[kTextCapacity]{};  // zero-terminated

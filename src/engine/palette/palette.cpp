@@ -36,16 +36,20 @@ void ComputeDisplayPalette(AppState& app) {
     }
 }
 
-std::uint8_t NextRandomByte(AppState& app) {
+std::uint8_t NextRandomByte(std::uint16_t& lcgState) {
     // Multiplier 5, no increment, modulus 65536: the 16-bit field wraps by itself.
-    app.lcgState = std::uint16_t(app.lcgState * 5u);
-    return std::uint8_t(app.lcgState >> 8);
+    lcgState = std::uint16_t(lcgState * 5u);
+    return std::uint8_t(lcgState >> 8);
 }
 
-void RandomFill(AppState& app) {
-    for (int i = 0; i < 256; ++i) {
-        app.palette[i].red = NextRandomByte(app);
-        app.palette[i].green = NextRandomByte(app);
-        app.palette[i].blue = NextRandomByte(app);
+std::uint8_t NextRandomByte(AppState& app) { return NextRandomByte(app.lcgState); }
+
+void RandomFill(Palette& palette, std::uint16_t& lcgState) {
+    for (Rgb& entry : palette.entries) {
+        entry.red = NextRandomByte(lcgState);
+        entry.green = NextRandomByte(lcgState);
+        entry.blue = NextRandomByte(lcgState);
     }
 }
+
+void RandomFill(AppState& app) { RandomFill(app.palette, app.lcgState); }

@@ -54,8 +54,14 @@ int ClampChannel(int v);
 // position becomes level + a * c / 255, where a = (255 - level) * window / 255 and each
 // division rounds down, so that it stays within level..255.
 void ComputeDisplayPalette(AppState& app);
+// The random fill's generator starts here in every program, so that the first fill is always
+// the same palette.
+constexpr std::uint16_t kFirstRandomState = 5;
 // The next byte of the run's random sequence: the high byte of lcgState after it is
 // multiplied by 5 modulo 65536.
+std::uint8_t NextRandomByte(std::uint16_t& lcgState);
 std::uint8_t NextRandomByte(AppState& app);
-// Every entry from three bytes of the sequence, red, green, blue, entry 0 first.
+// Every entry from three bytes of the sequence, red, green, blue, entry 0 first; the first
+// form draws from a generator of the caller's.
+void RandomFill(Palette& palette, std::uint16_t& lcgState);
 void RandomFill(AppState& app);

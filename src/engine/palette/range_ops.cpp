@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "palette/palette.h"
+#include "palette/stops.h"
 
 // The ramp's slope must stay a 32-bit float and its product a separate rounding; a fused
 // multiply-add would change which values truncate to the lower integer.
@@ -28,24 +29,23 @@ std::uint8_t RampChannel(std::uint8_t from, float slope, int t) {
     return std::uint8_t(int(from) + int(double(slope) * double(t)));
 }
 
-// Fills the positions strictly between a and b of workPalette; a and b stay as they are.
-void Ramp(AppState& app, int a, int b) {
+}  // namespace
+
+void RampRgb(Palette& palette, int a, int b) {
     const int n = b - a;
-    const Rgb start = app.workPalette[a];
-    const Rgb end = app.workPalette[b];
+    const Rgb start = palette[a];
+    const Rgb end = palette[b];
     const float red = float(double(int(end.red) - int(start.red)) / double(n));
     const float green = float(double(int(end.green) - int(start.green)) / double(n));
     const float blue = float(double(int(end.blue) - int(start.blue)) / double(n));
     for (int i = a + 1; i < b; ++i) {
         const int t = i - a;
-        Rgb& c = app.workPalette[i];
+        Rgb& c = palette[i];
         c.red = RampChannel(start.red, red, t);
         c.green = RampChannel(start.green, green, t);
         c.blue = RampChannel(start.blue, blue, t);
     }
 }
-
-}  // namespace
 
 void SnapshotUndo(AppState& app) { app.undoPalette = app.palette; }
 
@@ -53,7 +53,7 @@ void SpreadRange(AppState& app) {
     SnapshotUndo(app);
     CopyToDisplayOrder(app);
     const PositionRange range = SelectedRange(app);
-    Ramp(app, range.low, range.high);
+    RampBetween(app.workPalette, range.low, range.high, app.perceptualSpread != 0);
     StoreFromDisplayOrder(app);
 }
 
@@ -67,9 +67,9 @@ bool MirrorRange(AppState& app) {
     CopyToDisplayOrder(app);
     const int mid = lo + d / 2;
     app.workPalette[mid] = app.workPalette[hi];
-    Ramp(app, lo, mid);
+    RampRgb(app.workPalette, lo, mid);
     app.workPalette[hi] = app.workPalette[lo];
-    Ramp(app, mid, hi);
+    RampRgb(app.workPalette, mid, hi);
     StoreFromDisplayOrder(app);
     return true;
 }
