@@ -97,12 +97,43 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Roll=255", &AppState::roll, 3, 255},
         {"Roll=256", &AppState::roll, 3, 3},
         {"roll=7", &AppState::roll, 3, 7},
+        {"PerceptualSpread=1", &AppState::perceptualSpread, 0, 1},
+        {"PerceptualSpread=0", &AppState::perceptualSpread, 1, 0},
+        {"PerceptualSpread=2", &AppState::perceptualSpread, 0, 0},
     };
     for (const NumberCase& c : cases) {
         auto start = MakeApp();
         start.get()->*c.field = c.start;
         auto app = LoadFrom(std::string(c.line) + "\r\n", start.get());
         EXPECT_EQ(app.get()->*c.field, c.expected) << c.line;
+    }
+}
+
+TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
+    struct Case {
+        const char* lines;
+        int primary, secondary;
+    };
+    // The start is 0..255, the defaults.
+    const Case cases[] = {
+        {"Primary=10\r\nSecondary=200\r\n", 10, 200},
+        {"Primary=200\r\nSecondary=10\r\n", 200, 10},
+        {"Primary=0\r\nSecondary=1\r\n", 0, 1},
+        {"Primary=255\r\nSecondary=0\r\n", 255, 0},
+        {"Primary=40\r\n", 40, 255},             // the other end keeps its default
+        {"Secondary=40\r\n", 0, 40},
+        {"Primary=7\r\nSecondary=7\r\n", 0, 255},  // no range: neither is taken
+        {"Primary=255\r\n", 0, 255},             // lands on the other end
+        {"Secondary=0\r\n", 0, 255},
+        {"Primary=256\r\nSecondary=9\r\n", 0, 9},
+        {"Primary=-1\r\nSecondary=9\r\n", 0, 9},
+        {"Primary=x\r\nSecondary=y\r\n", 0, 255},
+        {"Primary=9\r\nSecondary=0x10\r\n", 9, 0},  // read as the number before the x
+    };
+    for (const Case& c : cases) {
+        auto app = LoadFrom(c.lines);
+        EXPECT_EQ(app->primary, c.primary) << c.lines;
+        EXPECT_EQ(app->secondary, c.secondary) << c.lines;
     }
 }
 
@@ -249,6 +280,9 @@ std::unique_ptr<AppState> FullState() {
     app->humanReadable = 1;
     app->followSliders = 1;
     app->ignoreSpaces = 1;
+    app->perceptualSpread = 1;
+    app->primary = 201;
+    app->secondary = 14;
     app->backColor = Rgb{1, 2, 3};
     app->recent.count = 3;
     const char* names[] = {"sunset.tfp", "Sea & Sky.tfp", "x.tfp"};
@@ -275,6 +309,9 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
     EXPECT_EQ(loaded->humanReadable, 1);
     EXPECT_EQ(loaded->followSliders, 1);
     EXPECT_EQ(loaded->ignoreSpaces, 1);
+    EXPECT_EQ(loaded->perceptualSpread, 1);
+    EXPECT_EQ(loaded->primary, 201);
+    EXPECT_EQ(loaded->secondary, 14);
     EXPECT_EQ(loaded->backColor, (Rgb{1, 2, 3}));
     EXPECT_TRUE(SamePalette(loaded->palette, saved->palette));
     ASSERT_EQ(loaded->startupRecent.count, 3);
@@ -292,7 +329,8 @@ TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
     ASSERT_TRUE(SaveSettings(*app, path.c_str()));
     const std::string bytes = ReadAll(path);
     std::vector<std::string> expected = {"LastHTML", "PalettePath", "Smooth", "Window", "Level",
-                                         "Roll", "HumanReadable", "FollowSliders", "IgnoreSpaces"};
+                                         "Roll", "HumanReadable", "FollowSliders", "IgnoreSpaces",
+                                         "PerceptualSpread", "Primary", "Secondary"};
     for (int n = 0; n < 256; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "PColor%03d", n);

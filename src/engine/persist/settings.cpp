@@ -103,6 +103,17 @@ void LoadSettings(AppState& app, const char* path) {
     ReadFlagOrNumber(store, "HumanReadable", "0", 0, 1, app.humanReadable);
     ReadFlagOrNumber(store, "FollowSliders", "0", 0, 1, app.followSliders);
     ReadFlagOrNumber(store, "IgnoreSpaces", "0", 0, 1, app.ignoreSpaces);
+    ReadFlagOrNumber(store, "PerceptualSpread", "0", 0, 1, app.perceptualSpread);
+    // The range's two ends come back only as a pair of different entries: one end alone
+    // could land on the other and leave no range.
+    int primary = app.primary;
+    int secondary = app.secondary;
+    ReadFlagOrNumber(store, "Primary", "", 0, 255, primary);
+    ReadFlagOrNumber(store, "Secondary", "", 0, 255, secondary);
+    if (primary != secondary) {
+        app.primary = primary;
+        app.secondary = secondary;
+    }
 
     for (int n = 0; n < 256; ++n) {
         char key[16];
@@ -143,6 +154,9 @@ bool SaveSettings(const AppState& app, const char* path) {
     WriteNumber(store, "HumanReadable", app.humanReadable);
     WriteNumber(store, "FollowSliders", app.followSliders);
     WriteNumber(store, "IgnoreSpaces", app.ignoreSpaces);
+    WriteNumber(store, "PerceptualSpread", app.perceptualSpread);
+    WriteNumber(store, "Primary", app.primary);
+    WriteNumber(store, "Secondary", app.secondary);
     for (int n = 0; n < 256; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "PColor%03d", n);
