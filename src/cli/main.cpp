@@ -14,10 +14,13 @@
 #include "app_state.h"
 #include "output/gradient_writer.h"
 #include "output/preview_page.h"
+#include "palette/colour_names.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 #include "palette/range_ops.h"
-#include "persist/palette_file.h"
+#include "palette/stops.h"
+#include "persist/palette_formats.h"
 #include "persist/settings.h"
 
 namespace {
@@ -129,9 +132,33 @@ Problem ParseOperations(const char* list, std::vector<const PaletteOperation*>& 
     return {};
 }
 
+// Stops written as "c1,c2,...": 2 to 16 colours.
+Problem ParseStops(const char* list, std::vector<Rgb>& stops) {
+    stops.clear();
+    std::string_view rest(list);
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view text = rest.substr(0, comma);
+        Rgb colour{};
+        if (!ParseColour(text, colour)) {
+            return "--colors: '" + std::string(text) +
+                   "' is not a colour (#rrggbb, rrggbb, #rgb or a CSS colour name)";
+        }
+        stops.push_back(colour);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (stops.size() < 2 || stops.size() > 16)
+        return "--colors takes 2 to 16 colours, not " + std::to_string(stops.size());
+    return {};
+}
+
+// Where the palette comes from, over the random fill that every program starts with.
+enum class PaletteSource { Default, File, Stops, Preset };
+
 // What the arguments ask for: the settings go straight into the state record, the rest here.
 struct Request {
-    enum class Answer { None, Help, Version };
+    enum class Answer { None, Help, Version, Presets };
     explicit Request(AppState& state) : app(state) {}
     AppState& app;
     Answer answer = Answer::None;  // set, it ends the parse: the program only answers
@@ -142,6 +169,9 @@ struct Request {
     std::string text;
     std::vector<const PaletteOperation*> operations;
     const char* savePalette = nullptr;
+    PaletteSource source = PaletteSource::Default;
+    std::vector<Rgb> stops;
+    const Preset* preset = nullptr;
 };
 
 // What an option does with its value (nullptr for a switch); option is its long spelling.
@@ -164,20 +194,68 @@ struct OptionRow {
 
 const OptionRow kOptions[] = {
     {.longName = "palette", .valueName = "FILE",
-     .help = "read a 768-byte palette file over the start-up palette",
+     .help = "read a palette file over the start-up palette: Mirvo's\n"
+             "768-byte .tfp, .act, or a GIMP (.gpl), JASC (.pal) or\n"
+             "hex list (.hex); fewer than 256 colours become stops",
      .action = [](Request& request, std::string_view option, const char* value) {
          Problem problem = RequireReadableFile(option, value);
-         if (problem.empty()) ReadPaletteFile(request.app, value);
-         return problem;
+         if (!problem.empty()) return problem;
+         PaletteLoadError error;
+         if (LoadPalette(request.app.palette, value, request.app.perceptualSpread != 0, error) ==
+             PaletteLoadResult::Malformed) {
+             return std::string(option) + ": '" + value + "'" +
+                    (error.line > 0 ? " line " + std::to_string(error.line) : std::string()) +
+                    ": " + error.reason;
+         }
+         if (request.source == PaletteSource::Default) request.source = PaletteSource::File;
+         return Problem();
      }},
     {.longName = "settings", .valueName = "FILE",
      .help = "load a settings file (palette, sliders, options, text,\n"
              "background); options after it override it",
      .action = [](Request& request, std::string_view option, const char* value) {
          Problem problem = RequireReadableFile(option, value);
-         if (problem.empty()) LoadSettings(request.app, value);
-         return problem;
+         if (!problem.empty()) return problem;
+         LoadSettings(request.app, value);
+         if (request.source == PaletteSource::Default) request.source = PaletteSource::File;
+         return Problem();
      }},
+    // Stops and presets replace the palette once every option is read, so that
+    // --perceptual counts wherever it stands; the range they set is set in order.
+    {.longName = "colors", .valueName = "C1,C2[,...]",
+     .help = "2 to 16 gradient stops, placed evenly on entries 0..255\n"
+             "and joined as Spread joins two entries; the range becomes\n"
+             "0..255. A colour is #rrggbb, rrggbb, #rgb or a CSS name",
+     .action = [](Request& request, std::string_view, const char* value) {
+         Problem problem = ParseStops(value, request.stops);
+         if (!problem.empty()) return problem;
+         request.source = PaletteSource::Stops;
+         request.app.primary = 0;
+         request.app.secondary = 255;
+         return Problem();
+     }},
+    {.longName = "preset", .valueName = "NAME",
+     .help = "a built-in palette (see --list-presets); the range\n"
+             "becomes 0..255. Without --palette, --settings, --colors\n"
+             "or --preset the palette is the rainbow preset",
+     .action = [](Request& request, std::string_view, const char* value) {
+         request.preset = FindPreset(value);
+         if (!request.preset)
+             return "--preset: unknown preset '" + std::string(value) + "' (try --list-presets)";
+         request.source = PaletteSource::Preset;
+         request.app.primary = 0;
+         request.app.secondary = 255;
+         return Problem();
+     }},
+    {.longName = "list-presets", .help = "print the names of the presets",
+     .action = [](Request& request, std::string_view, const char*) {
+         request.answer = Request::Answer::Presets;
+         return Problem();
+     }},
+    {.longName = "perceptual", .valueName = "0|1",
+     .help = "join stops, presets and spread in OKLab (default 0); give\n"
+             "it before a --palette of fewer than 256 colours",
+     .setting = &AppState::perceptualSpread, .minimum = 0, .maximum = 1},
     {.longName = "primary", .valueName = "N",
      .help = "first end of the range, entry 0..255 (default 0)",
      .setting = &AppState::primary, .minimum = 0, .maximum = 255},
@@ -217,7 +295,8 @@ const OptionRow kOptions[] = {
          return ParseOperations(value, request.operations);
      }},
     {.longName = "save-palette", .valueName = "FILE",
-     .help = "write the palette (after --apply) to FILE",
+     .help = "write the palette (after --apply) to FILE, in the format\n"
+             "its extension names (.tfp for any other)",
      .action = [](Request& request, std::string_view, const char* value) {
          request.savePalette = value;
          return Problem();
@@ -298,7 +377,15 @@ Problem ParseArguments(Request& request, int argc, char** argv) {
                               : row->action(request, option, value);
         if (!problem.empty()) return problem;
     }
-    if (request.answer == Request::Answer::None && request.app.primary == request.app.secondary) {
+    if (request.answer != Request::Answer::None) return {};
+    const bool perceptual = request.app.perceptualSpread != 0;
+    if (request.source == PaletteSource::Stops) {
+        SpreadStops(request.app.palette, request.stops.data(), int(request.stops.size()), perceptual);
+    } else if (request.source != PaletteSource::File) {
+        ApplyPreset(request.app.palette, request.preset ? *request.preset : *FindPreset("rainbow"),
+                    perceptual);
+    }
+    if (request.app.primary == request.app.secondary) {
         return "--primary and --secondary must name two different entries, both are " +
                std::to_string(request.app.primary);
     }
@@ -387,6 +474,10 @@ int main(int argc, char** argv) {
         std::printf("mirvo-cli %s\n", MIRVO_VERSION);
         return 0;
     }
+    if (options.answer == Request::Answer::Presets) {
+        for (int k = 0; k < kPresetCount; ++k) std::printf("%s\n", kPresets[k].name);
+        return 0;
+    }
 
     InputBuffer input;
     const char* text = options.text.data();
@@ -406,7 +497,9 @@ int main(int argc, char** argv) {
 
     if (options.savePalette) {
         char reason[256] = "";
-        if (!WritePaletteFile(app, options.savePalette, reason, sizeof reason)) {
+        const PaletteFormatRow* format = FormatOfName(options.savePalette);
+        if (!WritePaletteAs(app.palette, format ? format->format : PaletteFormat::Mirvo,
+                            options.savePalette, reason, sizeof reason)) {
             std::fprintf(stderr, "mirvo-cli: cannot write the palette to '%s': %s\n",
                          options.savePalette, reason[0] ? reason : "write failed");
             return kExitFailure;

@@ -16,8 +16,11 @@
 
 #include "app_state.h"
 #include "output/gradient_writer.h"
+#include "palette/oklab.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 #include "palette/range_ops.h"
+#include "palette/stops.h"
 
 extern char** environ;
 
@@ -85,12 +88,13 @@ protected:
     fs::path dir_;
 };
 
-// The start-up palette is the same in every run: entry 0 is (0, 0, 2), entry 255 is
-// (176, 116, 68), entry 1 is (12, 61, 49).
-TEST_F(CliTest, RendersTheTextArgumentWithTheStartUpPalette) {
+// Without a palette option the palette is the rainbow preset: entry 0 is (232, 20, 22),
+// entry 255 is (112, 54, 157), entry 1 is (232, 23, 22). Under it lies the random fill that
+// the desktop programs start with: entry 0 (0, 0, 2), entry 255 (176, 116, 68).
+TEST_F(CliTest, RendersTheTextArgumentWithTheRainbowPreset) {
     RunResult r = Run({"A"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "<font color=\"#000002\">A</font>");
+    EXPECT_EQ(r.out, "<font color=\"#e81416\">A</font>");
     EXPECT_EQ(r.err, "");
 }
 
@@ -101,19 +105,19 @@ TEST_F(CliTest, OptionsReachTheWriter) {
     };
     const Case cases[] = {
         // The roll moves entry 255 to the lower end of the range.
-        {{"--roll", "1", "A"}, "<font color=\"#b07444\">A</font>"},
-        {{"--primary", "1", "--secondary", "255", "A"}, "<font color=\"#0c3d31\">A</font>"},
-        {{"--human-readable", "1", "A"}, "<font\ncolor=\"#000002\">A</font>"},
+        {{"--roll", "1", "A"}, "<font color=\"#70369d\">A</font>"},
+        {{"--primary", "1", "--secondary", "255", "A"}, "<font color=\"#e81716\">A</font>"},
+        {{"--human-readable", "1", "A"}, "<font\ncolor=\"#e81416\">A</font>"},
         {{"--window", "0", "--level", "16", "A"}, "<font color=\"#101010\">A</font>"},
         {{"--ignore-whitespace", "1", "A B"},
-         "<font color=\"#000002\">A</font> <font color=\"#b07444\">B</font>"},
+         "<font color=\"#e81416\">A</font> <font color=\"#70369d\">B</font>"},
         {{"--smooth", "0", "--primary", "0", "--secondary", "1", "abc"},
-         "<font color=\"#000002\">a</font><font color=\"#0c3d31\">b</font>"
-         "<font color=\"#000002\">c</font>"},
-        {{"--", "-x"}, "<font color=\"#000002\">-</font><font color=\"#b07444\">x</font>"},
+         "<font color=\"#e81416\">a</font><font color=\"#e81716\">b</font>"
+         "<font color=\"#e81416\">c</font>"},
+        {{"--", "-x"}, "<font color=\"#e81416\">-</font><font color=\"#70369d\">x</font>"},
         // A multi-byte character is one unit with one element.
-        {{"\xc3\xa9"}, "<font color=\"#000002\">\xc3\xa9</font>"},
-        {{"<b>&amp;</b>"}, "<b><font color=\"#000002\">&amp;</font></b>"},
+        {{"\xc3\xa9"}, "<font color=\"#e81416\">\xc3\xa9</font>"},
+        {{"<b>&amp;</b>"}, "<b><font color=\"#e81416\">&amp;</font></b>"},
     };
     for (const Case& c : cases) {
         RunResult r = Run(c.args);
@@ -125,7 +129,7 @@ TEST_F(CliTest, OptionsReachTheWriter) {
 TEST_F(CliTest, ReadsStandardInputWhenNoTextIsGiven) {
     RunResult r = Run({"--ignore-whitespace", "1"}, "A\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "<font color=\"#000002\">A</font>\n");
+    EXPECT_EQ(r.out, "<font color=\"#e81416\">A</font>\n");
 }
 
 TEST_F(CliTest, TextWithoutVisibleUnitsGivesNoOutput) {
@@ -162,6 +166,20 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--settings", Path("missing.ini"), "A"},
         {"--roll"},
         {"A", "B"},
+        {"--colors", "red", "A"},
+        {"--colors", "", "A"},
+        {"--colors", "red,", "A"},
+        {"--colors", "red,,blue", "A"},
+        {"--colors", "red,bluish", "A"},
+        {"--colors", "red, blue", "A"},
+        {"--colors", "#12345,blue", "A"},
+        {"--colors", "#111,#222,#333,#444,#555,#666,#777,#888,#999,#aaa,#bbb,#ccc,#ddd,#eee,#fff,#000,#111", "A"},
+        {"--colors", "1,2", "A"},
+        {"--preset", "Rainbow", "A"},
+        {"--preset", "", "A"},
+        {"--perceptual", "2", "A"},
+        {"--perceptual", "yes", "A"},
+        {"--colors"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string shown;
@@ -211,15 +229,19 @@ TEST_F(CliTest, PrintPaletteShowsEveryEntryAfterTheOperations) {
         std::string first, last;
     };
     const Case cases[] = {
-        {{}, "0 0 0 2", "255 176 116 68"},
-        {{"--apply", "negative"}, "0 255 255 253", "255 79 139 187"},
-        // Negative takes no snapshot, so undo goes back to the start-up palette.
+        {{}, "0 232 20 22", "255 112 54 157"},
+        {{"--apply", "negative"}, "0 23 235 233", "255 143 201 98"},
+        // Negative takes no snapshot, so undo goes back to the start-up snapshot: the random
+        // fill that lies under the preset, as on the desktop.
         {{"--apply", "negative,undo"}, "0 0 0 2", "255 176 116 68"},
-        {{"--apply", "false"}, "0 2 0 0", "255 68 176 116"},
+        {{"--apply", "false"}, "0 22 232 20", "255 157 112 54"},
         // Swap exchanges entries 0 and 255; CopyOver copies the secondary onto the primary.
-        {{"--apply", "swap"}, "0 176 116 68", "255 0 0 2"},
-        {{"--apply", "copyover"}, "0 176 116 68", "255 176 116 68"},
-        {{"--apply", "copyover,undo"}, "0 0 0 2", "255 176 116 68"},
+        {{"--apply", "swap"}, "0 112 54 157", "255 232 20 22"},
+        {{"--apply", "copyover"}, "0 112 54 157", "255 112 54 157"},
+        {{"--apply", "copyover,undo"}, "0 232 20 22", "255 112 54 157"},
+        // The random fill's generator is where it was today: the second fill is the same.
+        {{"--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
+        {{"--preset", "random", "--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -243,6 +265,167 @@ TEST_F(CliTest, SavedPaletteReadsBack) {
     // The start-up snapshot is the random palette, whatever file was read over it.
     RunResult undone = Run({"--palette", saved, "--apply", "undo", "--print-palette"});
     EXPECT_EQ(Lines(undone.out).front(), "0 0 0 2");
+}
+
+std::vector<std::string> PaletteLines(const Palette& p) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 256; ++i)
+        lines.push_back(std::to_string(i) + " " + std::to_string(p[i].red) + " " +
+                        std::to_string(p[i].green) + " " + std::to_string(p[i].blue));
+    return lines;
+}
+
+Palette FromStops(std::vector<Rgb> stops, bool perceptual) {
+    Palette p{};
+    SpreadStops(p, stops.data(), int(stops.size()), perceptual);
+    return p;
+}
+
+TEST_F(CliTest, ColorsAreStopsPlacedEvenlyOverTheWholePalette) {
+    struct Case {
+        std::vector<std::string> args;
+        Palette expected;
+    };
+    const Rgb red{255, 0, 0}, gold{255, 215, 0}, teal{0, 128, 128};
+    const Case cases[] = {
+        {{"--colors", "red,gold"}, FromStops({red, gold}, false)},
+        {{"--colors", "#ff0000,ffd700"}, FromStops({red, gold}, false)},
+        {{"--colors", "#F00,Gold,TEAL"}, FromStops({red, gold, teal}, false)},
+        {{"--perceptual", "1", "--colors", "red,gold,teal"}, FromStops({red, gold, teal}, true)},
+        // The flag counts wherever it stands: the stops are joined after all options.
+        {{"--colors", "red,gold,teal", "--perceptual", "1"}, FromStops({red, gold, teal}, true)},
+        {{"--colors", "#111,#222,#333,#444,#555,#666,#777,#888,#999,#aaa,#bbb,#ccc,#ddd,#eee,#fff,#000"}, [] {
+             std::vector<Rgb> stops;
+             for (int k = 0; k < 16; ++k) {
+                 const std::uint8_t v = std::uint8_t(((k + 1) % 16) * 17);
+                 stops.push_back(Rgb{v, v, v});
+             }
+             Palette p{};
+             SpreadStops(p, stops.data(), 16, false);
+             return p;
+         }()},
+        // The last palette option wins over the stops or preset before it.
+        {{"--preset", "ocean", "--colors", "red,gold"}, FromStops({red, gold}, false)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--print-palette");
+        RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[1] << r.err;
+        EXPECT_EQ(Lines(r.out), PaletteLines(c.expected)) << args[1];
+    }
+    EXPECT_EQ(Run({"--colors", "red,gold", "Hello"}).out,
+              "<font color=\"#ff0000\">H</font><font color=\"#ff3500\">e</font>"
+              "<font color=\"#ff6b00\">l</font><font color=\"#ffa100\">l</font>"
+              "<font color=\"#ffd700\">o</font>");
+}
+
+TEST_F(CliTest, PerceptualStopsGiveALighterBlueToYellowMiddle) {
+    const std::string rgb = Lines(Run({"--colors", "blue,yellow", "--print-palette"}).out)[128];
+    const std::string oklab =
+        Lines(Run({"--perceptual", "1", "--colors", "blue,yellow", "--print-palette"}).out)[128];
+    EXPECT_EQ(rgb, "128 128 128 127");
+    Rgb middle{};
+    int index = 0, red = 0, green = 0, blue = 0;
+    ASSERT_EQ(std::sscanf(oklab.c_str(), "%d %d %d %d", &index, &red, &green, &blue), 4);
+    middle = Rgb{std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue)};
+    EXPECT_GT(RgbToOklab(middle).lightness, RgbToOklab(Rgb{128, 128, 127}).lightness + 0.1);
+}
+
+TEST_F(CliTest, ColorsReplaceTheFilePalettesAndRunBeforeTheOperations) {
+    Write("settings.ini", "[Mirvo]\r\nPColor000=1 2 3\r\nPrimary=10\r\nSecondary=20\r\n");
+    Write("p.tfp", std::string(768, '\x05'));
+    const std::string ini = Path("settings.ini"), tfp = Path("p.tfp");
+    const std::vector<std::string> stops = PaletteLines(FromStops({{255, 0, 0}, {0, 0, 255}}, false));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--settings", ini, "--colors", "red,blue"},
+                                               {"--colors", "red,blue", "--settings", ini},
+                                               {"--palette", tfp, "--colors", "red,blue"},
+                                               {"--colors", "red,blue", "--palette", tfp}}) {
+        std::vector<std::string> all = args;
+        all.push_back("--print-palette");
+        EXPECT_EQ(Lines(Run(all).out), stops) << args[0];
+    }
+    // The range becomes 0..255, over the one the settings file saved, unless it is named.
+    EXPECT_EQ(Run({"--settings", ini, "--colors", "red,blue", "ab"}).out,
+              "<font color=\"#ff0000\">a</font><font color=\"#0000ff\">b</font>");
+    const std::string entry10 = Lines(Run({"--settings", ini, "--print-palette"}).out)[10];
+    int index = 0, red = 0, green = 0, blue = 0;
+    ASSERT_EQ(std::sscanf(entry10.c_str(), "%d %d %d %d", &index, &red, &green, &blue), 4);
+    char first[32];
+    std::snprintf(first, sizeof first, "<font color=\"#%02x%02x%02x\">", red, green, blue);
+    EXPECT_EQ(Run({"--settings", ini, "ab"}).out.substr(0, 22), first) << "the saved range";
+    EXPECT_EQ(Run({"--colors", "red,blue", "--secondary", "128", "ab"}).out,
+              "<font color=\"#ff0000\">a</font><font color=\"#7f0080\">b</font>");
+    // Operations see the stops: negative inverts them.
+    EXPECT_EQ(Lines(Run({"--colors", "red,blue", "--apply", "negative", "--print-palette"}).out)[0],
+              "0 0 255 255");
+}
+
+TEST_F(CliTest, PresetsAreListedAndEachGivesItsPalette) {
+    RunResult list = Run({"--list-presets"});
+    EXPECT_EQ(list.status, 0);
+    std::string names;
+    for (int k = 0; k < kPresetCount; ++k) names += std::string(kPresets[k].name) + "\n";
+    EXPECT_EQ(list.out, names);
+    EXPECT_EQ(names, "rainbow\nsunset\nocean\nfire\nforest\npastel\nneon\ngreyscale\nrandom\n");
+
+    for (int k = 0; k < kPresetCount; ++k) {
+        for (bool perceptual : {false, true}) {
+            Palette expected{};
+            ApplyPreset(expected, kPresets[k], perceptual);
+            RunResult r = Run({"--perceptual", perceptual ? "1" : "0", "--preset", kPresets[k].name,
+                               "--print-palette"});
+            EXPECT_EQ(Lines(r.out), PaletteLines(expected)) << kPresets[k].name << perceptual;
+        }
+    }
+    // random is the first random fill, the palette under every other start.
+    EXPECT_EQ(Lines(Run({"--preset", "random", "--print-palette"}).out).back(), "255 176 116 68");
+    EXPECT_EQ(Run({"--print-palette"}).out, Run({"--preset", "rainbow", "--print-palette"}).out);
+}
+
+TEST_F(CliTest, PaletteFilesOfEveryFormatAreReadAndMalformedOnesRefused) {
+    Write("three.hex", "ff0000\n00ff00\n0000ff\n");
+    Write("three.gpl", "GIMP Palette\nName: t\n255 0 0 r\n0 255 0 g\n0 0 255 b\n");
+    Write("three.pal", "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n");
+    const std::vector<std::string> expected =
+        PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, false));
+    for (const char* name : {"three.hex", "three.gpl", "three.pal"})
+        EXPECT_EQ(Lines(Run({"--palette", Path(name), "--print-palette"}).out), expected) << name;
+    EXPECT_EQ(Lines(Run({"--perceptual", "1", "--palette", Path("three.hex"), "--print-palette"}).out),
+              PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, true)));
+
+    Write("bad.gpl", "GIMP Palette\n255 0 0\n0 300 0\n");
+    RunResult bad = Run({"--palette", Path("bad.gpl"), "A"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "mirvo-cli: --palette: '" + Path("bad.gpl").string() +
+                           "' line 3: expected red, green and blue, three numbers from 0 to 255\n");
+}
+
+TEST_F(CliTest, SavedPalettesTakeTheFormatTheirNameGives) {
+    struct Case {
+        const char* name;
+        std::string start;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"p.gpl", "GIMP Palette\nName: p\nColumns: 16\n", 0},
+        {"p.PAL", "JASC-PAL\r\n0100\r\n256\r\n232 20 22\r\n", 0},
+        {"p.hex", "e81416\ne81716\n", 256 * 7},
+        {"p.act", "\xe8\x14\x16", 772},
+        {"p.tfp", "\xe8\x14\x16", 768},
+        {"p.colours", "\xe8\x14\x16", 768},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path(c.name);
+        RunResult r = Run({"--save-palette", path, "--print-palette"});
+        ASSERT_EQ(r.status, 0) << c.name;
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
+        if (c.size) EXPECT_EQ(bytes.size(), c.size) << c.name;
+        EXPECT_EQ(Run({"--palette", path, "--print-palette"}).out, r.out) << c.name;
+    }
 }
 
 TEST_F(CliTest, FailedPaletteSaveIsReported) {
@@ -270,7 +453,7 @@ TEST_F(CliTest, PageWrapsTheFragment) {
     RunResult r = Run({"--page", "--back", "255,255,255", "A"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("<HTML>\n<HEAD>\n", 0), 0u);
-    EXPECT_NE(r.out.find("<BODY BGCOLOR=\"#ffffff\">\n<font color=\"#000002\">A</font></BODY>\n"
+    EXPECT_NE(r.out.find("<BODY BGCOLOR=\"#ffffff\">\n<font color=\"#e81416\">A</font></BODY>\n"
                          "</HTML>\n"),
               std::string::npos);
 }
@@ -289,6 +472,7 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     FillRollTable(app);
     RandomFill(app);
     SnapshotUndo(app);
+    ApplyPreset(app.palette, *FindPreset("rainbow"), false);
     app.secondary = 40;
     ComputeDisplayPalette(app);
     long long count = CountVisibleUnits(app, text.data(), text.size());
