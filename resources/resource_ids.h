@@ -12,6 +12,10 @@
 #define IDM_ABOUT 40004
 #define IDM_QUICK_HELP 40005
 #define IDM_FOLLOW_SLIDERS 40007
+/* File > Presets, one id per preset in the order of the preset table */
+#define IDM_PRESET_FIRST 40150
+#define IDM_PRESET_LAST 40158
+#define IDM_PERCEPTUAL_SPREAD 40160
 #define IDM_RECENT_FIRST 6809
 #define IDM_RECENT_LAST 6816
 

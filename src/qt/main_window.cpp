@@ -225,7 +225,7 @@ void MainWindow::buildMenu() {
             if (open.empty()) break;
             QAction* action = open.back()->addAction(text);
             const int id = item.commandId;
-            action->setCheckable(id == IDM_FOLLOW_SLIDERS);
+            action->setCheckable(id == IDM_FOLLOW_SLIDERS || id == IDM_PERCEPTUAL_SPREAD);
             // The desktop's usual keys for quitting and for help, beside the mnemonics.
             if (id == IDM_EXIT) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
             if (id == IDM_QUICK_HELP) action->setShortcut(QKeySequence(Qt::Key_F1));

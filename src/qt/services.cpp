@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -250,11 +251,26 @@ bool ShowFileDialog(FileDialogRequest& request) {
         dialog.setDirectory(QFile::decodeName(request.initialDir));
     }
     if (request.path && *request.path) dialog.selectFile(QFile::decodeName(request.path));
-    if (request.defaultExtension && *request.defaultExtension) {
-        dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    // As the Windows dialog does, a name typed without an extension takes the chosen type's
+    // when that type is one extension, and the default one otherwise.
+    const QString fallback = QString::fromUtf8(request.defaultExtension ? request.defaultExtension : "");
+    auto suffixOf = [fallback](const QString& chosen) {
+        const QRegularExpressionMatch one =
+            QRegularExpression(QStringLiteral("\\(\\*\\.(\\w+)\\)$")).match(chosen);
+        return one.hasMatch() ? one.captured(1) : fallback;
+    };
+    if (!fallback.isEmpty()) {
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, suffixOf](const QString& chosen) {
+                             dialog.setDefaultSuffix(suffixOf(chosen));
+                         });
     }
 
     if (dialog.exec() != QDialog::Accepted) return false;
+    // The dialog adds the suffix when it is asked for the files, so a type chosen without a
+    // signal (by the program) still counts.
+    if (!fallback.isEmpty()) dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || !request.path) return false;
     const QByteArray path = QFile::encodeName(QDir::cleanPath(files.first()));

@@ -8,6 +8,7 @@
 #include "deliver.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 #include "palette/range_ops.h"
 #include "palette_commands.h"
 #include "recent_menu.h"
@@ -65,6 +66,19 @@ bool ToggleFollowSliders(AppState& app, int) {
     return true;
 }
 
+bool TogglePerceptualSpread(AppState& app, int) {
+    app.perceptualSpread = app.perceptualSpread != 0 ? 0 : 1;
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.perceptualSpread != 0);
+    return true;
+}
+
+bool ChoosePreset(AppState& app, int commandId) {
+    const int index = commandId - IDM_PRESET_FIRST;
+    if (index < 0 || index >= kPresetCount) return false;
+    ApplyPreset(app.palette, kPresets[index], app.perceptualSpread != 0);
+    return true;
+}
+
 bool Recent(AppState& app, int commandId) {
     OpenRecent(app, commandId);
     return true;
@@ -107,6 +121,9 @@ const CommandRow kCommands[] = {
     {IDM_ABOUT, IDM_ABOUT, S::None, Run<ShowAbout>, R::Never},
     {IDM_QUICK_HELP, IDM_QUICK_HELP, S::None, Run<ShowQuickHelp>, R::Never},
     {IDM_FOLLOW_SLIDERS, IDM_FOLLOW_SLIDERS, S::None, ToggleFollowSliders, R::Never},
+    {IDM_PERCEPTUAL_SPREAD, IDM_PERCEPTUAL_SPREAD, S::None, TogglePerceptualSpread, R::Never},
+    // Like Load Palette: a snapshot, the new palette, a repaint.
+    {IDM_PRESET_FIRST, IDM_PRESET_LAST, S::Dispatcher, ChoosePreset, R::Always},
     // OpenRecent takes its snapshot and repaints itself.
     {IDM_RECENT_FIRST, IDM_RECENT_LAST, S::Operation, Recent, R::Never},
 };

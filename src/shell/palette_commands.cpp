@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "persist/palette_file.h"
+#include "persist/palette_formats.h"
 #include "recent_menu.h"
 #include "platform.h"
 
@@ -12,10 +12,30 @@ namespace {
 
 constexpr std::size_t kPathCapacity = 512;
 
+// The same for Load and Save, so that the remembered type means the same in both: every
+// palette, each format on its own, every file.
 constexpr platform::FileTypeRow kPaletteFileTypes[] = {
-    {"Palettes (*.tfp)", "*.tfp"},
+    {"Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)", "*.tfp;*.act;*.gpl;*.pal;*.hex"},
+    {"Mirvo Palettes (*.tfp)", "*.tfp"},
+    {"Adobe Color Tables (*.act)", "*.act"},
+    {"GIMP Palettes (*.gpl)", "*.gpl"},
+    {"JASC Palettes (*.pal)", "*.pal"},
+    {"Hex Lists (*.hex)", "*.hex"},
     {"All Files (*.*)", "*.*"},
 };
+constexpr int kPaletteFileTypeCount = int(sizeof kPaletteFileTypes / sizeof kPaletteFileTypes[0]);
+
+// The format a save writes: the typed extension's, else that of the chosen type when it is
+// a single pattern such as "*.gpl", else Mirvo's.
+PaletteFormat SaveFormat(const char* path, int fileType) {
+    if (const PaletteFormatRow* named = FormatOfName(path)) return named->format;
+    if (fileType >= 1 && fileType <= kPaletteFileTypeCount) {
+        const char* patterns = kPaletteFileTypes[fileType - 1].patterns;
+        if (!std::strchr(patterns, ';'))
+            if (const PaletteFormatRow* chosen = FormatOfName(patterns)) return chosen->format;
+    }
+    return PaletteFormat::Mirvo;
+}
 
 // Shows the dialog and, when it is confirmed, records the choice: paletteDir, the recent
 // list and filterIndex change before the file is touched. Fills fullPath and returns true
@@ -27,7 +47,7 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
     request.save = save;
     request.title = save ? "Save Palette" : "Open Palette";
     request.fileTypes = kPaletteFileTypes;
-    request.fileTypeCount = int(sizeof kPaletteFileTypes / sizeof kPaletteFileTypes[0]);
+    request.fileTypeCount = kPaletteFileTypeCount;
     request.fileType = app.filterIndex;
     request.path = path;
     request.pathCapacity = sizeof path;
@@ -56,17 +76,37 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
 
 }  // namespace
 
+void ReadPaletteReporting(AppState& app, const char* path) {
+    PaletteLoadError error;
+    if (LoadPalette(app.palette, path, app.perceptualSpread != 0, error) !=
+        PaletteLoadResult::Malformed)
+        return;
+    // Files brought from another program are the one kind whose failure is shown: the user
+    // could not otherwise tell a broken file from a palette that happens to look the same.
+    char message[1024];
+    if (error.line > 0) {
+        std::snprintf(message, sizeof message, "The palette in %s could not be read.\nLine %d: %s.",
+                      path, error.line, error.reason);
+    } else {
+        std::snprintf(message, sizeof message, "The palette in %s could not be read.\n%s.", path,
+                      error.reason);
+    }
+    platform::ShowErrorMessage("Load Palette", message);
+}
+
 void LoadPaletteCommand(AppState& app) {
     char fullPath[kPathCapacity];
     if (!ChoosePaletteFile(app, false, fullPath)) return;
-    ReadPaletteFile(app, fullPath);
+    ReadPaletteReporting(app, fullPath);
 }
 
 void SavePaletteCommand(AppState& app) {
     char fullPath[kPathCapacity];
     if (!ChoosePaletteFile(app, true, fullPath)) return;
     char reason[256] = "";
-    if (WritePaletteFile(app, fullPath, reason, sizeof reason)) return;
+    if (WritePaletteAs(app.palette, SaveFormat(fullPath, app.filterIndex), fullPath, reason,
+                       sizeof reason))
+        return;
     // A save that silently did nothing would be mistaken for success.
     char message[kPathCapacity + 320];
     std::snprintf(message, sizeof message, "The palette could not be saved to %s.%s%s",

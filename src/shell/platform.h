@@ -63,7 +63,8 @@ void OpenWithDefaultProgram(const char* path);
 
 // ---- Message box -------------------------------------------------------------------------
 // A modal error message owned by the main window. Only failures the user would otherwise
-// mistake for success (a palette that could not be saved) are shown.
+// mistake for success (a palette that could not be saved, a palette file from another
+// program that does not parse) are shown.
 void ShowErrorMessage(const char* title, const char* message);
 
 // ---- Colour chooser ----------------------------------------------------------------------

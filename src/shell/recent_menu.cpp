@@ -6,7 +6,7 @@
 
 #include "shell.h"
 #include "palette/range_ops.h"
-#include "persist/palette_file.h"
+#include "palette_commands.h"
 #include "persist/recent_list.h"
 #include "platform.h"
 #include "resource_ids.h"
@@ -46,7 +46,7 @@ void OpenRecent(AppState& app, int commandId) {
     char path[sizeof entry.directory + sizeof entry.fileName];
     std::snprintf(path, sizeof path, "%s%s", entry.directory, entry.fileName);
     SnapshotUndo(app);
-    ReadPaletteFile(app, path);
+    ReadPaletteReporting(app, path);
     AddRecent(app, entry.fileName, entry.directory);
     platform::InvalidateClient();
 }

@@ -48,12 +48,25 @@ const MenuRow kMenu[] = {
     {MenuItemKind::Popup, "&File", 0},
     {MenuItemKind::Command, "&Load Palette", IDM_LOAD_PALETTE},
     {MenuItemKind::Command, "&Save Palette", IDM_SAVE_PALETTE},
+    // In the order of the preset table, whose names these are.
+    {MenuItemKind::Popup, "&Presets", 0},
+    {MenuItemKind::Command, "&Rainbow", IDM_PRESET_FIRST + 0},
+    {MenuItemKind::Command, "&Sunset", IDM_PRESET_FIRST + 1},
+    {MenuItemKind::Command, "&Ocean", IDM_PRESET_FIRST + 2},
+    {MenuItemKind::Command, "F&ire", IDM_PRESET_FIRST + 3},
+    {MenuItemKind::Command, "F&orest", IDM_PRESET_FIRST + 4},
+    {MenuItemKind::Command, "&Pastel", IDM_PRESET_FIRST + 5},
+    {MenuItemKind::Command, "&Neon", IDM_PRESET_FIRST + 6},
+    {MenuItemKind::Command, "&Greyscale", IDM_PRESET_FIRST + 7},
+    {MenuItemKind::Command, "Ran&dom", IDM_PRESET_FIRST + 8},
+    {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Separator, nullptr, 0},
     {MenuItemKind::Command, "E&xit", IDM_EXIT},
     {MenuItemKind::Separator, nullptr, 0},
     {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Popup, "&Options", 0},
     {MenuItemKind::Command, "&Follow Sliders", IDM_FOLLOW_SLIDERS},
+    {MenuItemKind::Command, "&Perceptual Spread", IDM_PERCEPTUAL_SPREAD},
     {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Popup, "&Help", 0},
     {MenuItemKind::Command, "&Quick Help", IDM_QUICK_HELP},
@@ -97,6 +110,7 @@ void OnCreate(AppState& app) {
     platform::SetControlText(IDC_TEXT, app.text);
     platform::SelectAllAndFocus(IDC_TEXT);
     platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.perceptualSpread != 0);
 }
 
 void OnDestroy(AppState& app) {

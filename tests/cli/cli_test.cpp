@@ -423,7 +423,9 @@ TEST_F(CliTest, SavedPalettesTakeTheFormatTheirNameGives) {
         ASSERT_EQ(r.status, 0) << c.name;
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
-        if (c.size) EXPECT_EQ(bytes.size(), c.size) << c.name;
+        if (c.size) {
+            EXPECT_EQ(bytes.size(), c.size) << c.name;
+        }
         EXPECT_EQ(Run({"--palette", path, "--print-palette"}).out, r.out) << c.name;
     }
 }

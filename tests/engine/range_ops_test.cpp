@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app_state.h"
+#include "palette/oklab.h"
 #include "palette/palette.h"
 #include "support/app_fixtures.h"
 
@@ -188,6 +189,40 @@ TEST(RangeOpsTest, UndoLeavesSelectionRollAndBackground) {
     EXPECT_EQ(app->secondary, 60);
     EXPECT_EQ(app->roll, 33);
     EXPECT_EQ(app->backColor, (Rgb{1, 2, 3}));
+}
+
+TEST(RangeOpsTest, PerceptualSpreadRampsInOklabAlongTheDisplayOrder) {
+    // Rolled by 250, the range runs through the entries 250..255, 0..9 in display order.
+    for (int perceptual : {0, 1}) {
+        auto app = MakeApp(250, 9, 250);
+        app->perceptualSpread = perceptual;
+        app->palette[250] = Rgb{0, 0, 255};
+        app->palette[9] = Rgb{255, 255, 0};
+        SpreadRange(*app);
+        Palette expected{};
+        int k = 0;
+        for (int entry : {250, 251, 252, 253, 254, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+            expected[k++] = entry == 250 ? Rgb{0, 0, 255} : entry == 9 ? Rgb{255, 255, 0} : Rgb{};
+        if (perceptual) {
+            RampOklab(expected, 0, 15);
+        } else {
+            RampRgb(expected, 0, 15);
+        }
+        k = 0;
+        for (int entry : {250, 251, 252, 253, 254, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+            EXPECT_EQ(app->palette[entry], expected[k++]) << entry << (perceptual ? " OKLab" : " RGB");
+        EXPECT_EQ(app->palette[10], AsymmetricPalette()[10]);
+        EXPECT_EQ(app->palette[249], AsymmetricPalette()[249]);
+    }
+}
+
+TEST(RangeOpsTest, MirrorKeepsItsRgbRampWhenPerceptual) {
+    auto rgb = MakeApp(0, 40);
+    auto perceptual = MakeApp(0, 40);
+    perceptual->perceptualSpread = 1;
+    MirrorRange(*rgb);
+    MirrorRange(*perceptual);
+    EXPECT_TRUE(SamePalette(rgb->palette, perceptual->palette));
 }
 
 }  // namespace

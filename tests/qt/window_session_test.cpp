@@ -340,14 +340,16 @@ TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {
     WritePaletteFile((folder + QStringLiteral("/cool.tfp")).toStdString(), 40);
     QString title, startType;
     QStringList types;
-    AnswerFileDialog(folder, QStringLiteral("cool.tfp"), 2, &title, &types, nullptr, &startType);
+    AnswerFileDialog(folder, QStringLiteral("cool.tfp"), 7, &title, &types, nullptr, &startType);
     window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
     EXPECT_EQ(title, QStringLiteral("Open Palette"));
-    EXPECT_EQ(types, (QStringList{"Palettes (*.tfp)", "All Files (*.*)"}));
-    EXPECT_TRUE(startType.startsWith(QStringLiteral("Palettes (*.tfp)")));
+    EXPECT_EQ(types, (QStringList{"Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)", "Mirvo Palettes (*.tfp)",
+                                  "Adobe Color Tables (*.act)", "GIMP Palettes (*.gpl)",
+                                  "JASC Palettes (*.pal)", "Hex Lists (*.hex)", "All Files (*.*)"}));
+    EXPECT_TRUE(startType.startsWith(QStringLiteral("Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)")));
     EXPECT_TRUE(SameColour(Rgb{40, 40, 40}, app_->palette[3]));
     EXPECT_EQ(std::string(app_->paletteDir), folder.toStdString() + "/");
-    EXPECT_EQ(app_->filterIndex, 2);
+    EXPECT_EQ(app_->filterIndex, 7);
 
     QString startFolder;
     AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
@@ -378,6 +380,72 @@ TEST_F(SessionTest, LoadRefusesANameThatDoesNotExist) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
     EXPECT_EQ(app_->recent.count, 0);
+}
+
+// ---- Palette formats and presets -----------------------------------------------------------
+
+TEST_F(SessionTest, SaveTakesTheChosenTypesFormatAndExtensionForAPlainName) {
+    struct Case {
+        int filterIndex;
+        const char* typed;
+        const char* saved;  // the file that appears
+        const char* start;  // how it begins
+    };
+    const Case cases[] = {
+        {4, "plain", "plain.gpl", "GIMP Palette\nName: plain\n"},
+        {5, "plain", "plain.pal", "JASC-PAL\r\n0100\r\n256\r\n255 0 0\r\n"},
+        {6, "plain", "plain.hex", "ff0000\nfe010b\n"},
+        {2, "plain", "plain.tfp", "\xff\x00\x00\xfe\x01"},
+        // A typed extension decides over the chosen type.
+        {2, "typed.hex", "typed.hex", "ff0000\nfe010b\n"},
+        {1, "first", "first.tfp", "\xff\x00\x00\xfe\x01"},
+    };
+    for (const Case& c : cases) {
+        AnswerFileDialog(root_.path(), QString::fromUtf8(c.typed), c.filterIndex);
+        window_->menuCommand(IDM_SAVE_PALETTE)->trigger();
+        const std::string bytes = ReadFile(PaletteFile(c.saved));
+        EXPECT_EQ(bytes.substr(0, std::strlen(c.start)), std::string(c.start)) << c.saved;
+    }
+}
+
+TEST_F(SessionTest, AMalformedPaletteFromElsewhereIsNamedWithItsLineInAMessage) {
+    const std::string path = PaletteFile("broken.gpl");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GIMP Palette\n1 2 3\n1 2 3 4\n4 5 x\n");
+    file.close();
+    QString text, title;
+    AnswerFileDialog(root_.path(), QStringLiteral("broken.gpl"), 1);
+    // The message follows the file dialog.
+    AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    const Palette before = app_->palette;
+    window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
+    EXPECT_EQ(title, QStringLiteral("Load Palette"));
+    EXPECT_TRUE(text.contains(QString::fromStdString(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 4: expected red, green and blue"))) << text.toStdString();
+    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+}
+
+TEST_F(SessionTest, APresetReplacesThePaletteWithUndoAndPerceptualSpreadIsACheckItem) {
+    const Palette before = app_->palette;
+    MenuKeys(Qt::Key_O, Qt::Key_P);
+    EXPECT_EQ(app_->perceptualSpread, 1);
+    EXPECT_TRUE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
+    window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();  // greyscale
+    // In OKLab the grey ramp is even in lightness, so its middle is darker than 128.
+    EXPECT_TRUE(SameColour(Rgb{0, 0, 0}, app_->palette[0]));
+    EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, app_->palette[255]));
+    EXPECT_LT(app_->palette[128].red, 110);
+    EXPECT_EQ(0, std::memcmp(&before, &app_->undoPalette, sizeof before));
+    MenuKeys(Qt::Key_O, Qt::Key_P);
+    EXPECT_EQ(app_->perceptualSpread, 0);
+    EXPECT_FALSE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
+    window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();
+    EXPECT_TRUE(SameColour(Rgb{128, 128, 128}, app_->palette[128]));
 }
 
 }  // namespace

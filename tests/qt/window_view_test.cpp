@@ -118,11 +118,25 @@ TEST_F(ViewTest, MenuBarHoldsFileOptionsAndHelpWithTheirItems) {
     for (QAction* action : window_->fileMenu()->actions()) {
         file << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(file, (QStringList{"&Load Palette", "&Save Palette", "-", "E&xit", "-"}));
-    QAction* follow = window_->menuCommand(IDM_FOLLOW_SLIDERS);
-    ASSERT_NE(follow, nullptr);
-    EXPECT_TRUE(follow->isCheckable());
-    EXPECT_FALSE(follow->isChecked());
+    EXPECT_EQ(file, (QStringList{"&Load Palette", "&Save Palette", "&Presets", "-", "E&xit", "-"}));
+    QMenu* presets = window_->fileMenu()->actions().at(2)->menu();
+    ASSERT_NE(presets, nullptr);
+    QStringList names;
+    for (QAction* action : presets->actions()) names << action->text();
+    EXPECT_EQ(names, (QStringList{"&Rainbow", "&Sunset", "&Ocean", "F&ire", "F&orest", "&Pastel",
+                                  "&Neon", "&Greyscale", "Ran&dom"}));
+    EXPECT_EQ(presets->actions().first(), window_->menuCommand(IDM_PRESET_FIRST));
+    EXPECT_EQ(presets->actions().last(), window_->menuCommand(IDM_PRESET_LAST));
+    for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD}) {
+        QAction* check = window_->menuCommand(id);
+        ASSERT_NE(check, nullptr) << id;
+        EXPECT_TRUE(check->isCheckable()) << id;
+        EXPECT_FALSE(check->isChecked()) << id;
+    }
+    QStringList options;
+    for (QAction* action : top[1]->menu()->actions()) options << action->text();
+    EXPECT_EQ(options, (QStringList{"&Follow Sliders", "&Perceptual Spread"}));
+    EXPECT_FALSE(window_->menuCommand(IDM_PRESET_FIRST)->isCheckable());
 }
 
 TEST_F(ViewTest, BackgroundIsLightGreyWhereTheViewDrawsNothing) {

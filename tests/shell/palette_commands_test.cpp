@@ -7,6 +7,8 @@
 
 #include "shell.h"
 #include "palette_commands.h"
+#include "palette/stops.h"
+#include "persist/palette_formats.h"
 #include "platform.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
@@ -20,8 +22,15 @@ std::string PaletteBytes(const Palette& p) {
     return std::string(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
+// Every palette, each format, every file.
 std::vector<fake::FileType> PaletteFileTypes() {
-    return {{"Palettes (*.tfp)", "*.tfp"}, {"All Files (*.*)", "*.*"}};
+    return {{"Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)", "*.tfp;*.act;*.gpl;*.pal;*.hex"},
+            {"Mirvo Palettes (*.tfp)", "*.tfp"},
+            {"Adobe Color Tables (*.act)", "*.act"},
+            {"GIMP Palettes (*.gpl)", "*.gpl"},
+            {"JASC Palettes (*.pal)", "*.pal"},
+            {"Hex Lists (*.hex)", "*.hex"},
+            {"All Files (*.*)", "*.*"}};
 }
 
 Palette Reversed() {
@@ -128,6 +137,101 @@ TEST(SavePalette, AcceptWritesThePaletteWithoutSnapshotOrRepaint) {
     EXPECT_TRUE(fake::Fake().invalidations.empty());
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_EQ(app->filterIndex, 1);
+    EXPECT_TRUE(fake::Fake().errors.empty());
+}
+
+TEST(SavePalette, TheTypedExtensionElseTheChosenTypeDecidesTheFormat) {
+    struct Case {
+        const char* name;
+        int filterIndex;  // 1 every palette, 2..6 the formats, 7 every file
+        PaletteFormat format;
+    };
+    const Case cases[] = {
+        {"a.gpl", 1, PaletteFormat::Gimp},        {"a.PAL", 7, PaletteFormat::Jasc},
+        {"a.hex", 2, PaletteFormat::HexList},     {"a.act", 5, PaletteFormat::AdobeColorTable},
+        {"a.tfp", 4, PaletteFormat::Mirvo},       {"a.txt", 4, PaletteFormat::Gimp},
+        {"a", 6, PaletteFormat::HexList},         {"a.colours", 5, PaletteFormat::Jasc},
+        {"a.colours", 3, PaletteFormat::AdobeColorTable},
+        {"a.colours", 1, PaletteFormat::Mirvo},   {"a.colours", 7, PaletteFormat::Mirvo},
+        {"a.colours", 0, PaletteFormat::Mirvo},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        auto app = MakeApp();
+        const std::string path = Dir() + c.name;
+        fake::Fake().fileScript.push_back({true, path, -1, c.filterIndex});
+        SavePaletteCommand(*app);
+        std::string name = c.name;
+        name = name.substr(0, name.find('.'));
+        EXPECT_EQ(fake::ReadFileBytes(path),
+                  ::PaletteBytes(AsymmetricPalette(), c.format, name.c_str()))
+            << c.name << " " << c.filterIndex;
+        EXPECT_TRUE(fake::Fake().errors.empty());
+    }
+}
+
+TEST(LoadPalette, ReadsEveryFormatAndSpreadsShortPalettesAsThePerceptualFlagSays) {
+    for (int perceptual : {0, 1}) {
+        fake::Reset();
+        auto app = MakeApp();
+        app->perceptualSpread = perceptual;
+        const std::string path = Dir() + "three.gpl";
+        fake::WriteFileBytes(path, "GIMP Palette\n255 0 0\n0 0 255\n255 255 0\n");
+        fake::Fake().fileScript.push_back({true, path, -1, 1});
+        OnCommand(*app, IDM_LOAD_PALETTE);
+        Palette expected{};
+        const Rgb stops[] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
+        SpreadStops(expected, stops, 3, perceptual != 0);
+        EXPECT_TRUE(SamePalette(app->palette, expected)) << perceptual;
+        EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+        EXPECT_TRUE(fake::Fake().errors.empty());
+    }
+}
+
+TEST(LoadPalette, AMalformedFileFromElsewhereChangesNothingAndSaysFileLineAndReason) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string line;  // the part of the message after the file's name
+    };
+    const Case cases[] = {
+        {"bad.gpl", "GIMP Palette\n1 2 3\n4 5\n", "Line 3: expected red, green and blue, three numbers from 0 to 255."},
+        {"bad.pal", "JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n", "Line 5: the file ends after 1 of its 4 colours."},
+        {"bad.hex", "00ff00\nnot hex\n", "Line 2: expected six hex digits, rrggbb."},
+        {"empty.hex", "", "the file holds no colours."},
+    };
+    for (const Case& c : cases) {
+        for (bool fromRecent : {false, true}) {
+            fake::Reset();
+            auto app = MakeApp();
+            const std::string path = Dir() + c.name;
+            fake::WriteFileBytes(path, c.bytes);
+            fake::Fake().fileScript.push_back({true, path, -1, 1});
+            OnCommand(*app, IDM_LOAD_PALETTE);
+            if (fromRecent) {
+                fake::Fake().errors.clear();
+                app->palette = AsymmetricPalette();
+                OnCommand(*app, IDM_RECENT_FIRST);
+            }
+            EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << c.name;
+            ASSERT_EQ(fake::Fake().errors.size(), 1u) << c.name;
+            EXPECT_EQ(fake::Fake().errors[0].title, "Load Palette");
+            EXPECT_EQ(fake::Fake().errors[0].message,
+                      "The palette in " + path + " could not be read.\n" + c.line)
+                << c.name << (fromRecent ? " from the recent list" : "");
+        }
+    }
+}
+
+TEST(LoadPalette, AFileWithoutAKnownHeaderIsStillReadSilentlyAsBefore) {
+    auto app = MakeApp();
+    const std::string path = Dir() + "short.act";
+    fake::WriteFileBytes(path, "\x01\x02\x03\x04");
+    fake::Fake().fileScript.push_back({true, path, -1, 1});
+    OnCommand(*app, IDM_LOAD_PALETTE);
+    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->palette[1].red, 4);
+    EXPECT_EQ(app->palette[1].green, AsymmetricPalette()[1].green);
     EXPECT_TRUE(fake::Fake().errors.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "palette_view.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 #include "palette/range_ops.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
@@ -195,6 +196,57 @@ TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
     OnCommand(*app, IDM_FOLLOW_SLIDERS);
     EXPECT_EQ(app->followSliders, 0);
     EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(Commands, PerceptualSpreadTogglesFlagAndCheckMark) {
+    auto app = MakeApp();
+    EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
+    EXPECT_EQ(app->perceptualSpread, 1);
+    EXPECT_TRUE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
+    EXPECT_FALSE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
+    EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
+    EXPECT_EQ(app->perceptualSpread, 0);
+    EXPECT_FALSE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+TEST(Commands, EachPresetTakesASnapshotReplacesThePaletteAndRepaints) {
+    ASSERT_EQ(IDM_PRESET_LAST - IDM_PRESET_FIRST + 1, kPresetCount);
+    for (int perceptual : {0, 1}) {
+        for (int k = 0; k < kPresetCount; ++k) {
+            fake::Reset();
+            auto app = MakeApp();
+            app->perceptualSpread = perceptual;
+            app->primary = 10;
+            app->secondary = 20;
+            Palette expected = AsymmetricPalette();
+            ApplyPreset(expected, kPresets[k], perceptual != 0);
+            EXPECT_TRUE(OnCommand(*app, IDM_PRESET_FIRST + k));
+            EXPECT_TRUE(SamePalette(app->palette, expected)) << kPresets[k].name;
+            EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette())) << kPresets[k].name;
+            EXPECT_EQ(fake::CountWholeInvalidations(), 1) << kPresets[k].name;
+            // The range is the user's, as after Load Palette.
+            EXPECT_EQ(app->primary, 10);
+            EXPECT_EQ(app->secondary, 20);
+        }
+    }
+}
+
+TEST(Layout, PresetMenuItemsNameThePresetsInTableOrder) {
+    int found = 0;
+    for (int i = 0; i < kMenuLength; ++i) {
+        const MenuRow& item = kMenu[i];
+        if (item.kind != MenuItemKind::Command || item.commandId < IDM_PRESET_FIRST ||
+            item.commandId > IDM_PRESET_LAST)
+            continue;
+        std::string name;
+        for (const char* c = item.text; *c; ++c)
+            if (*c != '&') name += char(std::tolower(static_cast<unsigned char>(*c)));
+        EXPECT_EQ(name, kPresets[item.commandId - IDM_PRESET_FIRST].name) << item.text;
+        ++found;
+    }
+    EXPECT_EQ(found, kPresetCount);
 }
 
 TEST(Commands, ExitAsksTheWindowToClose) {
@@ -488,8 +540,11 @@ TEST(Layout, MenuHoldsTheThreePopupsWithTheirItemsInOrder) {
         }
     }
     EXPECT_EQ(shape,
-              "[&File|&Load Palette=40002|&Save Palette=40003|-|E&xit=40001|-]"
-              "[&Options|&Follow Sliders=40007]"
+              "[&File|&Load Palette=40002|&Save Palette=40003"
+              "[&Presets|&Rainbow=40150|&Sunset=40151|&Ocean=40152|F&ire=40153|F&orest=40154"
+              "|&Pastel=40155|&Neon=40156|&Greyscale=40157|Ran&dom=40158]"
+              "|-|E&xit=40001|-]"
+              "[&Options|&Follow Sliders=40007|&Perceptual Spread=40160]"
               "[&Help|&Quick Help=40005|-|&About=40004]");
 }
 

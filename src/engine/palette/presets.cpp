@@ -24,23 +24,23 @@ constexpr Rgb kNeon[] = {{255, 31, 142}, {179, 0, 255},  {31, 81, 255},
 constexpr Rgb kGreyscale[] = {{0, 0, 0}, {255, 255, 255}};
 
 template <std::size_t N>
-constexpr Preset Row(const char* name, const char* menuText, const Rgb (&stops)[N]) {
-    return Preset{name, menuText, stops, int(N)};
+constexpr Preset Row(const char* name, const Rgb (&stops)[N]) {
+    return Preset{name, stops, int(N)};
 }
 
 }  // namespace
 
-// The menu lists them in this order, under command ids that follow it.
+// File > Presets lists them in this order, under command ids that follow it.
 const Preset kPresets[] = {
-    Row("rainbow", "&Rainbow", kRainbow),
-    Row("sunset", "&Sunset", kSunset),
-    Row("ocean", "&Ocean", kOcean),
-    Row("fire", "&Fire", kFire),
-    Row("forest", "F&orest", kForest),
-    Row("pastel", "&Pastel", kPastel),
-    Row("neon", "&Neon", kNeon),
-    Row("greyscale", "&Greyscale", kGreyscale),
-    Preset{"random", "R&andom", nullptr, 0},
+    Row("rainbow", kRainbow),
+    Row("sunset", kSunset),
+    Row("ocean", kOcean),
+    Row("fire", kFire),
+    Row("forest", kForest),
+    Row("pastel", kPastel),
+    Row("neon", kNeon),
+    Row("greyscale", kGreyscale),
+    Preset{"random", nullptr, 0},
 };
 const int kPresetCount = int(sizeof kPresets / sizeof kPresets[0]);
 

@@ -7,8 +7,7 @@
 
 struct Preset {
     const char* name;
-    const char* menuText;  // with an '&' mnemonic
-    const Rgb* stops;      // nullptr for `random`
+    const Rgb* stops;  // nullptr for `random`
     int stopCount;
 };
 extern const Preset kPresets[];
