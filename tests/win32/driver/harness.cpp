@@ -313,10 +313,16 @@ std::vector<std::string> Program::FileMenuItems() const {
     std::string dump = MenuDump();
     std::size_t at = dump.find('\n');  // past the File popup itself
     if (at == std::string::npos) return items;
+    int depth = 0;  // of popups inside the File menu, whose items are listed too
     for (++at; at < dump.size();) {
         std::size_t end = dump.find('\n', at);
         std::string line = dump.substr(at, end - at);
-        if (line == "end") break;
+        if (line == "end" && depth-- == 0) break;
+        // A popup's id is whatever handle the menu gave it: the text is what counts.
+        if (line.rfind("popup ", 0) == 0) {
+            ++depth;
+            line = "popup:" + line.substr(line.find(':') + 1);
+        }
         items.push_back(line);
         at = end + 1;
     }

@@ -111,7 +111,9 @@ private:
 };
 
 std::vector<std::string> BaseFileMenu() {
-    return {"40002:&Load Palette", "40003:&Save Palette", "-", "40001:E&xit", "-"};
+    return {"40002:&Load Palette", "40003:&Save Palette", "popup:&Presets", "40150:&Rainbow",
+            "40151:&Sunset", "40152:&Ocean", "40153:F&ire", "40154:F&orest", "40155:&Pastel",
+            "40156:&Neon", "40157:&Greyscale", "40158:Ran&dom", "end", "-", "40001:E&xit", "-"};
 }
 
 std::string Join(const std::vector<std::string>& items) {
@@ -1031,6 +1033,147 @@ void InfoDialogs() {
     EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
 
+// ---- Presets, perceptual spread and palette formats ---------------------------------------
+
+// FNV-1a over the palette's bytes, as the Linux engine tests take it: the same figures on
+// both builds mean the same palettes bit for bit.
+std::uint32_t Fingerprint(const Palette& p) {
+    std::uint32_t hash = 2166136261u;
+    for (const Rgb& c : p)
+        for (int channel : {c.r, c.g, c.b}) hash = (hash ^ std::uint32_t(channel)) * 16777619u;
+    return hash;
+}
+
+// The items of the file dialog's type list.
+std::vector<std::string> FileTypes(HWND dialog) {
+    std::vector<std::string> types;
+    HWND combo = GetDlgItem(dialog, 0x470);
+    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        // The dialog's combo box is a Unicode window: asked across processes in ANSI it
+        // answers with wide text.
+        wchar_t wide[256] = L"";
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide));
+        char text[512] = "";
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        types.push_back(text);
+    }
+    return types;
+}
+
+void Presets() {
+    const Palette p = AsymmetricPalette();
+    WriteSettings(p, {"Primary=3", "Secondary=40"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(BaseFileMenu()));
+    EXPECT_TRUE(!app.MenuChecked(IDM_PERCEPTUAL_SPREAD));
+
+    struct Step {
+        bool perceptual;
+        int preset;
+        std::uint32_t fingerprint;  // the engine tests pin the same
+    };
+    const Step steps[] = {
+        {false, 0, 3986874618u},  // rainbow
+        {true, 2, 3144705492u},   // ocean in OKLab
+        {true, 1, 3434933653u},   // sunset in OKLab
+    };
+    Palette previous = p;
+    for (const Step& step : steps) {
+        if (app.MenuChecked(IDM_PERCEPTUAL_SPREAD) != step.perceptual) app.Command(IDM_PERCEPTUAL_SPREAD);
+        EXPECT_TRUE(app.MenuChecked(IDM_PERCEPTUAL_SPREAD) == step.perceptual);
+        app.Command(IDM_PRESET_FIRST + step.preset);
+        Palette shown;
+        WaitFor([&] { shown = Shown(app); return Fingerprint(shown) == step.fingerprint; }, 3000);
+        EXPECT_EQ_INT(static_cast<long long>(Fingerprint(shown)), static_cast<long long>(step.fingerprint));
+        // The preset took a snapshot: Undo shows the palette before it, and again the preset.
+        app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &previous), previous);
+        app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &shown), shown);
+        previous = shown;
+    }
+    // Random is the first random fill, which a start without settings shows.
+    app.Command(IDM_PRESET_FIRST + 8);
+    const Palette random = Shown(app);
+    EXPECT_EQ_INT(random[0].b, 2);
+    EXPECT_EQ_INT(random[255].r, 176);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("PerceptualSpread"), "1");
+    EXPECT_EQ_STR(ReadSetting("Primary"), "3");
+    EXPECT_EQ_STR(ReadSetting("Secondary"), "40");
+
+    // After a restart the flag and the range are back.
+    Program again;
+    if (!again.Start(g_exe)) return;
+    EXPECT_TRUE(again.MenuChecked(IDM_PERCEPTUAL_SPREAD));
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+}
+
+void PaletteFormats() {
+    const Palette p = AsymmetricPalette();
+    const std::string folder = StateFolder() + "\\formats";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"typed.gpl", "chosen.hex", "chosen.tfp", "bad.hex", "three.gpl"}) DeleteFileIfAny(folder + "\\" + name);
+    WriteSettings(p, {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+
+    // Every format is a type of its own in the Save dialog.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
+        const std::vector<std::string> types = FileTypes(dialog);
+        EXPECT_EQ_STR(Join(types),
+                      "Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex) | Mirvo Palettes (*.tfp) | "
+                      "Adobe Color Tables (*.act) | GIMP Palettes (*.gpl) | JASC Palettes (*.pal) | "
+                      "Hex Lists (*.hex) | All Files (*.*)");
+        // A name typed with an extension is written in that extension's format.
+        AnswerFileDialog(dialog, folder + "\\typed.gpl");
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
+    }
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "\\typed.gpl").rfind("GIMP Palette\nName: typed\n", 0) == 0; }, 5000));
+
+    // A plain name with the hex type chosen becomes a hex list.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
+        HWND combo = GetDlgItem(dialog, 0x470);
+        SendMessageA(combo, CB_SETCURSEL, 5, 0);
+        // The dialog takes the type over when the list reports the choice as made.
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        AnswerFileDialog(dialog, folder + "\\chosen");
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
+    }
+    std::string hex;
+    WaitFor([&] { return (hex = ReadFile(folder + "\\chosen.hex")).size() == 256 * 7; }, 5000);
+    EXPECT_EQ_STR(hex.substr(0, 14), Hex(p[0]) + "\n" + Hex(p[1]) + "\n");
+
+    // A malformed file from elsewhere: a message with its name, line and reason, and the
+    // palette stays.
+    WriteFile(folder + "\\bad.hex", "0011ff\nnot a colour\n");
+    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\bad.hex");
+    HWND message = WaitForMessageBox(app, app.window());
+    EXPECT_TRUE(message != nullptr);
+    if (message) {
+        const std::string text = MessageText(message);
+        if (text.find("bad.hex") == std::string::npos || text.find("Line 2: expected six hex digits") == std::string::npos)
+            Fail(__FILE__, __LINE__, "message without the file or the line: " + text);
+        PressButton(message, IDOK);
+        WaitFor([&] { return !IsWindow(message); });
+    }
+    EXPECT_PALETTE(Shown(app, &p), p);
+
+    // A palette of a few colours becomes stops.
+    WriteFile(folder + "\\three.gpl", "GIMP Palette\n255 0 0\n0 0 255\n0 255 0\n");
+    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\three.gpl");
+    const Palette stops = Shown(app);
+    EXPECT_EQ_STR(Hex(stops[0]) + " " + Hex(stops[128]) + " " + Hex(stops[255]), "ff0000 0000ff 00ff00");
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 const std::map<std::string, void (*)()> kScenarios = {
     {"startup_without_settings", StartupWithoutSettings},
     {"startup_from_settings", StartupFromSettings},
@@ -1046,6 +1189,8 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"file_dialogs", FileDialogs},
     {"info_dialogs", InfoDialogs},
     {"line_rules", LineRules},
+    {"presets", Presets},
+    {"palette_formats", PaletteFormats},
 };
 
 }  // namespace
