@@ -89,7 +89,7 @@ protected:
 };
 
 // Without a palette option the palette is the rainbow preset: entry 0 is (232, 20, 22),
-// entry 255 is (112, 54, 157), entry 1 is (232, 23, 22). Under it lies the random fill that
+// entry 255 is (136, 48, 176), entry 1 is (232, 23, 22). Under it lies the random fill that
 // the desktop programs start with: entry 0 (0, 0, 2), entry 255 (176, 116, 68).
 TEST_F(CliTest, RendersTheTextArgumentWithTheRainbowPreset) {
     RunResult r = Run({"A"});
@@ -105,16 +105,16 @@ TEST_F(CliTest, OptionsReachTheWriter) {
     };
     const Case cases[] = {
         // The roll moves entry 255 to the lower end of the range.
-        {{"--roll", "1", "A"}, "<font color=\"#70369d\">A</font>"},
+        {{"--roll", "1", "A"}, "<font color=\"#8830b0\">A</font>"},
         {{"--primary", "1", "--secondary", "255", "A"}, "<font color=\"#e81716\">A</font>"},
         {{"--human-readable", "1", "A"}, "<font\ncolor=\"#e81416\">A</font>"},
         {{"--window", "0", "--level", "16", "A"}, "<font color=\"#101010\">A</font>"},
         {{"--ignore-whitespace", "1", "A B"},
-         "<font color=\"#e81416\">A</font> <font color=\"#70369d\">B</font>"},
+         "<font color=\"#e81416\">A</font> <font color=\"#8830b0\">B</font>"},
         {{"--smooth", "0", "--primary", "0", "--secondary", "1", "abc"},
          "<font color=\"#e81416\">a</font><font color=\"#e81716\">b</font>"
          "<font color=\"#e81416\">c</font>"},
-        {{"--", "-x"}, "<font color=\"#e81416\">-</font><font color=\"#70369d\">x</font>"},
+        {{"--", "-x"}, "<font color=\"#e81416\">-</font><font color=\"#8830b0\">x</font>"},
         // A multi-byte character is one unit with one element.
         {{"\xc3\xa9"}, "<font color=\"#e81416\">\xc3\xa9</font>"},
         {{"<b>&amp;</b>"}, "<b><font color=\"#e81416\">&amp;</font></b>"},
@@ -229,16 +229,16 @@ TEST_F(CliTest, PrintPaletteShowsEveryEntryAfterTheOperations) {
         std::string first, last;
     };
     const Case cases[] = {
-        {{}, "0 232 20 22", "255 112 54 157"},
-        {{"--apply", "negative"}, "0 23 235 233", "255 143 201 98"},
+        {{}, "0 232 20 22", "255 136 48 176"},
+        {{"--apply", "negative"}, "0 23 235 233", "255 119 207 79"},
         // Negative takes no snapshot, so undo goes back to the start-up snapshot: the random
         // fill that lies under the preset, as on the desktop.
         {{"--apply", "negative,undo"}, "0 0 0 2", "255 176 116 68"},
-        {{"--apply", "false"}, "0 22 232 20", "255 157 112 54"},
+        {{"--apply", "false"}, "0 22 232 20", "255 176 136 48"},
         // Swap exchanges entries 0 and 255; CopyOver copies the secondary onto the primary.
-        {{"--apply", "swap"}, "0 112 54 157", "255 232 20 22"},
-        {{"--apply", "copyover"}, "0 112 54 157", "255 112 54 157"},
-        {{"--apply", "copyover,undo"}, "0 232 20 22", "255 112 54 157"},
+        {{"--apply", "swap"}, "0 136 48 176", "255 232 20 22"},
+        {{"--apply", "copyover"}, "0 136 48 176", "255 136 48 176"},
+        {{"--apply", "copyover,undo"}, "0 232 20 22", "255 136 48 176"},
         // The random fill's generator is where it was today: the second fill is the same.
         {{"--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
         {{"--preset", "random", "--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},

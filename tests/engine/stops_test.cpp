@@ -147,7 +147,7 @@ TEST(Presets, FingerprintsThatTheWindowsBuildMatches) {
         std::uint32_t fingerprint;
     };
     const Case cases[] = {
-        {"rainbow", false, 3986874618u},
+        {"rainbow", false, 2102886055u},
         {"ocean", true, 3144705492u},
         {"sunset", true, 3434933653u},
     };

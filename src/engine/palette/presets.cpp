@@ -8,7 +8,7 @@ namespace {
 // Stops run from entry 0 to 255. Each set was chosen by eye on the palette view, in both
 // ramps: even steps in hue or lightness, no muddy middle between neighbours.
 constexpr Rgb kRainbow[] = {{232, 20, 22},  {255, 165, 0},  {250, 235, 54}, {121, 195, 20},
-                            {72, 125, 231}, {75, 54, 157},  {112, 54, 157}};
+                            {72, 125, 231}, {75, 54, 157},  {136, 48, 176}};
 constexpr Rgb kSunset[] = {{26, 16, 69},   {91, 31, 106}, {184, 59, 110},
                            {242, 115, 75}, {253, 184, 71}, {255, 241, 168}};
 constexpr Rgb kOcean[] = {{3, 4, 94},     {2, 62, 138},   {0, 119, 182},

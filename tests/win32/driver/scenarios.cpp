@@ -1075,7 +1075,7 @@ void Presets() {
         std::uint32_t fingerprint;  // the engine tests pin the same
     };
     const Step steps[] = {
-        {false, 0, 3986874618u},  // rainbow
+        {false, 0, 2102886055u},  // rainbow
         {true, 2, 3144705492u},   // ocean in OKLab
         {true, 1, 3434933653u},   // sunset in OKLab
     };
