@@ -117,8 +117,11 @@ TEST(Oklab, RampLeavesEverythingOutsideItsRangeAndFillsNothingBetweenNeighbours)
     RampOklab(palette, 40, 41);
     EXPECT_TRUE(SamePalette(palette, before));
     RampOklab(palette, 40, 90);
-    for (int i = 0; i < 256; ++i)
-        if (i <= 40 || i >= 90) EXPECT_EQ(palette[i], before[i]) << i;
+    for (int i = 0; i < 256; ++i) {
+        if (i <= 40 || i >= 90) {
+            EXPECT_EQ(palette[i], before[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -36,7 +36,13 @@ Encoded EncodeRequestOf(int command) {
     return {win32::OpenFileFlags(request), win32::DoubleZeroFilter(rows.data(), int(rows.size()))};
 }
 
-const std::string kPaletteFilter("Palettes (*.tfp)\0*.tfp\0All Files (*.*)\0*.*\0\0", 44);
+// Every palette, each format on its own, every file; ended by an empty string.
+constexpr char kPaletteFilterBytes[] =
+    "Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)\0*.tfp;*.act;*.gpl;*.pal;*.hex\0"
+    "Mirvo Palettes (*.tfp)\0*.tfp\0Adobe Color Tables (*.act)\0*.act\0"
+    "GIMP Palettes (*.gpl)\0*.gpl\0JASC Palettes (*.pal)\0*.pal\0Hex Lists (*.hex)\0*.hex\0"
+    "All Files (*.*)\0*.*\0";
+const std::string kPaletteFilter(kPaletteFilterBytes, sizeof kPaletteFilterBytes);
 
 TEST(Win32FileDialog, LoadAsksForAnExistingFileInAnExistingFolder) {
     const Encoded load = EncodeRequestOf(IDM_LOAD_PALETTE);

@@ -10,11 +10,11 @@
 #include "palette/stops.h"
 
 const PaletteFormatRow kPaletteFormats[] = {
-    {PaletteFormat::Mirvo, "tfp", "Mirvo Palettes"},
-    {PaletteFormat::AdobeColorTable, "act", "Adobe Color Tables"},
-    {PaletteFormat::Gimp, "gpl", "GIMP Palettes"},
-    {PaletteFormat::Jasc, "pal", "JASC Palettes"},
-    {PaletteFormat::HexList, "hex", "Hex Lists"},
+    {PaletteFormat::Mirvo, "tfp"},
+    {PaletteFormat::AdobeColorTable, "act"},
+    {PaletteFormat::Gimp, "gpl"},
+    {PaletteFormat::Jasc, "pal"},
+    {PaletteFormat::HexList, "hex"},
 };
 const int kPaletteFormatCount = int(sizeof kPaletteFormats / sizeof kPaletteFormats[0]);
 

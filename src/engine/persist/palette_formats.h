@@ -11,8 +11,7 @@ enum class PaletteFormat { Mirvo, AdobeColorTable, Gimp, Jasc, HexList };
 
 struct PaletteFormatRow {
     PaletteFormat format;
-    const char* extension;    // without the dot, lower case
-    const char* description;  // as the file dialog's type list shows it
+    const char* extension;  // without the dot, lower case
 };
 extern const PaletteFormatRow kPaletteFormats[];
 extern const int kPaletteFormatCount;
