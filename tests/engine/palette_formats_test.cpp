@@ -146,7 +146,7 @@ TEST(LoadPalette, MalformedTextFilesChangeNothingAndSayWhere) {
         {"hex name, not hex at all", "a.HEX", "hello\n", 1, "six hex digits"},
         {"hex name, an empty file", "a.hex", "", 0, "no colours"},
         {"hex name, only blank lines", "a.hex", "\n\r\n  \n", 0, "no colours"},
-        {"hex by content, a bad line later", "x.tfp", "c80a1e\nzz0000\n", 2, "six hex digits"},
+        {"hex by content, a bad line later", "x.txt", "c80a1e\nzz0000\n", 2, "six hex digits"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -188,6 +188,14 @@ TEST(LoadPalette, OtherFilesAreReadAsTheyAlwaysWereOverThePalette) {
         // A 772-byte file that is not named .act has no tail.
         {"a.tfp", 772},
     };
+    // A binary palette that happens to begin like a hex list is still a binary palette.
+    for (const char* name : {"hex-like.tfp", "hex-like.ACT"}) {
+        TempFolder folder;
+        std::string bytes = "abcdef\n" + Binary(761);
+        const Loaded loaded = Load(folder, name, bytes);
+        EXPECT_EQ(loaded.result, PaletteLoadResult::Read) << name;
+        EXPECT_EQ(Bytes(loaded.palette), bytes) << name;
+    }
     for (const Case& c : cases) {
         TempFolder folder;
         const std::string bytes = Binary(c.size);

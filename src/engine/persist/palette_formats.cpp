@@ -210,10 +210,14 @@ const PaletteFormatRow* TextFormatOf(std::string_view bytes, const char* path) {
             if (each.format == format) return &each;
         return &kPaletteFormats[0];
     };
+    const PaletteFormatRow* named = FormatOfName(path);
     if (Trim(first) == "GIMP Palette") return row(PaletteFormat::Gimp);
     if (Trim(first) == "JASC-PAL") return row(PaletteFormat::Jasc);
-    if (IsHexColourLine(first)) return row(PaletteFormat::HexList);
-    const PaletteFormatRow* named = FormatOfName(path);
+    // A hex list has no header, and six digits and a line end are seven bytes that a binary
+    // palette may well begin with: a .tfp or .act is never taken for one.
+    const bool binaryName = named && (named->format == PaletteFormat::Mirvo ||
+                                      named->format == PaletteFormat::AdobeColorTable);
+    if (IsHexColourLine(first) && !binaryName) return row(PaletteFormat::HexList);
     if (named && (named->format == PaletteFormat::Gimp || named->format == PaletteFormat::Jasc ||
                   named->format == PaletteFormat::HexList))
         return named;

@@ -33,7 +33,8 @@ enum class PaletteLoadResult {
 };
 
 // Reads a palette file of any of the formats over `palette`. A GIMP, JASC or hex file is
-// known by its first line (or its name) and taken whole or not at all. A 768- or 772-byte
+// known by its first line (a hex list's: six hex digits, except in a .tfp or .act) or by
+// its name, and taken whole or not at all. A 768- or 772-byte
 // .act is an Adobe Color Table. Any other file is read as Mirvo's files always were: up to
 // 768 bytes over the palette, a shorter file replacing only what it holds. A palette of
 // fewer than 256 colours becomes evenly placed stops (perceptual: joined in OKLab); of more,
