@@ -61,7 +61,7 @@ TEST(LoadPalette, ReadsEachTextFormatOfAFewColoursAsStops) {
         {"hex list", "a.hex", "c80a1e\n05788c\nfabe3c\n"},
         {"hex list in capitals with CR LF and a blank line", "a.hex", "C80A1E\r\n05788C\r\n\r\nFABE3C\r\n"},
         {"hex list with a byte order mark", "a.hex", "\xEF\xBB\xBF" "c80a1e\n05788c\nfabe3c\n"},
-        {"hex list under no known name", "lospec", "c80a1e\n05788c\nfabe3c\n"},
+        {"hex list under no known name", "swatches", "c80a1e\n05788c\nfabe3c\n"},
     };
     const Palette expected = FromStops({kRed, kTeal, kGold});
     for (const Case& c : cases) {
