@@ -14,11 +14,11 @@
 
 namespace {
 
-// The recent items after the File menu's five fixed items, as "id text".
+// The recent items after the File menu's six fixed items, as "id text".
 std::vector<std::string> RecentItems() {
     std::vector<std::string> items;
     const auto& menu = fake::Fake().fileMenu;
-    for (std::size_t i = 5; i < menu.size(); ++i)
+    for (std::size_t i = 6; i < menu.size(); ++i)  // Load, Save, Presets, -, Exit, -
         items.push_back(std::to_string(menu[i].commandId) + " " + menu[i].text);
     return items;
 }
@@ -40,7 +40,7 @@ TEST(RecentMenu, TheFirstEntryAppearsAfterTheFixedItems) {
     AddRecent(*app, "sunset.tfp", "C:\\Palettes\\");
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_STREQ(app->recent.slots[0].directory, "C:\\Palettes\\");
-    EXPECT_EQ(fake::FileMenuIds(), (std::vector<int>{40002, 40003, 0, 40001, 0, 6809}));
+    EXPECT_EQ(fake::FileMenuIds(), (std::vector<int>{40002, 40003, 0, 0, 40001, 0, 6809}));
     EXPECT_EQ(RecentItems(), std::vector<std::string>{"6809 sunset.tfp"});
 }
 

@@ -151,14 +151,14 @@ TEST(OnDestroy, RecentEntriesComeBackIntoTheMenuAtTheNextStart) {
     OnCommand(*app, IDM_SAVE_PALETTE);
     OnDestroy(*app);
 
-    fake::Fake().fileMenu.resize(5);  // a new window with a fresh menu
+    fake::Fake().fileMenu.resize(6);  // a new window with a fresh menu
     auto next = std::make_unique<AppState>();
     InitAppState(*next);
     RestoreRecent(*next);
     ASSERT_EQ(next->recent.count, 2);
     EXPECT_STREQ(next->recent.slots[0].fileName, "a.tfp");
     EXPECT_STREQ(next->recent.slots[1].fileName, "b.tfp");
-    EXPECT_EQ(fake::FileMenuIds(), (std::vector<int>{40002, 40003, 0, 40001, 0, 6809, 6810}));
+    EXPECT_EQ(fake::FileMenuIds(), (std::vector<int>{40002, 40003, 0, 0, 40001, 0, 6809, 6810}));
 }
 
 }  // namespace

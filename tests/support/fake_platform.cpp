@@ -58,15 +58,21 @@ std::string Separator() {
 #endif
 }
 
-// The File menu as the resource builds it, from the first popup of the menu table.
+// The File menu as the resource builds it, from the first popup of the menu table. A
+// popup inside it (Presets) is one item, with id 0 and its text, as in a Windows menu.
 std::vector<MenuItem> FileMenuFromTable() {
     std::vector<MenuItem> items;
     int row = 0;
     while (row < kMenuLength && kMenu[row].kind != MenuItemKind::Popup) ++row;
-    for (++row; row < kMenuLength && kMenu[row].kind != MenuItemKind::EndPopup; ++row) {
-        if (kMenu[row].kind == MenuItemKind::Command)
-            items.push_back(MenuItem{kMenu[row].commandId, kMenu[row].text});
-        else if (kMenu[row].kind == MenuItemKind::Separator)
+    int depth = 0;
+    for (++row; row < kMenuLength; ++row) {
+        const MenuRow& item = kMenu[row];
+        if (item.kind == MenuItemKind::EndPopup && depth-- == 0) break;
+        if (item.kind == MenuItemKind::Popup && depth++ == 0) items.push_back(MenuItem{0, item.text});
+        if (depth > 0) continue;
+        if (item.kind == MenuItemKind::Command)
+            items.push_back(MenuItem{item.commandId, item.text});
+        else if (item.kind == MenuItemKind::Separator)
             items.push_back(MenuItem{0, ""});
     }
     return items;
