@@ -1,4 +1,5 @@
-// File services on POSIX systems: atomic replacement, private temporary files, directories.
+// File services on POSIX systems: atomic replacement, safe reads, private temporary files,
+// directories.
 #include "files.h"
 
 #include <cerrno>
@@ -6,26 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "files_internal.h"
+
 namespace files {
-namespace {
-
-long long g_failAfterBytes = -1;
-
-void SetReason(char* reason, std::size_t capacity, const char* text) {
-    if (reason && capacity > 0) std::snprintf(reason, capacity, "%s", text);
-}
-
-void SetReasonErrno(char* reason, std::size_t capacity, int error) {
-    SetReason(reason, capacity, std::strerror(error));
-}
+namespace detail {
 
 bool RandomBytes(void* data, std::size_t size) {
     auto* out = static_cast<unsigned char*>(data);
@@ -52,24 +47,74 @@ bool RandomBytes(void* data, std::size_t size) {
     return filled == size;
 }
 
-// 16 hexadecimal digits from 64 random bits: too many names to guess or to pre-create.
-bool RandomName(char (&name)[17]) {
-    unsigned char bytes[8];
-    if (!RandomBytes(bytes, sizeof bytes)) return false;
-    static const char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < 8; ++i) {
-        name[2 * i] = kHex[bytes[i] >> 4];
-        name[2 * i + 1] = kHex[bytes[i] & 15];
+void SetReasonFromError(char* reason, std::size_t capacity, unsigned long error) {
+    SetReason(reason, capacity, std::strerror(int(error)));
+}
+
+ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& error) {
+    // O_NONBLOCK: the open of a FIFO without a writer, or of a device, returns at once.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = unsigned(errno);
+        if (errno == ENOENT) return ReadResult::kMissing;
+        // A FIFO whose other end the open would have to wait for.
+        if (errno == ENXIO) return ReadResult::kNotRegular;
+        return ReadResult::kFailed;
     }
-    name[16] = '\0';
-    return true;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        error = unsigned(errno);
+        close(fd);
+        return ReadResult::kFailed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return ReadResult::kNotRegular;
+    }
+    file.handle = fd;
+    file.size = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+    return ReadResult::kRead;
+}
+
+long long ReadSome(OpenFile& file, void* data, std::size_t size, unsigned long& error) {
+    for (;;) {
+        const ssize_t n = read(int(file.handle), data, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        error = unsigned(errno);
+        return -1;
+    }
+}
+
+void CloseFile(OpenFile& file) {
+    if (file.handle >= 0) close(int(file.handle));
+    file.handle = -1;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::SetReason;
+using detail::SetReasonFromError;
+
+// Hidden and short, so that even a file name near the length limit leaves room for it.
+constexpr const char* kTemporaryPrefix = ".mirvo-";
+
+FileKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::kRegular;
+    if (S_ISDIR(mode)) return FileKind::kDirectory;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+    if (S_ISFIFO(mode)) return FileKind::kFifo;
+    if (S_ISSOCK(mode)) return FileKind::kSocket;
+    return FileKind::kOther;
 }
 
 // Creates a file that did not exist before. Returns its descriptor, or -1 with errno set.
 int CreateExclusive(const std::string& prefix, const char* suffix, mode_t mode, std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[17];
-        if (!RandomName(name)) {
+        if (!detail::RandomName(name)) {
             errno = EIO;
             return -1;
         }
@@ -84,14 +129,7 @@ int CreateExclusive(const std::string& prefix, const char* suffix, mode_t mode, 
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& error) {
     std::size_t limit = size;
-    bool injected = false;
-    if (g_failAfterBytes >= 0) {
-        if (static_cast<unsigned long long>(g_failAfterBytes) < size) {
-            limit = std::size_t(g_failAfterBytes);
-            injected = true;
-        }
-        g_failAfterBytes = -1;
-    }
+    const bool injected = detail::TakeInjectedLimit(size, limit);
     std::size_t written = 0;
     while (written < limit) {
         ssize_t n = write(fd, data + written, limit - written);
@@ -109,17 +147,6 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& error) {
     return true;
 }
 
-// The file a path finally names, so that replacing a symbolic link to a settings file kept
-// elsewhere updates that file instead of turning the link into a copy.
-std::string ResolveTarget(const char* path) {
-    struct stat link;
-    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path, resolved)) return resolved;
-    }
-    return path;
-}
-
 std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -127,42 +154,100 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
+// Removes what killed saves left in the folder: our temporary names only, regular files
+// only, the user's own only, and only those that no running save can still be writing.
+void RemoveStaleTemporaryFiles(const std::string& directory) {
+    DIR* folder = opendir(directory.c_str());
+    if (!folder) return;
+    const int folderFd = dirfd(folder);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        if (!detail::IsTemporaryName(entry->d_name, kTemporaryPrefix)) continue;
+        struct stat info {};
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        if (now - info.st_mtime <= detail::kStaleSeconds) continue;
+        unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(folder);
+}
 
-bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
-                           std::size_t reasonCapacity) {
+// The file a save writes, after the checks that keep it from replacing what is not ours to
+// replace. Returns false with the reason when the save must not go ahead.
+bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool& exists,
+                   mode_t& mode, char* reason, std::size_t capacity) {
+    target = path;
+    exists = false;
+    struct stat info {};
+    if (lstat(path, &info) != 0) {
+        if (errno == ENOENT) return true;
+        SetReasonFromError(reason, capacity, unsigned(errno));
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        // Our own file in a shared folder: whatever was planted at its name is replaced,
+        // never followed.
+        if (!followLinks) return true;
+        char resolved[PATH_MAX];
+        if (!realpath(path, resolved)) {
+            if (errno == ENOENT) SetReason(reason, capacity, "A symbolic link to nothing");
+            else SetReasonFromError(reason, capacity, unsigned(errno));
+            return false;
+        }
+        target = resolved;
+        if (stat(resolved, &info) != 0) {
+            SetReasonFromError(reason, capacity, unsigned(errno));
+            return false;
+        }
+    }
+    const FileKind kind = KindOf(info.st_mode);
+    if (kind != FileKind::kRegular) {
+        if (!followLinks && kind != FileKind::kDirectory) return true;
+        SetReason(reason, capacity, detail::NotRegularReason(kind));
+        return false;
+    }
+    exists = true;
+    mode = info.st_mode & 07777;
+    // The system decides, as it would for an open for writing: root may write a 0444 file.
+    if (followLinks && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        SetReasonFromError(reason, capacity, unsigned(errno));
+        return false;
+    }
+    return true;
+}
+
+bool Replace(const char* path, const void* data, std::size_t size, bool userFile, char* reason,
+             std::size_t reasonCapacity) {
+    SetReason(reason, reasonCapacity, "");
     if (!path || !*path) {
         SetReason(reason, reasonCapacity, "No file name");
         return false;
     }
-    const std::string target = ResolveTarget(path);
+    std::string target;
+    bool hadFile = false;
+    mode_t oldMode = 0;
+    if (!ResolveTarget(path, userFile, target, hadFile, oldMode, reason, reasonCapacity))
+        return false;
     const std::string directory = DirectoryOf(target);
-    // Hidden and short, so that even a file name near the length limit leaves room for it.
+    RemoveStaleTemporaryFiles(directory);
     std::size_t slash = target.rfind('/');
     std::string prefix =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".mirvo-";
-
-    // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
-    struct stat old;
-    const bool hadFile = stat(target.c_str(), &old) == 0;
-    if (hadFile && S_ISDIR(old.st_mode)) {
-        SetReasonErrno(reason, reasonCapacity, EISDIR);
-        return false;
-    }
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+        kTemporaryPrefix;
 
     std::string tempPath;
     int fd = CreateExclusive(prefix, ".tmp", 0600, tempPath);
     if (fd < 0) {
-        SetReasonErrno(reason, reasonCapacity, errno);
+        SetReasonFromError(reason, reasonCapacity, unsigned(errno));
         return false;
     }
     int error = 0;
     bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
-    if (ok) {
-        mode_t mode = 0;
-        if (hadFile) {
-            mode = old.st_mode & 07777;
-        } else {
+    if (ok && userFile) {
+        // A replaced file keeps its permissions; a new one gets the usual 0666 less the
+        // umask. A private file stays 0600 as created.
+        mode_t mode = oldMode;
+        if (!hadFile) {
             mode_t mask = umask(0);
             umask(mask);
             mode = 0666 & ~mask;
@@ -170,10 +255,10 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
         if (fchmod(fd, mode) != 0) {
             // Not fatal: the file is still the user's own, only more private than before.
         }
-        if (fsync(fd) != 0) {
-            error = errno;
-            ok = false;
-        }
+    }
+    if (ok && fsync(fd) != 0) {
+        error = errno;
+        ok = false;
     }
     if (close(fd) != 0 && ok) {
         error = errno;
@@ -185,7 +270,7 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
     }
     if (!ok) {
         unlink(tempPath.c_str());
-        SetReasonErrno(reason, reasonCapacity, error);
+        SetReasonFromError(reason, reasonCapacity, unsigned(error));
         return false;
     }
     // The rename itself reaches the disk only with its directory.
@@ -195,6 +280,18 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
         close(dirFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
+                           std::size_t reasonCapacity) {
+    return Replace(path, data, size, true, reason, reasonCapacity);
+}
+
+bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, char* reason,
+                        std::size_t reasonCapacity) {
+    return Replace(path, data, size, false, reason, reasonCapacity);
 }
 
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
@@ -230,7 +327,5 @@ bool MakeDirectories(const char* path) {
     }
     return stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-void InjectWriteFailureForTesting(long long bytes) { g_failAfterBytes = bytes; }
 
 }  // namespace files

@@ -1,4 +1,5 @@
-// File services on Windows: atomic replacement, private temporary files, directories.
+// File services on Windows: atomic replacement, safe reads, private temporary files,
+// directories.
 #define _CRT_RAND_S
 #include <stdlib.h>
 
@@ -9,17 +10,22 @@
 #include <string>
 
 #include "files.h"
+#include "files_internal.h"
 
 namespace files {
-namespace {
+namespace detail {
 
-long long g_failAfterBytes = -1;
-
-void SetReason(char* reason, std::size_t capacity, const char* text) {
-    if (reason && capacity > 0) std::snprintf(reason, capacity, "%s", text);
+bool RandomBytes(void* data, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(data);
+    for (std::size_t i = 0; i < size; i += 4) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0) return false;
+        for (std::size_t b = 0; b < 4 && i + b < size; ++b) out[i + b] = (value >> (8 * b)) & 0xff;
+    }
+    return true;
 }
 
-void SetReasonFromError(char* reason, std::size_t capacity, DWORD error) {
+void SetReasonFromError(char* reason, std::size_t capacity, unsigned long error) {
     if (!reason || capacity == 0) return;
     char text[256] = "";
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -28,28 +34,86 @@ void SetReasonFromError(char* reason, std::size_t capacity, DWORD error) {
     while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
                           text[length - 1] == '.' || text[length - 1] == ' '))
         text[--length] = '\0';
-    if (length == 0) std::snprintf(text, sizeof text, "Windows error %lu", (unsigned long)error);
+    if (length == 0) std::snprintf(text, sizeof text, "Windows error %lu", error);
     SetReason(reason, capacity, text);
 }
 
-// 16 hexadecimal digits from 64 random bits of the system's generator.
-bool RandomName(char (&name)[17]) {
-    static const char kHex[] = "0123456789abcdef";
-    for (int half = 0; half < 2; ++half) {
-        unsigned int value = 0;
-        if (rand_s(&value) != 0) return false;
-        for (int i = 0; i < 8; ++i) name[half * 8 + i] = kHex[(value >> (4 * i)) & 15];
-    }
-    name[16] = '\0';
-    return true;
+namespace {
+
+// Opens what path names without following it anywhere it would wait: a pipe or a device
+// opens at once, a folder opens too (for its attributes), and nothing is read.
+HANDLE OpenForInspection(const char* path, DWORD access) {
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
+
+// What an open handle names; the attributes are those of a file on a disk.
+FileKind KindOf(HANDLE file, DWORD& attributes) {
+    attributes = 0;
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_PIPE) return FileKind::kFifo;
+    if (type == FILE_TYPE_CHAR) return FileKind::kDevice;
+    if (type != FILE_TYPE_DISK) return FileKind::kOther;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return FileKind::kOther;
+    attributes = info.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;
+    return FileKind::kRegular;
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& error) {
+    HANDLE handle = OpenForInspection(path, GENERIC_READ);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return IsMissing(error) ? ReadResult::kMissing : ReadResult::kFailed;
+    }
+    DWORD attributes = 0;
+    LARGE_INTEGER size{};
+    if (KindOf(handle, attributes) != FileKind::kRegular || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        return ReadResult::kNotRegular;
+    }
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    file.size = static_cast<unsigned long long>(size.QuadPart);
+    return ReadResult::kRead;
+}
+
+long long ReadSome(OpenFile& file, void* data, std::size_t size, unsigned long& error) {
+    const DWORD chunk = DWORD(size > 0x10000000 ? 0x10000000 : size);
+    DWORD done = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), data, chunk, &done, nullptr)) {
+        error = GetLastError();
+        return -1;
+    }
+    return done;
+}
+
+void CloseFile(OpenFile& file) {
+    if (file.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    file.handle = -1;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::SetReason;
+using detail::SetReasonFromError;
+
+constexpr const char* kTemporaryPrefix = "~mirvo-";
 
 // Creates a file that did not exist before and returns its handle, or INVALID_HANDLE_VALUE
 // with the last error set.
 HANDLE CreateExclusive(const std::string& prefix, const char* suffix, std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[17];
-        if (!RandomName(name)) {
+        if (!detail::RandomName(name)) {
             SetLastError(ERROR_GEN_FAILURE);
             return INVALID_HANDLE_VALUE;
         }
@@ -66,14 +130,7 @@ HANDLE CreateExclusive(const std::string& prefix, const char* suffix, std::strin
 
 bool WriteAll(HANDLE file, const unsigned char* data, std::size_t size, DWORD& error) {
     std::size_t limit = size;
-    bool injected = false;
-    if (g_failAfterBytes >= 0) {
-        if (static_cast<unsigned long long>(g_failAfterBytes) < size) {
-            limit = std::size_t(g_failAfterBytes);
-            injected = true;
-        }
-        g_failAfterBytes = -1;
-    }
+    const bool injected = detail::TakeInjectedLimit(size, limit);
     std::size_t written = 0;
     while (written < limit) {
         DWORD chunk = DWORD(limit - written > 0x10000000 ? 0x10000000 : limit - written);
@@ -91,19 +148,77 @@ bool WriteAll(HANDLE file, const unsigned char* data, std::size_t size, DWORD& e
     return true;
 }
 
-}  // namespace
+// Removes what killed saves left in the folder: our temporary names only, plain files only
+// (no folders, no links), and only those that no running save can still be writing.
+void RemoveStaleTemporaryFiles(const std::string& prefix) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + "*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::string folder = prefix.substr(0, prefix.size() - std::strlen(kTemporaryPrefix));
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const unsigned long long stale = detail::kStaleSeconds * 10000000ULL;  // 100 ns units
+    do {
+        if (!detail::IsTemporaryName(found.cFileName, kTemporaryPrefix)) continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (ticks(nowTime) - ticks(found.ftLastWriteTime) <= stale) continue;
+        DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
 
-bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
-                           std::size_t reasonCapacity) {
+// The checks that keep a save from replacing what is not ours to replace. False with the
+// reason when the save must not go ahead.
+bool MayReplace(const char* path, bool userFile, char* reason, std::size_t capacity) {
+    HANDLE existing = detail::OpenForInspection(path, FILE_READ_ATTRIBUTES);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (!detail::IsMissing(error)) {
+            SetReasonFromError(reason, capacity, error);
+            return false;
+        }
+        // A link whose target is missing opens as missing too, but its own name is there.
+        const DWORD attributes = GetFileAttributesA(path);
+        if (userFile && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            SetReason(reason, capacity, "A symbolic link to nothing");
+            return false;
+        }
+        return true;
+    }
+    DWORD attributes = 0;
+    const FileKind kind = detail::KindOf(existing, attributes);
+    CloseHandle(existing);
+    if (kind == FileKind::kDirectory || (userFile && kind != FileKind::kRegular)) {
+        SetReason(reason, capacity, detail::NotRegularReason(kind));
+        return false;
+    }
+    // Windows itself refuses to replace a read-only file, and Wine would not: refuse it here.
+    if (userFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetReasonFromError(reason, capacity, ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+bool Replace(const char* path, const void* data, std::size_t size, bool userFile, char* reason,
+             std::size_t reasonCapacity) {
+    SetReason(reason, reasonCapacity, "");
     if (!path || !*path) {
         SetReason(reason, reasonCapacity, "No file name");
         return false;
     }
+    if (!MayReplace(path, userFile, reason, reasonCapacity)) return false;
     const std::string target = path;
     std::size_t separator = target.find_last_of("\\/:");
     std::string prefix =
         (separator == std::string::npos ? std::string() : target.substr(0, separator + 1)) +
-        "~mirvo-";
+        kTemporaryPrefix;
+    RemoveStaleTemporaryFiles(prefix);
 
     std::string tempPath;
     HANDLE file = CreateExclusive(prefix, ".tmp", tempPath);
@@ -129,6 +244,18 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
+                           std::size_t reasonCapacity) {
+    return Replace(path, data, size, true, reason, reasonCapacity);
+}
+
+bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, char* reason,
+                        std::size_t reasonCapacity) {
+    return Replace(path, data, size, false, reason, reasonCapacity);
 }
 
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
@@ -174,7 +301,5 @@ bool MakeDirectories(const char* path) {
     }
     return isDirectory(current);
 }
-
-void InjectWriteFailureForTesting(long long bytes) { g_failAfterBytes = bytes; }
 
 }  // namespace files
