@@ -296,29 +296,37 @@ TEST(ProfileBadInput, BinaryBytesParseAndStillTakeWrites) {
     EXPECT_EQ(Get(reread, "Mirvo", "Smooth"), "0");
 }
 
-TEST(ProfileBadInput, AHundredMegabyteFileLoadsAndSaves) {
+// The limit is a size, not a count of lines: a file of exactly kLargestFile bytes is read
+// and saved whole, and one byte more is not read at all.
+TEST(ProfileBadInput, AFileAtTheLimitLoadsAndSavesAndOneMoreIsTooLarge) {
     TempFolder folder;
     const std::string path = folder / "big.ini";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "[Mirvo]\r\nSmooth=0\r\n[Junk]\r\n";
-        const std::string line = "Key=" + std::string(94, 'j') + "\r\n";
-        for (int i = 0; i < 1000000; ++i) out << line;
-        out << "[Last]\r\nEnd=yes\r\n";
-    }
-    const auto size = fs::file_size(path);
-    ASSERT_GT(size, 100000000u);
+    std::string body = "[Mirvo]\r\nSmooth=0\r\n[Junk]\r\n";
+    const std::string line = "Key=" + std::string(94, 'j') + "\r\n";
+    const std::string tail = "[Last]\r\nEnd=yes\r\n";
+    while (body.size() + line.size() + tail.size() + 3 <= ProfileStore::kLargestFile) body += line;
+    // A comment line pads the file to the limit exactly.
+    body += ";" + std::string(ProfileStore::kLargestFile - body.size() - tail.size() - 3, 'c');
+    body += "\r\n" + tail;
+    ASSERT_EQ(body.size(), ProfileStore::kLargestFile);
+    WriteAll(path, body);
     ProfileStore store;
     ASSERT_EQ(store.Load(path.c_str()), ProfileStore::LoadResult::kLoaded);
     EXPECT_EQ(Get(store, "Mirvo", "Smooth"), "0");
     EXPECT_EQ(Get(store, "Last", "End"), "yes");
     store.WriteString("Mirvo", "Smooth", "1");
     ASSERT_TRUE(store.Save(path.c_str()));
-    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(fs::file_size(path), body.size());
     ProfileStore reread;
-    reread.Load(path.c_str());
+    ASSERT_EQ(reread.Load(path.c_str()), ProfileStore::LoadResult::kLoaded);
     EXPECT_EQ(Get(reread, "Mirvo", "Smooth"), "1");
     EXPECT_EQ(Get(reread, "Last", "End"), "yes");
+
+    WriteAll(path, body + "\n");
+    char reason[64] = "";
+    EXPECT_EQ(reread.Load(path.c_str(), reason, sizeof reason), ProfileStore::LoadResult::kTooLarge);
+    EXPECT_EQ(Get(reread, "Mirvo", "Smooth"), "def") << "nothing of a file too large is kept";
+    EXPECT_STREQ(reason, "File too large");
 }
 
 TEST(ProfileBadInput, TenThousandSections) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app_state.h"
+#include "persist/profile_store.h"
 #include "persist/settings.h"
 #include "xdg_config.h"
 #include "files.h"
@@ -84,7 +85,7 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Window=0", &AppState::window, 255, 0},
         {"Window=256", &AppState::window, 17, 17},
         {"Window=-1", &AppState::window, 17, 17},
-        {"Window=12abc", &AppState::window, 17, 12},
+        {"Window=12abc", &AppState::window, 17, 17},
         {"Window=abc", &AppState::window, 17, 17},
         {"Window=  +40", &AppState::window, 17, 40},
         {"Window=\"41\"", &AppState::window, 17, 41},
@@ -93,7 +94,8 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Window=99999999999", &AppState::window, 17, 17},
         {"Window=4294967297", &AppState::window, 17, 17},
         {"Level=255", &AppState::level, 3, 255},
-        {"Level=128 9", &AppState::level, 3, 128},
+        {"Level=128 9", &AppState::level, 3, 3},
+        {"Level=+12", &AppState::level, 3, 12},
         {"Roll=255", &AppState::roll, 3, 255},
         {"Roll=256", &AppState::roll, 3, 3},
         {"roll=7", &AppState::roll, 3, 7},
@@ -151,7 +153,8 @@ TEST(LoadSettings, PaletteChannelsKeepMinusOneAndTakeTheRestModulo256) {
         {"9", {9, 38, 220}},
         {"1 2", {1, 2, 220}},
         {"  4\t 5   6  junk", {4, 5, 6}},
-        {"1,2,3", {1, 38, 220}},
+        {"1,2,3", {7, 38, 220}},
+        {"1 2x 3", {1, 38, 220}},
         {"x 1 2", {7, 38, 220}},
         {"256 512 -256", {0, 0, 0}},
         {"-129 1 1", {127, 1, 1}},
@@ -458,24 +461,40 @@ TEST(SettingsBadInput, BinaryFilesLeaveTheStateSound) {
     }
 }
 
-TEST(SettingsBadInput, AHundredMegabyteFile) {
-    TempFolder folder;
-    const std::string path = folder / "tintforg.ini";
-    {
-        std::ofstream out(path, std::ios::binary);
-        const std::string junk = std::string(98, 'z') + "\r\n";
-        out << "[Junk]\r\n";
-        for (int i = 0; i < 1000000; ++i) out << junk;
-        out << "[Mirvo]\r\nWindow=33\r\n";
+// Up to the limit a file is settings, however much junk it holds; one byte more and it is
+// not parsed at all, and a save at exit leaves it as it was.
+TEST(SettingsBadInput, AFileAtTheLimitLoadsAndOneByteMoreIsLeftAlone) {
+    struct Case {
+        std::size_t size;
+        SettingsLoad result;
+        int window;  // after the load, from a start of 17
+    };
+    const Case cases[] = {
+        {ProfileStore::kLargestFile, SettingsLoad::kLoaded, 33},
+        {ProfileStore::kLargestFile + 1, SettingsLoad::kTooLarge, 255},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "tintforg.ini";
+        const std::string tail = "\r\n[Mirvo]\r\nWindow=33\r\n";
+        std::string body = "[Junk]\r\n";
+        body.resize(c.size - tail.size(), 'z');
+        body += tail;
+        WriteAll(path, body);
+        auto app = MakeApp();
+        app->window = 17;
+        EXPECT_EQ(LoadSettings(*app, path.c_str()), c.result) << c.size;
+        EXPECT_EQ(app->window, c.window) << c.size;
+        app->window = 34;
+        char reason[128] = "";
+        ASSERT_TRUE(SaveSettings(*app, path.c_str(), reason, sizeof reason)) << reason;
+        if (c.result == SettingsLoad::kLoaded) {
+            // The save adds every other key, so this file is now past the limit itself.
+            EXPECT_NE(ReadAll(path).find("\r\nWindow=34\r\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadAll(path), body) << "the file too large to read stays as it was";
+        }
     }
-    auto app = MakeApp();
-    LoadSettings(*app, path.c_str());
-    EXPECT_EQ(app->window, 33);
-    app->window = 34;
-    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
-    auto again = MakeApp();
-    LoadSettings(*again, path.c_str());
-    EXPECT_EQ(again->window, 34);
 }
 
 TEST(SettingsBadInput, TenThousandSectionsBeforeTheRealOne) {
@@ -492,11 +511,13 @@ TEST(SettingsBadInput, TenThousandSectionsBeforeTheRealOne) {
 TEST(SettingsBadInput, MegabyteLines) {
     const std::string huge(1 << 20, 'q');
     auto app = LoadFrom(huge + "\r\nLastHTML=" + huge + "\r\nMRF_Name00=" + huge +
-                        "\r\nMRF_Path00=" + huge + "\r\nLevel=9" + huge + "\r\n");
+                        "\r\nMRF_Path00=" + huge + "\r\nLevel=9" +
+                        std::string(1 << 20, '0') + "\r\nWindow=7\r\n");
     EXPECT_EQ(std::string(app->text), huge.substr(0, kTextMaxChars));
     ASSERT_EQ(app->startupRecent.count, 1);
     EXPECT_EQ(std::strlen(app->startupRecent.slots[0].directory), 511u);
-    EXPECT_EQ(app->level, 9);
+    EXPECT_EQ(app->level, 0) << "a megabyte of digits is no number in range";
+    EXPECT_EQ(app->window, 7);
 }
 
 // Sets or clears environment variables for one test and restores them afterwards.

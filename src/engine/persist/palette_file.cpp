@@ -1,22 +1,20 @@
 // Reading palette files over the current palette and writing the palette out whole.
 #include "persist/palette_file.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app_state.h"
 #include "files.h"
 
-void ReadPaletteFile(AppState& app, const char* path) {
-    if (!path) return;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return;
+files::ReadResult ReadPaletteFile(AppState& app, const char* path, char* reason,
+                                  std::size_t reasonCapacity) {
     unsigned char bytes[sizeof(Palette)];
-    // A short file, or one that fails part-way (a directory opens but cannot be read),
-    // replaces only the bytes that arrived.
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
-    std::memcpy(&app.palette, bytes, got);
+    std::size_t got = 0;
+    const files::ReadResult result =
+        files::ReadFileStart(path, bytes, sizeof bytes, &got, reason, reasonCapacity);
+    // A short file replaces only the bytes that arrived.
+    if (result == files::ReadResult::kRead) std::memcpy(&app.palette, bytes, got);
+    return result;
 }
 
 bool WritePaletteFile(const AppState& app, const char* path, char* reason,

@@ -2,7 +2,6 @@
 #include "persist/profile_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -105,17 +104,17 @@ void ProfileStore::Reparse(Piece& piece) {
     ParseKey(piece.line, name, piece.valueStart, piece.valueEnd);
 }
 
-ProfileStore::LoadResult ProfileStore::Load(const char* path) {
+ProfileStore::LoadResult ProfileStore::Load(const char* path, char* reason,
+                                            std::size_t reasonCapacity) {
     LoadBytes(std::string_view());
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return (path && errno == ENOENT) ? LoadResult::kMissing : LoadResult::kUnreadable;
     std::string bytes;
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return LoadResult::kUnreadable;
+    switch (files::ReadRegularFile(path, kLargestFile, bytes, reason, reasonCapacity)) {
+    case files::ReadResult::kRead: break;
+    case files::ReadResult::kMissing: return LoadResult::kMissing;
+    case files::ReadResult::kTooLarge: return LoadResult::kTooLarge;
+    case files::ReadResult::kNotRegular:
+    case files::ReadResult::kFailed: return LoadResult::kUnreadable;
+    }
     LoadBytes(bytes);
     return LoadResult::kLoaded;
 }

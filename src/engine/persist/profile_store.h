@@ -27,10 +27,14 @@ public:
         kLoaded,
         kMissing,     // no such file: the store is empty, as for a first start
         kUnreadable,  // the file exists but could not be read: the store is empty
+        kTooLarge,    // the file holds more than the limit: not read, the store is empty
     };
+    // No settings file comes near this; a larger one is not a settings file worth the memory.
+    static constexpr std::size_t kLargestFile = std::size_t(16) << 20;
 
-    // Reads the whole file. Replaces anything the store held.
-    LoadResult Load(const char* path);
+    // Reads the whole file, when it is a regular file of at most kLargestFile bytes.
+    // Replaces anything the store held. reason (when given) says why a file was not read.
+    LoadResult Load(const char* path, char* reason = nullptr, std::size_t reasonCapacity = 0);
     // Takes the bytes of a file directly.
     void LoadBytes(std::string_view bytes);
 

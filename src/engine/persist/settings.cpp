@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "persist/number_text.h"
 #include "persist/profile_store.h"
 
 namespace {
@@ -20,40 +21,12 @@ constexpr std::size_t kRecentBuffer = sizeof(RecentEntry::fileName);
 // The recent keys are searched up to this number, with gaps allowed.
 constexpr int kLastRecentKey = 6808;
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Reads up to `count` decimal numbers the way "%d %d %d" does: white space before each,
-// an optional sign, digits; reading stops at the first thing that is not a number. A number
-// beyond the 32-bit range stops it too, rather than wrapping into some other value.
-int ParseNumbers(const char* text, long long* numbers, int count) {
-    int parsed = 0;
-    const char* p = text;
-    while (parsed < count) {
-        while (IsSpace(*p)) ++p;
-        bool negative = false;
-        if (*p == '+' || *p == '-') negative = *p++ == '-';
-        if (*p < '0' || *p > '9') break;
-        long long value = 0;
-        bool tooLarge = false;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            value = value * 10 + (*p - '0');
-            if (value > 2147483648LL) tooLarge = true, value = 2147483648LL;
-        }
-        if (negative) value = -value;
-        if (tooLarge || value > 2147483647LL) break;
-        numbers[parsed++] = value;
-    }
-    return parsed;
-}
-
 void ReadFlagOrNumber(const ProfileStore& store, const char* key, const char* fallback, int low,
                       int high, int& field) {
     char value[kValueBuffer];
     if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
     long long number = 0;
-    if (ParseNumbers(value, &number, 1) != 1) return;
+    if (!ParseWholeNumber(value, number)) return;
     if (number >= low && number <= high) field = int(number);
 }
 
@@ -62,7 +35,7 @@ void ReadColor(const ProfileStore& store, const char* key, const char* fallback,
     char value[kValueBuffer];
     if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
     long long numbers[3];
-    const int parsed = ParseNumbers(value, numbers, 3);
+    const int parsed = ParseNumberList(value, numbers, 3);
     std::uint8_t* channels[3] = {&color.red, &color.green, &color.blue};
     for (int c = 0; c < parsed; ++c) {
         if (minusOneKeeps && numbers[c] == -1) continue;
@@ -84,9 +57,11 @@ void WriteColor(ProfileStore& store, const char* key, Rgb color) {
 
 }  // namespace
 
-void LoadSettings(AppState& app, const char* path) {
+SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
+                          std::size_t reasonCapacity) {
     ProfileStore store;
-    store.Load(path);
+    const ProfileStore::LoadResult loaded = store.Load(path, reason, reasonCapacity);
+    // A file that was not read leaves the store empty, so every key takes its default.
 
     char text[kTextBuffer];
     if (store.GetString(kSettingsSection, "LastHTML", "", text, sizeof text) > 0)
@@ -136,13 +111,25 @@ void LoadSettings(AppState& app, const char* path) {
     for (int i = recent.count; i < 8; ++i) recent.slots[i] = RecentEntry{};
 
     ReadColor(store, "BackDrop", "0 0 0", false, app.backColor);
+    switch (loaded) {
+    case ProfileStore::LoadResult::kLoaded: return SettingsLoad::kLoaded;
+    case ProfileStore::LoadResult::kMissing: return SettingsLoad::kMissing;
+    case ProfileStore::LoadResult::kTooLarge: return SettingsLoad::kTooLarge;
+    case ProfileStore::LoadResult::kUnreadable: break;
+    }
+    return SettingsLoad::kUnreadable;
 }
 
-bool SaveSettings(const AppState& app, const char* path) {
+bool SaveSettings(const AppState& app, const char* path, char* reason,
+                  std::size_t reasonCapacity) {
     ProfileStore store;
     // A file that exists but cannot be read is not replaced: that would lose whatever else
-    // it holds.
-    if (store.Load(path) == ProfileStore::LoadResult::kUnreadable) return false;
+    // it holds. One too large to read was never read, and stays as it is.
+    switch (store.Load(path, reason, reasonCapacity)) {
+    case ProfileStore::LoadResult::kUnreadable: return false;
+    case ProfileStore::LoadResult::kTooLarge: return true;
+    default: break;
+    }
 
     // Also an empty text, so that a text the user cleared does not come back next time.
     store.WriteString(kSettingsSection, "LastHTML", app.text);
@@ -171,5 +158,5 @@ bool SaveSettings(const AppState& app, const char* path) {
         store.WriteString(kSettingsSection, key, app.recent.slots[i].directory);
     }
     WriteColor(store, "BackDrop", app.backColor);
-    return store.Save(path);
+    return store.Save(path, reason, reasonCapacity);
 }
