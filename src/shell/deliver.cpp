@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "output/gradient_writer.h"
 #include "output/preview_page.h"
@@ -23,16 +24,17 @@ namespace {
 void WritePreview(AppState& app, platform::TextBlock* block) {
     if (app.previewPath[0] == '\0') {
         // A new file that nobody else can have named or planted: created exclusively under
-        // an unpredictable name. Later previews of the run rewrite this same file.
+        // an unpredictable name.
         if (!files::CreateUniqueTempFile(".html", app.previewPath, sizeof app.previewPath)) {
             app.previewPath[0] = '\0';
             return;
         }
     }
-    std::FILE* file = std::fopen(app.previewPath, "wb");
-    if (!file) return;  // the name stays for the next attempt
-    WritePreviewPage(app, file, platform::TextBlockData(block));
-    std::fclose(file);
+    // Every preview of the run replaces the page at that path whole, through a new private
+    // file renamed over it: whatever was put at the path since (a link to another file, a
+    // removal) is replaced, never followed, and the page stays readable by the user only.
+    const std::string page = PreviewPageText(app, platform::TextBlockData(block));
+    if (!files::ReplacePrivateFile(app.previewPath, page.data(), page.size())) return;
     platform::OpenWithDefaultProgram(app.previewPath);
 }
 

@@ -3,23 +3,33 @@
 
 #include "app_state.h"
 
-// Binary-mode lines: each ends in a single line feed on every system.
-void WritePreviewPageHead(const AppState& app, std::FILE* file) {
-    std::fprintf(file, "<HTML>\n");
-    std::fprintf(file, "<HEAD>\n");
-    std::fprintf(file, "<TITLE>Lumora Temporary HTML View</TITLE>\n");
-    std::fprintf(file, "</HEAD>\n");
-    std::fprintf(file, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
-                 app.backColor.green, app.backColor.blue);
+namespace {
+
+// Lines end in a single line feed on every system.
+std::string PageHead(const AppState& app) {
+    char body[40];
+    std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
+                  app.backColor.green, app.backColor.blue);
+    return std::string("<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n") +
+           body;
 }
 
-void WritePreviewPageTail(std::FILE* file) {
-    std::fprintf(file, "</BODY>\n");
-    std::fprintf(file, "</HTML>\n");
+constexpr const char* kPageTail = "</BODY>\n</HTML>\n";
+
+}  // namespace
+
+void WritePreviewPageHead(const AppState& app, std::FILE* file) {
+    std::fputs(PageHead(app).c_str(), file);
 }
+
+void WritePreviewPageTail(std::FILE* file) { std::fputs(kPageTail, file); }
 
 void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment) {
     WritePreviewPageHead(app, file);
-    std::fprintf(file, "%s", fragment);
+    std::fputs(fragment, file);
     WritePreviewPageTail(file);
+}
+
+std::string PreviewPageText(const AppState& app, const char* fragment) {
+    return PageHead(app) + fragment + kPageTail;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct AppState;
 
@@ -11,3 +12,6 @@ void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment
 // The page in two halves, for writers that stream a fragment too large to hold between them.
 void WritePreviewPageHead(const AppState& app, std::FILE* file);
 void WritePreviewPageTail(std::FILE* file);
+
+// The page as bytes, for a writer that replaces the page file whole.
+std::string PreviewPageText(const AppState& app, const char* fragment);
