@@ -194,8 +194,9 @@ MainWindow::MainWindow(AppState& app) : QMainWindow(nullptr), app_(app) {
 }
 
 MainWindow::~MainWindow() {
-    shutDownOnce();
+    // Half destroyed, the window can own no question that the shut-down may ask.
     if (currentWindow == this) currentWindow = nullptr;
+    shutDownOnce();
 }
 
 QWidget* MainWindow::control(int id) const {

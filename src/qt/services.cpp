@@ -16,10 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUrl>
+#include <QVariant>
 
 #include "persist/settings.h"
 #include "xdg_config.h"
@@ -35,6 +37,9 @@ QWidget* Control(int id) {
 }
 
 QWidget* Owner() { return mirvo_qt::CurrentMainWindow(); }
+
+// The property of an edit box that holds the bytes SetControlText gave it.
+constexpr const char* kBytesSet = "mirvoBytesSet";
 
 // Copies bytes into a zero-terminated buffer, cut to capacity - 1 without splitting a UTF-8
 // character; returns the number of bytes placed.
@@ -119,6 +124,11 @@ std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity) {
     QWidget* widget = Control(controlId);
     QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        // Bytes that are not UTF-8 show as U+FFFD; until the user changes the text, the
+        // bytes set are the text, so that an edit box only looked at gives them back whole.
+        const QVariant set = edit->property(kBytesSet);
+        if (set.isValid() && edit->text() == QString::fromUtf8(set.toByteArray()))
+            return CopyCut(set.toByteArray(), buffer, capacity);
         text = edit->text();
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         text = button->text();
@@ -132,6 +142,7 @@ void SetControlText(int controlId, const char* text) {
     const QString value = QString::fromUtf8(text ? text : "");
     QWidget* widget = Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setProperty(kBytesSet, QByteArray(text ? text : ""));
         edit->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(value);
@@ -206,6 +217,16 @@ void OpenWithDefaultProgram(const char* path) {
 void ShowErrorMessage(const char* title, const char* message) {
     QMessageBox::critical(Owner(), QString::fromUtf8(title ? title : ""),
                           QString::fromUtf8(message ? message : ""));
+}
+
+bool AskRetryOrQuit(const char* title, const char* message) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title ? title : ""),
+                    QString::fromUtf8(message ? message : ""), QMessageBox::NoButton, Owner());
+    QPushButton* retry = box.addButton(QMessageBox::Retry);
+    box.addButton(QStringLiteral("&Quit Without Saving"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
 }
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {

@@ -67,6 +67,13 @@ void OpenWithDefaultProgram(const char* path);
 // program that does not parse) are shown.
 void ShowErrorMessage(const char* title, const char* message);
 
+// ---- Question ----------------------------------------------------------------------------
+// A modal question about a failure that the user must decide on before the program goes on
+// (the settings could not be saved as the window closes). Owned by the main window while it
+// is there, by nothing once it is going. Two answers: try again (true), or go on without it
+// (false), which is also the answer when the question cannot be shown.
+bool AskRetryOrQuit(const char* title, const char* message);
+
 // ---- Colour chooser ----------------------------------------------------------------------
 // Modal, owned by the main window, opened with the custom colours expanded and `initial`
 // selected. customColors are read and updated by the chooser (packed as PackRgb). Returns

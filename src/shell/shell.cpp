@@ -1,12 +1,14 @@
 // The main window's layout as data, and start-up and shut-down of the portable shell.
 #include "shell.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "commands.h"
 #include "deliver.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
+#include "persist/profile_store.h"
 #include "persist/settings.h"
 #include "platform.h"
 #include "resource_ids.h"
@@ -100,7 +102,16 @@ void InitAppState(AppState& app) {
     SnapshotUndo(app);
     app.previewPath[0] = '\0';
     char path[1024];
-    if (platform::SettingsFilePath(path, sizeof path)) LoadSettings(app, path);
+    if (!platform::SettingsFilePath(path, sizeof path)) return;
+    // Said once, here; the file is then left as it is at exit, so nothing in it is lost.
+    if (LoadSettings(app, path) == SettingsLoad::kTooLarge) {
+        char message[sizeof path + 256];
+        std::snprintf(message, sizeof message,
+                      "The settings file %s is larger than %zu MiB, too large to be settings. "
+                      "It was not read: the defaults are used, and the file is left as it is.",
+                      path, ProfileStore::kLargestFile >> 20);
+        platform::ShowErrorMessage("Settings", message);
+    }
 }
 
 void OnCreate(AppState& app) {
@@ -114,8 +125,19 @@ void OnCreate(AppState& app) {
 }
 
 void OnDestroy(AppState& app) {
-    // Nobody is left to tell about a failed save at this point; the old file stays whole.
     char path[1024];
-    if (platform::SettingsFilePath(path, sizeof path)) SaveSettings(app, path);
+    if (platform::SettingsFilePath(path, sizeof path)) {
+        // The user's work is in these settings: a save that fails is never dropped in
+        // silence, and the old file stays whole whatever the answer.
+        char reason[256] = "";
+        while (!SaveSettings(app, path, reason, sizeof reason)) {
+            char message[sizeof path + sizeof reason + 128];
+            std::snprintf(message, sizeof message,
+                          "The settings could not be saved to %s.\n%s\n\n"
+                          "Try again, or quit without saving them?",
+                          path, reason[0] ? reason : "The file could not be written.");
+            if (!platform::AskRetryOrQuit("Settings Not Saved", message)) break;
+        }
+    }
     DeletePreviewPage(app);
 }

@@ -62,7 +62,8 @@ enum class ScrollAction {
 };
 
 // Start-up before the window exists: roll table, random palette, first undo snapshot,
-// preview path emptied, settings loaded from platform::SettingsFilePath.
+// preview path emptied, settings loaded from platform::SettingsFilePath (a file too large to
+// be settings is not read, and a message says so).
 void InitAppState(AppState& app);
 // WM_CREATE after the front end has created the 27 controls (with their scroll ranges and
 // positions): check boxes, edit box text selected and focused, Follow Sliders check mark.
@@ -81,6 +82,7 @@ void OnRButtonUp(AppState& app, int x, int y);
 // Draws the whole palette view through the canvas primitives; the front end opens and
 // closes the paint cycle around it.
 void PaintPaletteView(AppState& app);
-// WM_DESTROY: saves the settings and deletes the preview page. The front end then ends its
-// message loop with exit code 0.
+// WM_DESTROY: saves the settings and deletes the preview page. A save that fails asks the
+// user whether to try again or to quit without saving. The front end then ends its message
+// loop with exit code 0.
 void OnDestroy(AppState& app);

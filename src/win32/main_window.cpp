@@ -114,8 +114,9 @@ int PointX(LPARAM lParam) { return LOWORD(lParam); }
 int PointY(LPARAM lParam) { return HIWORD(lParam); }
 
 LRESULT HandleDestroy() {
-    OnDestroy(*Front().app);
+    // The window is going: a question about the settings must not be owned by it.
     Front().mainWindow = nullptr;
+    OnDestroy(*Front().app);
     PostQuitMessage(0);
     return 0;
 }

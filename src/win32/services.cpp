@@ -225,6 +225,13 @@ void ShowErrorMessage(const char* title, const char* message) {
     MessageBoxA(Front().mainWindow, message, title, MB_OK | MB_ICONERROR);
 }
 
+bool AskRetryOrQuit(const char* title, const char* message) {
+    // The window may be going already; a task-modal box in front stands in for its owner.
+    const HWND owner = Front().mainWindow;
+    const UINT style = MB_RETRYCANCEL | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
+    return MessageBoxA(owner, message, title, style) == IDRETRY;
+}
+
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
     CHOOSECOLORA& chooser = win32::g_chooser;
     chooser.hwndOwner = Front().mainWindow;

@@ -246,6 +246,16 @@ void ShowErrorMessage(const char* title, const char* message) {
     Fake().errors.push_back(fake::ErrorMessage{title ? title : "", message ? message : ""});
 }
 
+bool AskRetryOrQuit(const char* title, const char* message) {
+    fake::State& state = Fake();
+    state.questions.push_back(fake::ErrorMessage{title ? title : "", message ? message : ""});
+    if (state.onQuestion) state.onQuestion();
+    if (state.retryScript.empty()) return false;
+    const bool retry = state.retryScript.front();
+    state.retryScript.pop_front();
+    return retry;
+}
+
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
     fake::ColourCall call{};
     call.initial = initial;

@@ -118,6 +118,12 @@ struct State {
     std::vector<OpenedFile> opened;
     std::vector<ErrorMessage> errors;
 
+    // Questions: answers in order (true: try again); an empty script quits. onQuestion runs
+    // while the question is open, e.g. to repair what made the save fail.
+    std::deque<bool> retryScript;
+    std::vector<ErrorMessage> questions;
+    std::function<void()> onQuestion;
+
     // Colour chooser: answers in order; an empty script cancels.
     std::deque<ColourAnswer> colourScript;
     std::vector<ColourCall> colourCalls;
