@@ -1,4 +1,5 @@
-// The POSIX file services: atomic replacement, private temporary files and directories.
+// The POSIX file services: atomic replacement, safe reads, private temporary files and
+// directories.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,10 +9,16 @@
 #include <iterator>
 #include <string>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include "files.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -28,6 +35,342 @@ mode_t ModeOf(const std::string& path) {
     struct stat info {};
     stat(path.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+// What lstat says a path is, so that a check can see that a refused target is untouched.
+struct NodeState {
+    bool exists = false;
+    mode_t mode = 0;
+    dev_t device = 0;
+    off_t size = 0;
+};
+
+NodeState StateOf(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return {};
+    return NodeState{true, info.st_mode, info.st_rdev, info.st_size};
+}
+
+bool operator==(const NodeState& a, const NodeState& b) {
+    return a.exists == b.exists && a.mode == b.mode && a.device == b.device && a.size == b.size;
+}
+
+std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".mirvo-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// The things a save must never replace, each made in a fresh folder. make returns false with
+// a reason on stderr when the test cannot make it here (a device node needs root).
+struct Hostile {
+    const char* what;
+    bool (*make)(const std::string& path, std::string& skip);
+    const char* reason;  // what the save says
+};
+
+bool MakeDevice(const std::string& path, std::string& skip) {
+    if (geteuid() != 0) {
+        skip = "device nodes need root";
+        return false;
+    }
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool MakeFifo(const std::string& path, std::string&) { return mkfifo(path.c_str(), 0600) == 0; }
+
+bool MakeSocket(const std::string& path, std::string& skip) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        skip = "the folder's path is too long for a socket";
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return made;
+}
+
+bool MakeDirectory(const std::string& path, std::string&) { return mkdir(path.c_str(), 0700) == 0; }
+
+bool MakeDanglingLink(const std::string& path, std::string&) {
+    return symlink("nowhere.tfp", path.c_str()) == 0;
+}
+
+bool MakeLinkLoop(const std::string& path, std::string&) {
+    return symlink(fs::path(path).filename().c_str(), path.c_str()) == 0;
+}
+
+bool MakeLinkToDevice(const std::string& path, std::string& skip) {
+    const std::string device = path + ".node";
+    return MakeDevice(device, skip) && symlink(device.c_str(), path.c_str()) == 0;
+}
+
+const Hostile kHostile[] = {
+    {"a character device", MakeDevice, "Not a regular file: a device"},
+    {"a FIFO", MakeFifo, "Not a regular file: a FIFO"},
+    {"a socket", MakeSocket, "Not a regular file: a socket"},
+    {"a directory", MakeDirectory, "Is a directory"},
+    {"a link to nothing", MakeDanglingLink, "A symbolic link to nothing"},
+    {"a link to itself", MakeLinkLoop, "Too many levels of symbolic links"},
+    {"a link to a device", MakeLinkToDevice, "Not a regular file: a device"},
+};
+
+TEST(ReplaceFileAtomically, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
+    for (const Hostile& hostile : kHostile) {
+        TempFolder folder;
+        const std::string path = folder / "target";
+        std::string skip;
+        if (!hostile.make(path, skip)) {
+            ASSERT_FALSE(skip.empty()) << hostile.what << ": " << std::strerror(errno);
+            std::fprintf(stderr, "skipping %s: %s\n", hostile.what, skip.c_str());
+            continue;
+        }
+        const NodeState before = StateOf(path);
+        char reason[128] = "";
+        EXPECT_FALSE(files::ReplaceFileAtomically(path.c_str(), "new", 3, reason, sizeof reason))
+            << hostile.what;
+        EXPECT_STREQ(reason, hostile.reason) << hostile.what;
+        EXPECT_TRUE(StateOf(path) == before) << hostile.what << " is untouched";
+        EXPECT_TRUE(TemporaryFilesIn(folder.path).empty()) << hostile.what;
+        EXPECT_FALSE(fs::exists(folder / "nowhere.tfp")) << "a dangling link gets no target";
+    }
+}
+
+TEST(ReplaceFileAtomically, ALinkThroughALinkReachesTheRegularFile) {
+    TempFolder folder;
+    WriteAll(folder / "real.tfp", "old");
+    fs::create_symlink("real.tfp", folder.path / "middle");
+    fs::create_symlink(folder.path / "middle", folder.path / "outer");
+    ASSERT_TRUE(files::ReplaceFileAtomically((folder / "outer").c_str(), "new", 3));
+    EXPECT_TRUE(fs::is_symlink(folder.path / "outer"));
+    EXPECT_TRUE(fs::is_symlink(folder.path / "middle"));
+    EXPECT_EQ(ReadAll(folder / "real.tfp"), "new");
+}
+
+// A file the user could not open for writing is refused as the system would refuse it: a
+// normal user is refused a 0444 file, and root, who may write it, replaces it.
+TEST(ReplaceFileAtomically, AWriteProtectedFileIsRefusedUnlessTheSystemWouldAllowIt) {
+    TempFolder folder;
+    chmod(folder.path.c_str(), 0777);
+    const std::string path = folder / "p.tfp";
+    WriteAll(path, "old");
+    chmod(path.c_str(), 0444);
+    const int asUser = RunUnprivileged([&] {
+        char reason[128] = "";
+        const bool saved = files::ReplaceFileAtomically(path.c_str(), "new", 3, reason, sizeof reason);
+        return saved ? 1 : (std::strcmp(reason, std::strerror(EACCES)) == 0 ? 0 : 2);
+    });
+    ASSERT_NE(asUser, 125) << "could not become an unprivileged user";
+    EXPECT_EQ(asUser, 0) << "refused with \"Permission denied\"";
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_TRUE(TemporaryFilesIn(folder.path).empty());
+    if (geteuid() != 0) return;
+    ASSERT_TRUE(files::ReplaceFileAtomically(path.c_str(), "new", 3)) << "root keeps its power";
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(ModeOf(path), mode_t(0444)) << "and the mode stays";
+}
+
+// Saves sweep what killed saves left: only our names, only regular files, only the user's
+// own, only those older than a minute. Everything else in the folder stays.
+TEST(ReplaceFileAtomically, RemovesOnlyStaleTemporaryFilesOfOurOwn) {
+    struct Case {
+        const char* name;
+        int ageSeconds;
+        enum { kFile, kDirectory, kLink, kOtherOwner } kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".mirvo-0123456789abcdef.tmp", 120, Case::kFile, true},
+        {".mirvo-fedcba9876543210.tmp", 3600 * 24, Case::kFile, true},
+        {".mirvo-00000000000000aa.tmp", 10, Case::kFile, false},
+        {".mirvo-00000000000000bb.tmp", 120, Case::kDirectory, false},
+        {".mirvo-00000000000000cc.tmp", 120, Case::kLink, false},
+        {".mirvo-00000000000000dd.tmp", 120, Case::kOtherOwner, false},
+        {".mirvo-0123456789ABCDEF.tmp", 120, Case::kFile, false},
+        {".mirvo-0123456789abcde.tmp", 120, Case::kFile, false},
+        {".mirvo-0123456789abcdef.tmp.keep", 120, Case::kFile, false},
+        {"x.mirvo-0123456789abcdef.tmp", 120, Case::kFile, false},
+        {"mirvo-0123456789abcdef.tmp", 120, Case::kFile, false},
+    };
+    TempFolder folder;
+    WriteAll(folder / "linked", "keep me");
+    for (const Case& c : cases) {
+        const std::string path = folder / c.name;
+        switch (c.kind) {
+        case Case::kFile: WriteAll(path, "x"); break;
+        case Case::kDirectory: fs::create_directory(path); break;
+        case Case::kLink: fs::create_symlink(folder / "linked", path); break;
+        case Case::kOtherOwner:
+            WriteAll(path, "x");
+            if (geteuid() != 0) {
+                std::fprintf(stderr, "skipping the other owner's file: chown needs root\n");
+                fs::remove(path);
+                continue;
+            }
+            ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+            break;
+        }
+        const timespec times[2] = {{std::time(nullptr) - c.ageSeconds, 0},
+                                   {std::time(nullptr) - c.ageSeconds, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    ASSERT_TRUE(files::ReplaceFileAtomically((folder / "p.tfp").c_str(), "new", 3));
+    for (const Case& c : cases) {
+        if (c.kind == Case::kOtherOwner && geteuid() != 0) continue;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(folder / c.name)), c.removed) << c.name;
+    }
+    EXPECT_EQ(ReadAll(folder / "linked"), "keep me");
+}
+
+// The preview page: our own file in a shared folder. Whatever is put at its path between two
+// writes is replaced, never followed, and the page stays the user's alone.
+TEST(ReplacePrivateFile, ReplacesWhatWasPlantedAtThePathAndStaysPrivate) {
+    struct Case {
+        const char* what;
+        void (*plant)(const TempFolder& folder, const std::string& page);
+    };
+    const Case cases[] = {
+        {"the page as it was", [](const TempFolder&, const std::string&) {}},
+        {"a link to another file",
+         [](const TempFolder& folder, const std::string& page) {
+             fs::remove(page);
+             fs::create_symlink(folder / "victim.txt", page);
+         }},
+        {"a link to nothing",
+         [](const TempFolder& folder, const std::string& page) {
+             fs::remove(page);
+             fs::create_symlink(folder / "new-victim.txt", page);
+         }},
+        {"nothing: the page was deleted",
+         [](const TempFolder&, const std::string& page) { fs::remove(page); }},
+        {"a world-readable file",
+         [](const TempFolder&, const std::string& page) { chmod(page.c_str(), 0644); }},
+    };
+    const mode_t oldMask = umask(0);
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string page = folder / "mirvo-page.html";
+        WriteAll(folder / "victim.txt", "victim");
+        ASSERT_TRUE(files::ReplacePrivateFile(page.c_str(), "first", 5)) << c.what;
+        c.plant(folder, page);
+        ASSERT_TRUE(files::ReplacePrivateFile(page.c_str(), "second", 6)) << c.what;
+        EXPECT_EQ(ReadAll(page), "second") << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page))) << c.what;
+        EXPECT_EQ(ModeOf(page), mode_t(0600)) << c.what;
+        EXPECT_EQ(ReadAll(folder / "victim.txt"), "victim") << c.what;
+        EXPECT_FALSE(fs::exists(folder / "new-victim.txt")) << c.what;
+        EXPECT_TRUE(TemporaryFilesIn(folder.path).empty()) << c.what;
+    }
+    umask(oldMask);
+}
+
+// Reads open once without waiting, look at what they opened, and read only regular files.
+TEST(ReadRegularFile, ReadsOnlyRegularFilesAndNeverWaits) {
+    struct Case {
+        const char* what;
+        bool (*make)(const std::string& path, std::string& skip);
+        files::ReadResult result;
+    };
+    const Case cases[] = {
+        {"a regular file",
+         [](const std::string& path, std::string&) {
+             WriteAll(path, "abc");
+             return true;
+         },
+         files::ReadResult::kRead},
+        {"nothing", [](const std::string&, std::string&) { return true; },
+         files::ReadResult::kMissing},
+        {"a FIFO without a writer", MakeFifo, files::ReadResult::kNotRegular},
+        {"a character device", MakeDevice, files::ReadResult::kNotRegular},
+        {"a directory", MakeDirectory, files::ReadResult::kNotRegular},
+        {"a socket", MakeSocket, files::ReadResult::kNotRegular},
+        {"a link to nothing", MakeDanglingLink, files::ReadResult::kMissing},
+        {"a link to a device", MakeLinkToDevice, files::ReadResult::kNotRegular},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "source";
+        std::string skip;
+        if (!c.make(path, skip)) {
+            ASSERT_FALSE(skip.empty()) << c.what;
+            std::fprintf(stderr, "skipping %s: %s\n", c.what, skip.c_str());
+            continue;
+        }
+        std::string bytes = "stale";
+        char reason[128] = "";
+        EXPECT_EQ(files::ReadRegularFile(path.c_str(), 100, bytes, reason, sizeof reason), c.result)
+            << c.what;
+        EXPECT_EQ(bytes, c.result == files::ReadResult::kRead ? "abc" : "") << c.what;
+        unsigned char start[2] = {0, 0};
+        std::size_t got = 99;
+        EXPECT_EQ(files::ReadFileStart(path.c_str(), start, sizeof start, &got), c.result) << c.what;
+        EXPECT_EQ(got, c.result == files::ReadResult::kRead ? 2u : 0u) << c.what;
+    }
+}
+
+TEST(ReadRegularFile, AFifoWithAWriterIsRefusedAtOnce) {
+    TempFolder folder;
+    const std::string path = folder / "fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Both ends held open here, with bytes waiting: a reader that took it would get them.
+    const int writer = open(path.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "abc", 3), 3);
+    std::string bytes;
+    EXPECT_EQ(files::ReadRegularFile(path.c_str(), 100, bytes), files::ReadResult::kNotRegular);
+    close(writer);
+}
+
+TEST(ReadRegularFile, TheLimitIsTheLargestFileRead) {
+    struct Case {
+        std::size_t size;
+        std::size_t limit;
+        files::ReadResult result;
+    };
+    const Case cases[] = {
+        {0, 0, files::ReadResult::kRead},
+        {0, 10, files::ReadResult::kRead},
+        {10, 10, files::ReadResult::kRead},
+        {11, 10, files::ReadResult::kTooLarge},
+        {200000, 200000, files::ReadResult::kRead},
+        {200001, 200000, files::ReadResult::kTooLarge},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "f";
+        std::string content(c.size, '\0');
+        for (std::size_t i = 0; i < c.size; ++i) content[i] = char('a' + i % 23);
+        WriteAll(path, content);
+        std::string bytes;
+        EXPECT_EQ(files::ReadRegularFile(path.c_str(), c.limit, bytes), c.result) << c.size;
+        EXPECT_EQ(bytes, c.result == files::ReadResult::kRead ? content : "") << c.size;
+    }
+}
+
+// The size the system reports is only where the read starts: a /proc file says 0 and is read
+// whole, and the limit still holds for it.
+TEST(ReadRegularFile, AProcFileWhoseSizeIsZeroIsReadWhole) {
+    std::string bytes;
+    ASSERT_EQ(files::ReadRegularFile("/proc/self/status", 1 << 20, bytes), files::ReadResult::kRead);
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+    EXPECT_EQ(files::ReadRegularFile("/proc/self/status", 8, bytes), files::ReadResult::kTooLarge);
+}
+
+TEST(ReadFileStart, TakesTheFirstBytesOfALongerFile) {
+    TempFolder folder;
+    const std::string path = folder / "long.tfp";
+    WriteAll(path, std::string(1000, 'p') + "tail");
+    char start[768];
+    std::size_t got = 0;
+    ASSERT_EQ(files::ReadFileStart(path.c_str(), start, sizeof start, &got), files::ReadResult::kRead);
+    EXPECT_EQ(got, sizeof start);
+    EXPECT_EQ(std::string(start, got), std::string(768, 'p'));
 }
 
 TEST(ReplaceFileAtomically, CreatesANewFileWithTheBytes) {
@@ -125,17 +468,22 @@ TEST(ReplaceFileAtomically, FailsWithAReasonWhereNoFileCanBe) {
     EXPECT_EQ(ReadAll(folder / "plain"), "x");
 }
 
+// Root writes into any folder, so the save runs as an unprivileged user that owns it.
 TEST(ReplaceFileAtomically, AReadOnlyFolderFailsAndKeepsTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempFolder folder;
     const std::string path = folder / "f";
     WriteAll(path, "old");
+    if (geteuid() == 0) ASSERT_EQ(chown(folder.path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     chmod(folder.path.c_str(), 0500);
-    char reason[128] = "";
-    EXPECT_FALSE(files::ReplaceFileAtomically(path.c_str(), "new", 3, reason, sizeof reason));
+    const int result = RunUnprivileged([&] {
+        char reason[128] = "";
+        if (files::ReplaceFileAtomically(path.c_str(), "new", 3, reason, sizeof reason)) return 1;
+        return std::strcmp(reason, std::strerror(EACCES)) == 0 ? 0 : 2;
+    });
     chmod(folder.path.c_str(), 0700);
+    ASSERT_NE(result, 125) << "could not become an unprivileged user";
+    EXPECT_EQ(result, 0) << "refused with \"Permission denied\"";
     EXPECT_EQ(ReadAll(path), "old");
-    EXPECT_STREQ(reason, std::strerror(EACCES));
 }
 
 // Sets TMPDIR for one test and restores it afterwards.
