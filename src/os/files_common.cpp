@@ -22,8 +22,9 @@ ReadResult OpenForReading(const char* path, OpenFile& file, char* reason,
         return ReadResult::kFailed;
     }
     unsigned long error = 0;
-    const ReadResult result = OpenRegularFile(path, file, error);
-    if (result == ReadResult::kNotRegular) SetReason(reason, reasonCapacity, "Not a regular file");
+    FileKind kind = FileKind::kOther;
+    const ReadResult result = OpenRegularFile(path, file, kind, error);
+    if (result == ReadResult::kNotRegular) SetReason(reason, reasonCapacity, NotRegularReason(kind));
     else if (result != ReadResult::kRead) SetReasonFromError(reason, reasonCapacity, error);
     return result;
 }

@@ -43,8 +43,9 @@ struct OpenFile {
 };
 // Opens path for reading without waiting on it (a FIFO or a device never blocks the open)
 // and checks through the open handle that it is a regular file. kRead with file open, or
-// the reason it is not, with error set for kFailed and kMissing.
-ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& error);
+// the reason it is not: kind set for kNotRegular, error for kFailed and kMissing.
+ReadResult OpenRegularFile(const char* path, OpenFile& file, FileKind& kind,
+                           unsigned long& error);
 // Up to size bytes from the file's current position: the count, 0 at the end, -1 on an
 // error (set).
 long long ReadSome(OpenFile& file, void* data, std::size_t size, unsigned long& error);

@@ -21,6 +21,18 @@
 
 namespace files {
 namespace detail {
+namespace {
+
+FileKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::kRegular;
+    if (S_ISDIR(mode)) return FileKind::kDirectory;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+    if (S_ISFIFO(mode)) return FileKind::kFifo;
+    if (S_ISSOCK(mode)) return FileKind::kSocket;
+    return FileKind::kOther;
+}
+
+}  // namespace
 
 bool RandomBytes(void* data, std::size_t size) {
     auto* out = static_cast<unsigned char*>(data);
@@ -51,14 +63,18 @@ void SetReasonFromError(char* reason, std::size_t capacity, unsigned long error)
     SetReason(reason, capacity, std::strerror(int(error)));
 }
 
-ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& error) {
+ReadResult OpenRegularFile(const char* path, OpenFile& file, FileKind& kind,
+                           unsigned long& error) {
     // O_NONBLOCK: the open of a FIFO without a writer, or of a device, returns at once.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = unsigned(errno);
         if (errno == ENOENT) return ReadResult::kMissing;
-        // A FIFO whose other end the open would have to wait for.
-        if (errno == ENXIO) return ReadResult::kNotRegular;
+        // A FIFO whose other end the open would have to wait for, or a device without one.
+        if (errno == ENXIO) {
+            kind = FileKind::kOther;
+            return ReadResult::kNotRegular;
+        }
         return ReadResult::kFailed;
     }
     struct stat info {};
@@ -67,7 +83,8 @@ ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& erro
         close(fd);
         return ReadResult::kFailed;
     }
-    if (!S_ISREG(info.st_mode)) {
+    kind = KindOf(info.st_mode);
+    if (kind != FileKind::kRegular) {
         close(fd);
         return ReadResult::kNotRegular;
     }
@@ -100,15 +117,6 @@ using detail::SetReasonFromError;
 
 // Hidden and short, so that even a file name near the length limit leaves room for it.
 constexpr const char* kTemporaryPrefix = ".mirvo-";
-
-FileKind KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return FileKind::kRegular;
-    if (S_ISDIR(mode)) return FileKind::kDirectory;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
-    if (S_ISFIFO(mode)) return FileKind::kFifo;
-    if (S_ISSOCK(mode)) return FileKind::kSocket;
-    return FileKind::kOther;
-}
 
 // Creates a file that did not exist before. Returns its descriptor, or -1 with errno set.
 int CreateExclusive(const std::string& prefix, const char* suffix, mode_t mode, std::string& path) {
@@ -200,7 +208,7 @@ bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool
             return false;
         }
     }
-    const FileKind kind = KindOf(info.st_mode);
+    const FileKind kind = detail::KindOf(info.st_mode);
     if (kind != FileKind::kRegular) {
         if (!followLinks && kind != FileKind::kDirectory) return true;
         SetReason(reason, capacity, detail::NotRegularReason(kind));

@@ -67,7 +67,8 @@ bool IsMissing(DWORD error) {
 
 }  // namespace
 
-ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& error) {
+ReadResult OpenRegularFile(const char* path, OpenFile& file, FileKind& kind,
+                           unsigned long& error) {
     HANDLE handle = OpenForInspection(path, GENERIC_READ);
     if (handle == INVALID_HANDLE_VALUE) {
         error = GetLastError();
@@ -75,7 +76,8 @@ ReadResult OpenRegularFile(const char* path, OpenFile& file, unsigned long& erro
     }
     DWORD attributes = 0;
     LARGE_INTEGER size{};
-    if (KindOf(handle, attributes) != FileKind::kRegular || !GetFileSizeEx(handle, &size)) {
+    kind = KindOf(handle, attributes);
+    if (kind != FileKind::kRegular || !GetFileSizeEx(handle, &size)) {
         CloseHandle(handle);
         return ReadResult::kNotRegular;
     }

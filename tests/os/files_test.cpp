@@ -9,16 +9,14 @@
 #include <iterator>
 #include <string>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <ctime>
 
 #include "files.h"
 #include "support/child_process.h"
+#include "support/hostile_nodes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -64,52 +62,12 @@ std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
     return names;
 }
 
-// The things a save must never replace, each made in a fresh folder. make returns false with
-// a reason on stderr when the test cannot make it here (a device node needs root).
+// The things a save must never replace, each made in a fresh folder.
 struct Hostile {
     const char* what;
     bool (*make)(const std::string& path, std::string& skip);
     const char* reason;  // what the save says
 };
-
-bool MakeDevice(const std::string& path, std::string& skip) {
-    if (geteuid() != 0) {
-        skip = "device nodes need root";
-        return false;
-    }
-    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-}
-
-bool MakeFifo(const std::string& path, std::string&) { return mkfifo(path.c_str(), 0600) == 0; }
-
-bool MakeSocket(const std::string& path, std::string& skip) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        skip = "the folder's path is too long for a socket";
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
-    return made;
-}
-
-bool MakeDirectory(const std::string& path, std::string&) { return mkdir(path.c_str(), 0700) == 0; }
-
-bool MakeDanglingLink(const std::string& path, std::string&) {
-    return symlink("nowhere.tfp", path.c_str()) == 0;
-}
-
-bool MakeLinkLoop(const std::string& path, std::string&) {
-    return symlink(fs::path(path).filename().c_str(), path.c_str()) == 0;
-}
-
-bool MakeLinkToDevice(const std::string& path, std::string& skip) {
-    const std::string device = path + ".node";
-    return MakeDevice(device, skip) && symlink(device.c_str(), path.c_str()) == 0;
-}
 
 const Hostile kHostile[] = {
     {"a character device", MakeDevice, "Not a regular file: a device"},

@@ -77,26 +77,35 @@ inline void Reap(pid_t pid, int timeoutSeconds, ChildResult& result) {
 
 }  // namespace child_detail
 
-// Runs the program and collects what it wrote. Output and errors go to temporary files of
-// the child's own, so that a large output never blocks it.
-inline ChildResult RunChild(const ChildRun& run) {
-    ChildResult result;
+// A started child and the files that collect its output.
+struct ChildProcess {
+    pid_t pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+    int timeoutSeconds = 20;
+};
+
+// Starts the program. Output and errors go to unlinked temporary files, so that a large
+// output never blocks it, and standard input reads run.input to its end.
+inline ChildProcess StartChild(const ChildRun& run) {
+    ChildProcess child;
+    child.timeoutSeconds = run.timeoutSeconds;
     char outName[] = "/tmp/mirvo-child-out-XXXXXX";
     char errName[] = "/tmp/mirvo-child-err-XXXXXX";
     char inName[] = "/tmp/mirvo-child-in-XXXXXX";
-    const int outFd = mkstemp(outName);
-    const int errFd = mkstemp(errName);
+    child.outFd = mkstemp(outName);
+    child.errFd = mkstemp(errName);
     const int inFd = mkstemp(inName);
     unlink(outName);
     unlink(errName);
     unlink(inName);
-    if (outFd < 0 || errFd < 0 || inFd < 0) return result;
+    if (child.outFd < 0 || child.errFd < 0 || inFd < 0) return child;
     if (!run.input.empty()) {
         [[maybe_unused]] const ssize_t written = write(inFd, run.input.data(), run.input.size());
         lseek(inFd, 0, SEEK_SET);
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
+    child.pid = fork();
+    if (child.pid == 0) {
         dup2(inFd, 0);
         if (run.closeOutput) {
             close(1);
@@ -105,37 +114,54 @@ inline ChildResult RunChild(const ChildRun& run) {
             if (fd < 0) _exit(126);
             dup2(fd, 1);
         } else {
-            dup2(outFd, 1);
+            dup2(child.outFd, 1);
         }
-        dup2(errFd, 2);
+        dup2(child.errFd, 2);
         for (const std::string& entry : run.environment) putenv(const_cast<char*>(entry.c_str()));
         if (run.unprivileged && !child_detail::BecomeUnprivileged()) _exit(125);
         std::vector<char*> argv;
-        for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : run.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    child_detail::Reap(pid, run.timeoutSeconds, result);
-    lseek(outFd, 0, SEEK_SET);
-    lseek(errFd, 0, SEEK_SET);
-    result.output = child_detail::Drain(outFd);
-    result.errors = child_detail::Drain(errFd);
-    close(outFd);
-    close(errFd);
     close(inFd);
+    return child;
+}
+
+// Waits for the child (killing it at its time limit) and collects what it wrote.
+inline ChildResult WaitChild(ChildProcess& child) {
+    ChildResult result;
+    if (child.pid <= 0) return result;
+    child_detail::Reap(child.pid, child.timeoutSeconds, result);
+    lseek(child.outFd, 0, SEEK_SET);
+    lseek(child.errFd, 0, SEEK_SET);
+    result.output = child_detail::Drain(child.outFd);
+    result.errors = child_detail::Drain(child.errFd);
+    close(child.outFd);
+    close(child.errFd);
+    child.pid = -1;
+    return result;
+}
+
+inline ChildResult RunChild(const ChildRun& run) {
+    ChildProcess child = StartChild(run);
+    return WaitChild(child);
+}
+
+// Runs part of a test in a forked child, killed after timeoutSeconds: the child's exit
+// status is the part's result (128 + the signal, or 128 + 9 with timedOut, when it did not end).
+inline ChildResult RunForked(const std::function<int()>& part, int timeoutSeconds = 20) {
+    ChildResult result;
+    const pid_t pid = fork();
+    if (pid == 0) _exit(part());
+    child_detail::Reap(pid, timeoutSeconds, result);
     return result;
 }
 
 // Runs part of a test in a child as kUnprivilegedId (when we are root, else as ourselves):
 // the child's exit status is the part's result, 125 when the user could not be changed.
 inline int RunUnprivileged(const std::function<int()>& part) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!child_detail::BecomeUnprivileged()) _exit(125);
-        _exit(part());
-    }
-    ChildResult result;
-    child_detail::Reap(pid, 20, result);
-    return result.status;
+    return RunForked([&] { return child_detail::BecomeUnprivileged() ? part() : 125; }).status;
 }
