@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-i686-posix
   wine wine32:i386
   xvfb xauth xdotool xclip imagemagick
+  strace
 )
 
 missing=()
