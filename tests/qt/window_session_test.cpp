@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -285,6 +286,76 @@ TEST_F(SessionTest, DesktopKeysOpenQuickHelpAndQuit) {
     EXPECT_TRUE(window_.isNull());
     EXPECT_TRUE(OpenInfoDialogs(QStringLiteral("Quick Help")).empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(SettingsPath())));
+}
+
+// A save that fails at exit asks; the question names the file and the reason, and offers to
+// try again or to quit without saving.
+TEST_F(SessionTest, AFailedSaveAtExitAsksToTryAgainOrQuitWithoutSaving) {
+    struct Case {
+        const char* answer;
+        bool saved;
+    };
+    const Case cases[] = {{"retry", true}, {"quit", false}};
+    for (const Case& c : cases) {
+        if (!window_) Start();
+        const QString path = QString::fromStdString(SettingsPath());
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path)) << "a folder where the file should be";
+        QString title, text;
+        QStringList buttons;
+        QWidget* parent = nullptr;
+        AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            parent = box->parentWidget();
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            if (std::strcmp(c.answer, "retry") == 0) {
+                QDir(path).removeRecursively();
+                box->button(QMessageBox::Retry)->click();
+            } else {
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+            }
+        });
+        CloseWindow();
+        EXPECT_TRUE(window_.isNull()) << c.answer;
+        EXPECT_EQ(title, QStringLiteral("Settings Not Saved"));
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Is a directory"))) << text.toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("&Quit Without Saving")))
+            << buttons.join(',').toStdString();
+        EXPECT_EQ(buttons.size(), 2);
+        EXPECT_NE(parent, nullptr) << "owned by the window that is closing";
+        EXPECT_EQ(QFileInfo(path).isFile(), c.saved) << c.answer;
+        EXPECT_EQ(QFileInfo(path).isDir(), !c.saved) << c.answer;
+        QDir(path).removeRecursively();
+    }
+}
+
+// The edit box shows bytes that are not UTF-8 as U+FFFD; they come back as they were unless
+// the user changes the text, and then the text is what the box holds.
+TEST_F(SessionTest, TextThatIsNotUtf8ComesBackAsItWasUntilItIsEdited) {
+    struct Case {
+        const char* typed;  // appended to the text before closing; nullptr: nothing typed
+        const char* saved;
+    };
+    const Case cases[] = {
+        {nullptr, "LastHTML=a\xff" "b\xc3\r\n"},
+        {"c", "LastHTML=a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\r\n"},
+    };
+    for (const Case& c : cases) {
+        CloseWindow();
+        WriteSettings("[Mirvo]\r\nLastHTML=a\xff" "b\xc3\r\n");
+        Start();
+        EXPECT_STREQ(app_->text, "a\xff" "b\xc3") << "nothing changed it at the start";
+        if (c.typed) {
+            Edit()->end(false);
+            qt_harness::TypeText(Edit(), QString::fromUtf8(c.typed));
+        }
+        CloseWindow();
+        const std::string settings = ReadFile(SettingsPath());
+        EXPECT_NE(settings.find(c.saved), std::string::npos) << settings.substr(0, 60);
+    }
 }
 
 TEST_F(SessionTest, ShutDownRunsOnceHoweverOftenTheWindowIsClosed) {
