@@ -1,5 +1,6 @@
 # The Windows programs of the Wine tests, built with the Windows program: the driver that
-# works the real main window, and the check of our profile store against Windows' own.
+# works the real main window, the check of our profile store against Windows' own, and the
+# check of the Windows file services.
 add_executable(mirvo-wine-driver
   "${CMAKE_CURRENT_LIST_DIR}/driver/harness.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/driver/scenarios.cpp"
@@ -18,3 +19,6 @@ add_dependencies(mirvo-wine-driver mirvo-wine-probe)
 
 add_executable(mirvo-profile-check "${CMAKE_CURRENT_LIST_DIR}/profile_check.cpp")
 target_link_libraries(mirvo-profile-check PRIVATE mirvo_engine)
+
+add_executable(mirvo-files-check "${CMAKE_CURRENT_LIST_DIR}/files_check.cpp")
+target_link_libraries(mirvo-files-check PRIVATE mirvo_os)

@@ -1174,10 +1174,51 @@ void PaletteFormats() {
     EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
 
+// A settings file made read-only is not replaced, as Windows itself would refuse it: closing
+// asks whether to try again or to quit without saving, naming the file. Retry once the
+// attribute is gone saves; Cancel quits and leaves the file as it was, still read-only.
+void FailedSaveAtExit() {
+    struct Answer {
+        const char* name;
+        int button;
+        bool saved;
+    };
+    const Answer answers[] = {{"Retry", IDRETRY, true}, {"Cancel", IDCANCEL, false}};
+    const Palette fixture = AsymmetricPalette();
+    for (const Answer& answer : answers) {
+        std::printf("-- answering %s\n", answer.name);
+        WriteSettings(fixture, {"LastHTML=Hi"});
+        const std::string before = ReadFile(SettingsPath());
+        SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY);
+        Program app;
+        if (!app.Start(g_exe)) return;
+        app.Command(IDC_NEGATIVE);
+        app.PostCommand(IDM_EXIT);
+        HWND box = app.WaitForDialog("Settings Not Saved");
+        EXPECT_TRUE(box != nullptr);
+        if (box) {
+            const std::string text = MessageText(box);
+            if (text.find("tintforg.ini") == std::string::npos)
+                Fail(__FILE__, __LINE__, "a question without the file's name: " + text);
+            if (answer.saved) SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+            PressButton(box, answer.button);
+        }
+        EXPECT_EQ_INT(app.WaitForExit(10000), 0);
+        if (answer.saved) {
+            EXPECT_PALETTE(PaletteFromSettings(), Inverted(fixture));
+        } else {
+            EXPECT_EQ_STR(ReadFile(SettingsPath()), before);
+            EXPECT_TRUE(GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
+        SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 const std::map<std::string, void (*)()> kScenarios = {
     {"startup_without_settings", StartupWithoutSettings},
     {"startup_from_settings", StartupFromSettings},
     {"closing_ways", ClosingWays},
+    {"failed_save_at_exit", FailedSaveAtExit},
     {"palette_commands", PaletteCommands},
     {"other_commands", OtherCommands},
     {"sliders", Sliders},
