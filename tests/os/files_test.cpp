@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <chrono>
 
 #include "files.h"
 #include "support/child_process.h"
@@ -174,9 +174,9 @@ TEST(ReplaceFileAtomically, RemovesOnlyStaleTemporaryFilesOfOurOwn) {
             ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
             break;
         }
-        const timespec times[2] = {{std::time(nullptr) - c.ageSeconds, 0},
-                                   {std::time(nullptr) - c.ageSeconds, 0}};
-        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        // A link's age is its target's here; the link stays whatever its age.
+        fs::last_write_time(path, fs::file_time_type::clock::now() -
+                                      std::chrono::seconds(c.ageSeconds));
     }
     ASSERT_TRUE(files::ReplaceFileAtomically((folder / "p.tfp").c_str(), "new", 3));
     for (const Case& c : cases) {
@@ -431,7 +431,9 @@ TEST(ReplaceFileAtomically, AReadOnlyFolderFailsAndKeepsTheFile) {
     TempFolder folder;
     const std::string path = folder / "f";
     WriteAll(path, "old");
-    if (geteuid() == 0) ASSERT_EQ(chown(folder.path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
     chmod(folder.path.c_str(), 0500);
     const int result = RunUnprivileged([&] {
         char reason[128] = "";
