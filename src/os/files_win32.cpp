@@ -42,7 +42,7 @@ namespace {
 
 // Opens what path names without following it anywhere it would wait: a pipe or a device
 // opens at once, a folder opens too (for its attributes), and nothing is read.
-HANDLE OpenForInspection(const char* path, DWORD access) {
+HANDLE OpenWithoutWaiting(const char* path, DWORD access) {
     return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -69,7 +69,7 @@ bool IsMissing(DWORD error) {
 
 ReadResult OpenRegularFile(const char* path, OpenFile& file, FileKind& kind,
                            unsigned long& error) {
-    HANDLE handle = OpenForInspection(path, GENERIC_READ);
+    HANDLE handle = OpenWithoutWaiting(path, GENERIC_READ);
     if (handle == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return IsMissing(error) ? ReadResult::kMissing : ReadResult::kFailed;
@@ -176,7 +176,7 @@ void RemoveStaleTemporaryFiles(const std::string& prefix) {
 // The checks that keep a save from replacing what is not ours to replace. False with the
 // reason when the save must not go ahead.
 bool MayReplace(const char* path, bool userFile, char* reason, std::size_t capacity) {
-    HANDLE existing = detail::OpenForInspection(path, FILE_READ_ATTRIBUTES);
+    HANDLE existing = detail::OpenWithoutWaiting(path, FILE_READ_ATTRIBUTES);
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (!detail::IsMissing(error)) {
