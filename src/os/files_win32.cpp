@@ -40,8 +40,8 @@ void SetReasonFromError(char* reason, std::size_t capacity, unsigned long error)
 
 namespace {
 
-// Opens what path names without following it anywhere it would wait: a pipe or a device
-// opens at once, a folder opens too (for its attributes), and nothing is read.
+// Opens what path names in a way that never waits: a pipe or a device opens at once, a
+// folder opens too (for its attributes), and nothing is read.
 HANDLE OpenWithoutWaiting(const char* path, DWORD access) {
     return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
