@@ -1,5 +1,6 @@
 // mirvo-cli: the gradient engine on the command line, for scripts.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,10 @@
 #include "palette/presets.h"
 #include "palette/range_ops.h"
 #include "palette/stops.h"
+#include "persist/number_text.h"
+#include "persist/palette_file.h"
 #include "persist/palette_formats.h"
+#include "persist/profile_store.h"
 #include "persist/settings.h"
 
 namespace {
@@ -37,6 +41,10 @@ constexpr const char* kHelpHead =
     "\n";
 constexpr const char* kHelpTail =
     "\n"
+    "Without TEXT, standard input is the text; when standard input is a terminal or\n"
+    "empty, the text that --settings loaded is.\n"
+    "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
+    "allowed before and after, as in the settings file.\n"
     "Text is UTF-8: a multi-byte character is never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
@@ -47,10 +55,8 @@ using Problem = std::string;
 
 Problem ParseInt(std::string_view option, const char* value, int minimum, int maximum,
                  int& result) {
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(value, &end, 10);
-    if (*value == '\0' || *end != '\0' || errno == ERANGE || parsed < minimum || parsed > maximum) {
+    long long parsed = 0;
+    if (!ParseWholeNumber(value, parsed) || parsed < minimum || parsed > maximum) {
         return std::string(option) + " takes a whole number from " + std::to_string(minimum) +
                " to " + std::to_string(maximum) + ", not '" + value + "'";
     }
@@ -60,34 +66,28 @@ Problem ParseInt(std::string_view option, const char* value, int minimum, int ma
 
 Problem ParseColour(const char* value, Rgb& colour) {
     int channels[3];
-    const char* cursor = value;
+    std::string_view rest(value);
     for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        errno = 0;
-        long parsed = std::strtol(cursor, &end, 10);
-        bool separatorOk = (i < 2) ? (*end == ',') : (*end == '\0');
-        if (end == cursor || !separatorOk || errno == ERANGE || parsed < 0 || parsed > 255) {
+        const std::size_t comma = rest.find(',');
+        const bool separatorOk = (i < 2) == (comma != std::string_view::npos);
+        long long parsed = 0;
+        if (!separatorOk || !ParseWholeNumber(rest.substr(0, comma), parsed) || parsed < 0 ||
+            parsed > 255) {
             return std::string("--back takes R,G,B, three numbers from 0 to 255, not '") + value +
                    "'";
         }
         channels[i] = int(parsed);
-        cursor = end + 1;
+        if (comma != std::string_view::npos) rest.remove_prefix(comma + 1);
     }
     colour = Rgb{std::uint8_t(channels[0]), std::uint8_t(channels[1]), std::uint8_t(channels[2])};
     return {};
 }
 
-// The palette readers stay silent about files they cannot read; a script wants to know.
-Problem RequireReadableFile(std::string_view option, const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0) {
-        return std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno);
-    }
-    if (S_ISDIR(info.st_mode)) return std::string(option) + ": '" + path + "' is a directory";
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return std::string(option) + ": cannot read '" + path + "': " + std::strerror(errno);
-    std::fclose(file);
-    return {};
+// The readers stay silent about files they cannot read, as the window wants; a script wants
+// to know. Each file is opened once, without waiting on a FIFO or a device.
+Problem Unreadable(std::string_view option, const char* path, const char* reason) {
+    return std::string(option) + ": cannot read '" + path + "': " +
+           (reason[0] ? reason : "read failed");
 }
 
 // The palette operations of the window's buttons, with the undo snapshot each takes there.
@@ -172,6 +172,7 @@ struct Request {
     PaletteSource source = PaletteSource::Default;
     std::vector<Rgb> stops;
     const Preset* preset = nullptr;
+    bool settingsText = false;  // a --settings file gave the text
 };
 
 // What an option does with its value (nullptr for a switch); option is its long spelling.
@@ -198,11 +199,11 @@ const OptionRow kOptions[] = {
              "768-byte .tfp, .act, or a GIMP (.gpl), JASC (.pal) or\n"
              "hex list (.hex); fewer than 256 colours become stops",
      .action = [](Request& request, std::string_view option, const char* value) {
-         Problem problem = RequireReadableFile(option, value);
-         if (!problem.empty()) return problem;
          PaletteLoadError error;
-         if (LoadPalette(request.app.palette, value, request.app.perceptualSpread != 0, error) ==
-             PaletteLoadResult::Malformed) {
+         const PaletteLoadResult loaded =
+             LoadPalette(request.app.palette, value, request.app.perceptualSpread != 0, error);
+         if (loaded == PaletteLoadResult::Unreadable) return Unreadable(option, value, error.reason);
+         if (loaded == PaletteLoadResult::Malformed) {
              return std::string(option) + ": '" + value + "'" +
                     (error.line > 0 ? " line " + std::to_string(error.line) : std::string()) +
                     ": " + error.reason;
@@ -214,10 +215,19 @@ const OptionRow kOptions[] = {
      .help = "load a settings file (palette, sliders, options, text,\n"
              "background); options after it override it",
      .action = [](Request& request, std::string_view option, const char* value) {
-         Problem problem = RequireReadableFile(option, value);
-         if (!problem.empty()) return problem;
-         LoadSettings(request.app, value);
-         if (request.source == PaletteSource::Default) request.source = PaletteSource::File;
+         char reason[256] = "";
+         const SettingsLoad loaded = LoadSettings(request.app, value, reason, sizeof reason);
+         request.settingsText = loaded == SettingsLoad::kLoaded && request.app.text[0] != '\0';
+         if (loaded == SettingsLoad::kTooLarge) {
+             std::fprintf(stderr,
+                          "mirvo-cli: %s: '%s' is larger than %zu MiB, too large to be "
+                          "settings; not read, the defaults are used\n",
+                          std::string(option).c_str(), value, ProfileStore::kLargestFile >> 20);
+         } else if (loaded != SettingsLoad::kLoaded) {
+             return Unreadable(option, value, reason);
+         }
+         if (loaded == SettingsLoad::kLoaded && request.source == PaletteSource::Default)
+             request.source = PaletteSource::File;
          return Problem();
      }},
     // Stops and presets replace the palette once every option is read, so that
@@ -466,13 +476,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirvo-cli: %s\n", problem.c_str());
         return kExitUsage;
     }
-    if (options.answer == Request::Answer::Help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
-    if (options.answer == Request::Answer::Version) {
-        std::printf("mirvo-cli %s\n", MIRVO_VERSION);
-        return 0;
+    if (options.answer != Request::Answer::None) {
+        if (options.answer == Request::Answer::Help) std::fputs(HelpText().c_str(), stdout);
+        else std::printf("mirvo-cli %s\n", MIRVO_VERSION);
+        // The help or the version that did not arrive is a failure like any other write.
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::fprintf(stderr, "mirvo-cli: cannot write the output: %s\n", std::strerror(errno));
+        return kExitFailure;
     }
     if (options.answer == Request::Answer::Presets) {
         for (int k = 0; k < kPresetCount; ++k) std::printf("%s\n", kPresets[k].name);
@@ -483,11 +493,17 @@ int main(int argc, char** argv) {
     const char* text = options.text.data();
     std::size_t textLength = options.text.size();
     if (!options.haveText && !options.printPalette) {
-        if (!ReadStandardInput(input, textLength)) {
+        // A terminal is no input that anyone meant to give when the settings hold a text.
+        const bool readInput = !options.settingsText || !isatty(fileno(stdin));
+        if (readInput && !ReadStandardInput(input, textLength)) {
             std::fprintf(stderr, "mirvo-cli: cannot read standard input: %s\n", std::strerror(errno));
             return kExitUsage;
         }
         text = input.get();
+        if (options.settingsText && (!readInput || textLength == 0)) {
+            text = app.text;
+            textLength = std::strlen(app.text);
+        }
     }
 
     for (const PaletteOperation* op : options.operations) {

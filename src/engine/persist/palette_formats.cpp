@@ -186,20 +186,17 @@ void TakeColours(Palette& palette, const Rgb* colours, int count, bool perceptua
     }
 }
 
-// Reads at most limit + 1 bytes, so that a caller can tell a file longer than limit. False
-// when the file cannot be opened.
-bool ReadFront(const char* path, std::size_t limit, std::string& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    bytes.clear();
-    char chunk[16384];
-    while (bytes.size() <= limit) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got == 0) break;
-        bytes.append(chunk, got);
-    }
-    std::fclose(file);
-    return true;
+// Reads at most limit + 1 bytes, so that a caller can tell a file longer than limit, and only
+// from a regular file, opened once without waiting on a FIFO or a device. False, with a
+// reason, when the file cannot be read.
+bool ReadFront(const char* path, std::size_t limit, std::string& bytes, char* reason,
+               std::size_t reasonCapacity) {
+    bytes.resize(limit + 1);
+    std::size_t got = 0;
+    const files::ReadResult result =
+        files::ReadFileStart(path, bytes.data(), bytes.size(), &got, reason, reasonCapacity);
+    bytes.resize(got);
+    return result == files::ReadResult::kRead;
 }
 
 // The text format a file's first line names, else the one its name gives, else none.
@@ -245,7 +242,8 @@ PaletteLoadResult LoadPalette(Palette& palette, const char* path, bool perceptua
                               PaletteLoadError& error) {
     error = PaletteLoadError{};
     std::string bytes;
-    if (!path || !ReadFront(path, kLargestTextPalette, bytes)) return PaletteLoadResult::Unreadable;
+    if (!path || !ReadFront(path, kLargestTextPalette, bytes, error.reason, sizeof error.reason))
+        return PaletteLoadResult::Unreadable;
 
     std::string_view text = bytes;
     // Editors on Windows put a byte order mark in front of a text file.

@@ -28,7 +28,8 @@ struct PaletteLoadError {
 
 enum class PaletteLoadResult {
     Read,         // the palette now holds the file's colours
-    Unreadable,   // the file could not be opened: nothing changed, as ever
+    Unreadable,   // missing, not a regular file or unreadable: nothing changed, as ever;
+                  // error.reason says which
     Malformed,    // a GIMP, JASC or hex file that does not parse: nothing changed, see error
 };
 
