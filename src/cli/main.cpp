@@ -477,16 +477,17 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.answer != Request::Answer::None) {
-        if (options.answer == Request::Answer::Help) std::fputs(HelpText().c_str(), stdout);
-        else std::printf("mirvo-cli %s\n", MIRVO_VERSION);
-        // The help or the version that did not arrive is a failure like any other write.
+        if (options.answer == Request::Answer::Help) {
+            std::fputs(HelpText().c_str(), stdout);
+        } else if (options.answer == Request::Answer::Version) {
+            std::printf("mirvo-cli %s\n", MIRVO_VERSION);
+        } else {
+            for (int k = 0; k < kPresetCount; ++k) std::printf("%s\n", kPresets[k].name);
+        }
+        // An answer that did not arrive is a failure like any other write.
         if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
         std::fprintf(stderr, "mirvo-cli: cannot write the output: %s\n", std::strerror(errno));
         return kExitFailure;
-    }
-    if (options.answer == Request::Answer::Presets) {
-        for (int k = 0; k < kPresetCount; ++k) std::printf("%s\n", kPresets[k].name);
-        return 0;
     }
 
     InputBuffer input;

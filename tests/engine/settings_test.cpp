@@ -130,7 +130,7 @@ TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
         {"Primary=256\r\nSecondary=9\r\n", 0, 9},
         {"Primary=-1\r\nSecondary=9\r\n", 0, 9},
         {"Primary=x\r\nSecondary=y\r\n", 0, 255},
-        {"Primary=9\r\nSecondary=0x10\r\n", 9, 0},  // read as the number before the x
+        {"Primary=9\r\nSecondary=0x10\r\n", 9, 255},  // no number: the default stays
     };
     for (const Case& c : cases) {
         auto app = LoadFrom(c.lines);
