@@ -34,13 +34,18 @@ constexpr int kExitFailure = 1;  // the work could not be finished (a write fail
 
 // The help around the table of options.
 constexpr const char* kHelpHead =
-    "Usage: mirvo-cli [OPTIONS] [TEXT]\n"
-    "Writes TEXT (or, without it, all of standard input) as gradient-coloured HTML:\n"
-    "every visible character in a font element of its own colour, taken along the\n"
-    "range of the palette between the primary and the secondary entry.\n"
+    "Usage: mirvo-cli [OPTIONS] [TEXT...]\n"
+    "       mirvo-cli [OPTIONS] -i FILE [-i FILE...]\n"
+    "Writes TEXT (several words joined with one blank), or the files of --input, or\n"
+    "else all of standard input ('-' names it too) as gradient-coloured HTML: every\n"
+    "visible character in a font element of its own colour, taken along the range of\n"
+    "the palette between the primary and the secondary entry.\n"
     "\n";
 constexpr const char* kHelpTail =
     "\n"
+    "An option's value follows it as the next argument or after '=': --roll=3.\n"
+    "One final line end of standard input or the files (LF or CR LF) is left out of\n"
+    "the text, and the output then ends with a line feed.\n"
     "Without TEXT, standard input is the text; when standard input is a terminal or\n"
     "empty, the text that --settings loaded is.\n"
     "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
@@ -165,8 +170,10 @@ struct Request {
     bool optionsEnded = false;
     bool page = false;
     bool printPalette = false;
+    bool perLine = false;
     bool haveText = false;
-    std::string text;
+    std::string text;                  // the TEXT words, joined with one blank
+    std::vector<const char*> inputs;   // files in order; nullptr stands for standard input
     std::vector<const PaletteOperation*> operations;
     const char* savePalette = nullptr;
     PaletteSource source = PaletteSource::Default;
@@ -295,6 +302,16 @@ const OptionRow kOptions[] = {
      .action = [](Request& request, std::string_view, const char* value) {
          return ParseColour(value, request.app.backColor);
      }},
+    {.shortName = 'i', .longName = "input", .valueName = "FILE",
+     .help = "read the text from FILE ('-': standard input);\n"
+             "given again, the files are read in order as one text",
+     // Read when the options are done, before anything is written; a pipe is a file here too.
+     .action = [](Request& request, std::string_view, const char* value) {
+         request.inputs.push_back(std::strcmp(value, "-") == 0 ? nullptr : value);
+         return Problem();
+     }},
+    {.longName = "per-line", .help = "start the gradient anew on each line",
+     .flag = &Request::perLine},
     {.longName = "page", .help = "write the whole preview page, not just the fragment",
      .flag = &Request::page},
     {.longName = "apply", .valueName = "OPS",
@@ -312,7 +329,7 @@ const OptionRow kOptions[] = {
          return Problem();
      }},
     {.longName = "print-palette",
-     .help = "print the palette (after --apply) instead of rendering:\n"
+     .help = "print the palette (after --apply) instead of the text:\n"
              "one line per entry, 'index red green blue'",
      .flag = &Request::printPalette},
     {.longName = "", .help = "end of options: a TEXT may then begin with '-'",
@@ -350,30 +367,62 @@ std::string HelpText() {
     return help + kHelpTail;
 }
 
-const OptionRow* FindOption(std::string_view arg) {
-    for (const OptionRow& row : kOptions) {
-        bool isLong = arg.substr(0, 2) == "--" && arg.substr(2) == row.longName;
-        bool isShort = row.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == row.shortName;
-        if (isLong || isShort) return &row;
+// An option as the argument names it: "--name", "--name=value", "-x", or "-xvalue" for a
+// short option that takes a value. attached points into the argument, or is nullptr.
+struct NamedOption {
+    const OptionRow* row = nullptr;
+    std::string name;  // as typed, without an attached value
+    const char* attached = nullptr;
+};
+
+NamedOption FindOption(const char* argument) {
+    std::string_view arg = argument;
+    NamedOption found;
+    if (arg.substr(0, 2) == "--") {
+        std::size_t equals = arg.find('=');
+        found.name = arg.substr(0, equals);
+        if (equals != std::string_view::npos) found.attached = argument + equals + 1;
+        for (const OptionRow& row : kOptions) {
+            if (found.name.substr(2) == row.longName) found.row = &row;
+        }
+        return found;
     }
-    return nullptr;
+    found.name = arg.substr(0, 2);
+    for (const OptionRow& row : kOptions) {
+        if (row.shortName && arg[1] == row.shortName) found.row = &row;
+    }
+    if (arg.size() > 2) {
+        if (found.row && found.row->valueName) {
+            found.attached = argument + 2;
+        } else {
+            found.row = nullptr;
+            found.name = arg;
+        }
+    }
+    return found;
 }
 
 // Options take effect in the order given, so that those after --settings override it.
 Problem ParseArguments(Request& request, int argc, char** argv) {
     for (int i = 1; i < argc && request.answer == Request::Answer::None; ++i) {
         std::string_view arg = argv[i];
-        if (request.optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (request.haveText) return "only one TEXT may be given; quote it as one argument";
-            request.haveText = true;
-            request.text = argv[i];
+        if (arg == "-" && !request.optionsEnded) {
+            request.inputs.push_back(nullptr);
             continue;
         }
-        const OptionRow* row = FindOption(arg);
-        if (!row) return "unknown option '" + std::string(arg) + "' (try --help)";
-        const char* value = nullptr;
-        if (row->valueName) {
-            if (i + 1 >= argc) return std::string(arg) + " needs a value";
+        if (request.optionsEnded || arg.empty() || arg[0] != '-') {
+            if (request.haveText) request.text += ' ';
+            request.haveText = true;
+            request.text += arg;
+            continue;
+        }
+        NamedOption named = FindOption(argv[i]);
+        if (!named.row) return "unknown option '" + named.name + "' (try --help)";
+        const OptionRow* row = named.row;
+        const char* value = named.attached;
+        if (!row->valueName && value) return named.name + " takes no value";
+        if (row->valueName && !value) {
+            if (i + 1 >= argc) return named.name + " needs a value";
             value = argv[++i];
         }
         std::string option = std::string("--") + row->longName;
@@ -399,6 +448,9 @@ Problem ParseArguments(Request& request, int argc, char** argv) {
         return "--primary and --secondary must name two different entries, both are " +
                std::to_string(request.app.primary);
     }
+    if (request.haveText && !request.inputs.empty()) {
+        return "give the text as TEXT or as input (--input, '-'), not both";
+    }
     return {};
 }
 
@@ -407,59 +459,137 @@ struct FreeDeleter {
 };
 using InputBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// Reads all of standard input into one malloc'd buffer. It grows with realloc, which moves
-// large blocks by remapping their pages instead of copying them, so the peak stays near the
-// input's size; a regular file is read at its reported size at once.
-bool ReadStandardInput(InputBuffer& buffer, std::size_t& length) {
-    struct stat info {};
-    std::size_t capacity = 1 << 20;
-    if (fstat(fileno(stdin), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        capacity = std::size_t(info.st_size) + 1;
+// The text read from standard input or files, in one malloc'd buffer. It grows with
+// realloc, which moves large blocks by remapping their pages instead of copying them, so the
+// peak stays near the input's size; a regular file is read at its reported size at once.
+struct Input {
+    InputBuffer buffer;
+    std::size_t length = 0;
+    std::size_t capacity = 0;
+
+    bool Reserve(std::size_t wanted) {
+        if (wanted <= capacity) return true;
+        char* grown = static_cast<char*>(std::realloc(buffer.get(), wanted));
+        if (!grown) return false;
+        buffer.release();
+        buffer.reset(grown);
+        capacity = wanted;
+        return true;
     }
-    length = 0;
-    buffer.reset(static_cast<char*>(std::malloc(capacity)));
-    if (!buffer) return false;
-    while (true) {
-        if (length == capacity) {
-            capacity *= 2;
-            char* grown = static_cast<char*>(std::realloc(buffer.get(), capacity));
-            if (!grown) return false;
-            buffer.release();
-            buffer.reset(grown);
+
+    // Appends all of the stream.
+    bool Append(std::FILE* stream) {
+        struct stat info {};
+        std::size_t wanted = length + (1 << 20);
+        if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            wanted = length + std::size_t(info.st_size) + 1;
         }
-        std::size_t got = std::fread(buffer.get() + length, 1, capacity - length, stdin);
-        length += got;
-        if (got == 0) break;
+        if (!Reserve(wanted)) return false;
+        while (true) {
+            if (length == capacity && !Reserve(capacity * 2)) return false;
+            std::size_t got = std::fread(buffer.get() + length, 1, capacity - length, stream);
+            length += got;
+            if (got == 0) break;
+        }
+        return !std::ferror(stream);
     }
-    return !std::ferror(stdin);
+};
+
+// Reads the inputs in order as one text; nothing given, standard input.
+Problem ReadInputs(const std::vector<const char*>& inputs, Input& input) {
+    std::vector<const char*> sources = inputs;
+    if (sources.empty()) sources.push_back(nullptr);
+    for (const char* path : sources) {
+        std::FILE* stream = path ? std::fopen(path, "rb") : stdin;
+        bool ok = stream && input.Append(stream);
+        int error = errno;
+        if (stream && path) std::fclose(stream);
+        if (!ok) {
+            return (path ? "--input: cannot read '" + std::string(path) + "'"
+                         : std::string("cannot read standard input")) +
+                   ": " + std::strerror(error);
+        }
+    }
+    return {};
+}
+
+// Takes one final line end, LF or CR LF, off the text; says whether there was one.
+bool DropFinalLineEnd(const char* text, std::size_t& length) {
+    if (length == 0 || text[length - 1] != '\n') return false;
+    --length;
+    if (length > 0 && text[length - 1] == '\r') --length;
+    return true;
 }
 
 bool WriteAll(const char* data, std::size_t length) {
     return std::fwrite(data, 1, length, stdout) == length;
 }
 
+// A stretch of the text that one gradient runs over, and the line end that follows it
+// (empty for the last one).
+struct Stretch {
+    std::string_view text;
+    std::string_view lineEnd;
+};
+
+// The whole text as one stretch, or with perLine each line as one, split after each LF; a CR
+// before the LF belongs to the line end.
+std::vector<Stretch> SplitText(std::string_view text, bool perLine) {
+    if (!perLine) return {{text, {}}};
+    std::vector<Stretch> stretches;
+    while (true) {
+        std::size_t feed = text.find('\n');
+        if (feed == std::string_view::npos) break;
+        std::size_t end = (feed > 0 && text[feed - 1] == '\r') ? feed - 1 : feed;
+        stretches.push_back({text.substr(0, end), text.substr(end, feed + 1 - end)});
+        text.remove_prefix(feed + 1);
+    }
+    stretches.push_back({text, {}});
+    return stretches;
+}
+
 // The colouring pass goes to standard output in pieces, so that the output never has to be
 // held whole: only the text and one piece's output are in memory.
-bool RenderToStandardOutput(AppState& app, const char* text, std::size_t textLength, bool page) {
-    long long count = CountVisibleUnits(app, text, textLength);
-    if (count == 0) return true;
-
+bool WriteColoured(AppState& app, std::string_view text, long long count, std::vector<char>& out) {
     constexpr std::size_t kPiece = 1 << 16;
-    std::vector<char> out(MaxPieceOutput(kPiece));
+    out.resize(MaxPieceOutput(kPiece));
     ColouringPass pass{};
     BeginColouringPass(app, pass, count);
-    if (page) WritePreviewPageHead(app, stdout);
     bool ok = true;
-    for (std::size_t at = 0; ok && at < textLength; at += kPiece) {
-        std::size_t length = std::min(kPiece, textLength - at);
-        std::size_t written = ColourPiece(app, pass, text + at, length, out.data());
+    for (std::size_t at = 0; ok && at < text.size(); at += kPiece) {
+        std::size_t length = std::min(kPiece, text.size() - at);
+        std::size_t written = ColourPiece(app, pass, text.data() + at, length, out.data());
         ok = WriteAll(out.data(), written);
     }
-    if (ok) ok = WriteAll(out.data(), FinishColouringPass(app, pass, out.data()));
-    if (ok && page) WritePreviewPageTail(stdout);
+    return ok && WriteAll(out.data(), FinishColouringPass(app, pass, out.data()));
+}
+
+// A text without visible units gives no output at all. lineEnd, the final line end taken off
+// the input, comes back after the fragment; a page ends in one of its own.
+bool RenderToStandardOutput(AppState& app, std::string_view text, const Request& request,
+                            bool lineEnd) {
+    std::vector<Stretch> stretches = SplitText(text, request.perLine);
+    std::vector<long long> counts;
+    long long total = 0;
+    for (const Stretch& stretch : stretches) {
+        counts.push_back(CountVisibleUnits(app, stretch.text.data(), stretch.text.size()));
+        total += counts.back();
+    }
+    if (total == 0) return true;
+
+    std::vector<char> out;
+    if (request.page) WritePreviewPageHead(app, stdout);
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < stretches.size(); ++i) {
+        ok = WriteColoured(app, stretches[i].text, counts[i], out) &&
+             WriteAll(stretches[i].lineEnd.data(), stretches[i].lineEnd.size());
+    }
+    if (ok && lineEnd && !request.page) ok = WriteAll("\n", 1);
+    if (ok && request.page) WritePreviewPageTail(stdout);
     ok = !std::ferror(stdout) && ok;
     return std::fflush(stdout) == 0 && ok;
 }
+
 
 }  // namespace
 
@@ -490,20 +620,28 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
 
-    InputBuffer input;
+    Input input;
     const char* text = options.text.data();
     std::size_t textLength = options.text.size();
+    bool lineEnd = false;
     if (!options.haveText && !options.printPalette) {
         // A terminal is no input that anyone meant to give when the settings hold a text.
-        const bool readInput = !options.settingsText || !isatty(fileno(stdin));
-        if (readInput && !ReadStandardInput(input, textLength)) {
-            std::fprintf(stderr, "mirvo-cli: cannot read standard input: %s\n", std::strerror(errno));
-            return kExitUsage;
+        const bool readInput =
+            !options.inputs.empty() || !options.settingsText || !isatty(fileno(stdin));
+        if (readInput) {
+            problem = ReadInputs(options.inputs, input);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "mirvo-cli: %s\n", problem.c_str());
+                return kExitUsage;
+            }
         }
-        text = input.get();
-        if (options.settingsText && (!readInput || textLength == 0)) {
+        text = input.buffer.get();
+        textLength = input.length;
+        if (options.settingsText && options.inputs.empty() && (!readInput || textLength == 0)) {
             text = app.text;
             textLength = std::strlen(app.text);
+        } else {
+            lineEnd = DropFinalLineEnd(text, textLength);
         }
     }
 
@@ -532,7 +670,8 @@ int main(int argc, char** argv) {
         ok = std::fflush(stdout) == 0 && ok;
     } else {
         ComputeDisplayPalette(app);
-        ok = RenderToStandardOutput(app, text, textLength, options.page);
+        ok = RenderToStandardOutput(app, std::string_view(text ? text : "", textLength), options,
+                                    lineEnd);
     }
     if (!ok) {
         std::fprintf(stderr, "mirvo-cli: cannot write the output: %s\n", std::strerror(errno));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,10 @@ protected:
         std::ofstream(Path(name), std::ios::binary) << content;
     }
 
-    // Runs mirvo-cli with these arguments and this standard input.
-    RunResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
+    // Runs mirvo-cli with these arguments and this standard input; output goes to a file of
+    // the test's folder unless outputPath names another.
+    RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::string& outputPath = "") const {
         Write("stdin", input);
         std::string cli = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
         std::vector<char*> argv{const_cast<char*>(cli.c_str())};
@@ -69,8 +72,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
+        const std::string& target = outputPath.empty() ? out : outputPath;
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         RunResult result;
@@ -80,7 +85,7 @@ protected:
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.out = ReadFile(out);
+        result.out = outputPath.empty() ? ReadFile(out) : "";
         result.err = ReadFile(err);
         return result;
     }
@@ -161,11 +166,16 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--back", "1,2,256", "A"},
         {"--apply", "spread,bogus", "A"},
         {"--apply", "", "A"},
+        {"--page=1", "A"},
+        {"--roll=", "A"},
+        {"--input", Path("missing.txt")},
+        {"-i", Path("folder")},
+        {"-i", Path("short.tfp"), "A"},
+        {"-", "A"},
         {"--palette", Path("missing.tfp"), "A"},
         {"--palette", Path("folder"), "A"},
         {"--settings", Path("missing.ini"), "A"},
         {"--roll"},
-        {"A", "B"},
         {"--colors", "red", "A"},
         {"--colors", "", "A"},
         {"--colors", "red,", "A"},
@@ -180,6 +190,7 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--perceptual", "2", "A"},
         {"--perceptual", "yes", "A"},
         {"--colors"},
+        {"-i"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string shown;
@@ -214,6 +225,215 @@ TEST_F(CliTest, UnknownOptionsSayTheyAreUnknown) {
         EXPECT_EQ(r.out, "") << c.args.front();
         EXPECT_EQ(r.err, c.error);
     }
+}
+
+// The start-up palette's colours at the ends of the range and, for three units, between.
+std::string First(const std::string& unit) { return "<font color=\"#000002\">" + unit + "</font>"; }
+std::string Middle(const std::string& unit) { return "<font color=\"#74c65f\">" + unit + "</font>"; }
+std::string Last(const std::string& unit) { return "<font color=\"#b07444\">" + unit + "</font>"; }
+
+TEST_F(CliTest, ValuesFollowTheOptionOrAnEqualsSign) {
+    Write("a=b.txt", "AB");
+    Write("ab.txt", "AB");
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"--roll=1", "A"}, Last("A")},
+        {{"--roll", "1", "A"}, Last("A")},
+        {{"--primary=1", "A"}, "<font color=\"#0c3d31\">A</font>"},
+        // A short option takes its value from the next argument or joined to its letter.
+        {{"-i", Path("ab.txt")}, First("A") + Last("B")},
+        {{"-i" + Path("ab.txt").string()}, First("A") + Last("B")},
+        {{"--input", Path("ab.txt")}, First("A") + Last("B")},
+        {{"--input=" + Path("ab.txt").string()}, First("A") + Last("B")},
+        // The name ends at the first '=': the value may hold more of them.
+        {{"--input=" + Path("a=b.txt").string()}, First("A") + Last("B")},
+        // A value is the next argument whatever it looks like.
+        {{"--input", Path("ab.txt"), "--roll", "1"}, Last("A") + First("B")},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.front() << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args.front();
+    }
+    RunResult page = Run({"--page", "--back=255,0,1", "A"});
+    EXPECT_NE(page.out.find("<BODY BGCOLOR=\"#ff0001\">\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ProblemsNameTheOptionAsTyped) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--page=1", "A"}, "mirvo-cli: --page takes no value\n"},
+        {{"--bogus=3", "A"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
+        {{"--roll=x", "A"}, "mirvo-cli: --roll takes a whole number from 0 to 256, not 'x'\n"},
+        {{"-i"}, "mirvo-cli: -i needs a value\n"},
+        {{"--input"}, "mirvo-cli: --input needs a value\n"},
+        {{"-x", "A"}, "mirvo-cli: unknown option '-x' (try --help)\n"},
+        {{"-i", Path("none").string()},
+         "mirvo-cli: --input: cannot read '" + Path("none").string() +
+             "': No such file or directory\n"},
+        {{"-", "A"}, "mirvo-cli: give the text as TEXT or as input (--input, '-'), not both\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
+TEST_F(CliTest, TextWordsAreJoinedWithOneBlank) {
+    struct Case {
+        std::vector<std::string> words, same;
+    };
+    const Case cases[] = {
+        {{"A", "B"}, {"A B"}},
+        {{"A", "", "B"}, {"A  B"}},
+        // Options between the words still count as options; after -- everything is text.
+        {{"A", "--roll", "1", "B"}, {"--roll", "1", "A B"}},
+        {{"--", "-x", "--roll", "-"}, {"--", "-x --roll -"}},
+    };
+    for (const Case& c : cases) {
+        RunResult joined = Run(c.words);
+        EXPECT_EQ(joined.status, 0) << c.words.front();
+        EXPECT_NE(joined.out, "");
+        EXPECT_EQ(joined.out, Run(c.same).out) << c.words.front();
+    }
+}
+
+TEST_F(CliTest, InputsAreReadInOrderAsOneText) {
+    Write("a.txt", "A");
+    Write("b.txt", "B\n");
+    Write("a-line.txt", "A\n");
+    std::string a = Path("a.txt"), b = Path("b.txt"), aLine = Path("a-line.txt");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {{"-"}, "AB\n", First("A") + Last("B") + "\n"},
+        {{"-i", "-"}, "AB", First("A") + Last("B")},
+        {{"-i", a, "-i", b}, "", First("A") + Last("B") + "\n"},
+        {{"-i", b, "-i", a}, "", First("B") + Middle("\n") + Last("A")},
+        {{"-i", a, "-"}, "B", First("A") + Last("B")},
+        {{"-", "-i", a}, "B", First("B") + Last("A")},
+        // Only the end of the whole text loses its line end, not that of each file.
+        {{"--ignore-whitespace", "1", "-i", aLine, "-i", b}, "",
+         First("A") + "\n" + Last("B") + "\n"},
+        // Standard input is not read when files are given.
+        {{"-i", a}, "ignored", First("A")},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << c.args.back() << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args.back();
+    }
+}
+
+TEST_F(CliTest, OneFinalLineEndOfTheInputComesBackAfterTheOutput) {
+    struct Case {
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {"Hi", First("H") + Last("i")},
+        {"Hi\n", First("H") + Last("i") + "\n"},
+        {"Hi\r\n", First("H") + Last("i") + "\n"},
+        // Only one: the line end before it is text, and takes a colour.
+        {"Hi\n\n", First("H") + Middle("i") + Last("\n") + "\n"},
+        {"H\r\n\r\n", First("H") + Middle("\r") + Last("\n") + "\n"},
+        // A lone CR is no line end.
+        {"Hi\r", First("H") + Middle("i") + Last("\r")},
+        // Nothing visible is left: no output, and no line feed either.
+        {"\n", ""},
+        {"\r\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run({}, c.input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.expected) << c.input;
+    }
+    // A TEXT argument is taken as it stands.
+    EXPECT_EQ(Run({"Hi\n"}).out, First("H") + Middle("i") + Last("\n"));
+    // A page ends with a line feed of its own, and gets no second one.
+    std::string page = Run({"--page"}, "A\n").out;
+    const std::string end = First("A") + "</BODY>\n</HTML>\n";
+    ASSERT_GE(page.size(), end.size());
+    EXPECT_EQ(page.substr(page.size() - end.size()), end);
+}
+
+TEST_F(CliTest, PerLineStartsTheGradientAnewOnEachLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, expected;
+    };
+    const std::string ab = First("a") + Last("b"), cd = First("c") + Last("d");
+    const Case cases[] = {
+        {{"--per-line"}, "ab\ncd\n", ab + "\n" + cd + "\n"},
+        {{"--per-line"}, "ab\ncd", ab + "\n" + cd},
+        // CR LF stays between the lines; the final one comes back as LF.
+        {{"--per-line"}, "ab\r\ncd\r\n", ab + "\r\n" + cd + "\n"},
+        {{"--per-line"}, "ab\n\ncd\n", ab + "\n\n" + cd + "\n"},
+        // A line without visible units keeps its markup; one unit takes the first colour.
+        {{"--per-line"}, "ab\n<br>\nc", ab + "\n<br>\n" + First("c")},
+        {{"--per-line"}, "\n\n\n", ""},
+        {{"--per-line", "--ignore-whitespace", "1"}, " \n \n", ""},
+        {{"--per-line", "--", "ab"}, "", ab},
+        // Without it, one gradient runs over all lines.
+        {{}, "ab\ncd", First("a") + "<font color=\"#21663f\">b</font>" +
+                           "<font color=\"#74c65f\">\n</font>" +
+                           "<font color=\"#392060\">c</font>" + Last("d")},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.out, c.expected) << c.input;
+    }
+    std::string page = Run({"--per-line", "--page"}, "ab\ncd\n").out;
+    EXPECT_NE(page.find(">\n" + ab + "\n" + cd + "</BODY>\n"), std::string::npos) << page;
+}
+
+TEST_F(CliTest, AFullDiskIsAFailedWrite) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"-h"}, {"--version"}, {"A"}, {"--print-palette"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        RunResult r = Run(args, "", "/dev/full");
+        EXPECT_EQ(r.status, 1) << args.front();
+        EXPECT_EQ(r.err, "mirvo-cli: cannot write the output: No space left on device\n")
+            << args.front();
+    }
+}
+
+// The options the help shows, "--name" each, as its rows give them.
+std::vector<std::string> HelpOptions(const std::string& help) {
+    std::vector<std::string> names;
+    std::stringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        std::size_t at = line.find("--");
+        names.push_back(line.substr(at, line.find(' ', at) - at));
+    }
+    return names;
+}
+
+TEST_F(CliTest, HelpShowsEveryOptionAndFitsATerminal) {
+    RunResult help = Run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> names = HelpOptions(help.out);
+    for (const char* expected : {"--input", "--per-line", "--palette", "--apply", "--help", "--"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+    for (const std::string& name : names) {
+        RunResult r = Run({name, "--", "A"});
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << name << r.err;
+    }
+    std::stringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
