@@ -19,6 +19,7 @@
 #include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
+#include "palette/palette_operations.h"
 #include "palette/range_ops.h"
 #include "palette/stops.h"
 #include "persist/number_text.h"
@@ -95,40 +96,12 @@ Problem Unreadable(std::string_view option, const char* path, const char* reason
            (reason[0] ? reason : "read failed");
 }
 
-// The palette operations of the window's buttons, with the undo snapshot each takes there.
-struct PaletteOperation {
-    const char* name;
-    bool snapshotFirst;  // taken here; the others take their own or none
-    void (*apply)(AppState&);
-};
-
-const PaletteOperation kOperations[] = {
-    {"spread", false, SpreadRange},
-    {"mirror", false, [](AppState& app) { MirrorRange(app); }},
-    {"swap", false, SwapSelected},
-    {"copyover", false, CopyOverSelected},
-    {"undo", false, SwapWithUndo},
-    {"filter", false, SmoothPalette},
-    {"rnd", true, RandomFill},
-    {"lo", true, StretchLow},
-    {"hi", true, StretchHigh},
-    {"max", true, StretchFull},
-    {"negative", false, InvertPalette},
-    {"false", false, RotateChannels},
-    {"solarize", true, [](AppState& app) { MapChannelSum(app, Channel::Red, Channel::Blue); }},
-    {"pseudo", true, [](AppState& app) { MapChannelSum(app, Channel::Blue, Channel::Red); }},
-    {"antique", false, AntiqueTint},
-};
-
-Problem ParseOperations(const char* list, std::vector<const PaletteOperation*>& operations) {
+Problem ParseOperations(const char* list, std::vector<const PaletteOperationRow*>& operations) {
     std::string_view rest(list);
     while (true) {
         std::size_t comma = rest.find(',');
         std::string_view name = rest.substr(0, comma);
-        const PaletteOperation* found = nullptr;
-        for (const PaletteOperation& op : kOperations) {
-            if (name == op.name) found = &op;
-        }
+        const PaletteOperationRow* found = FindPaletteOperation(name);
         if (!found) return "--apply: unknown operation '" + std::string(name) + "'";
         operations.push_back(found);
         if (comma == std::string_view::npos) break;
@@ -174,7 +147,7 @@ struct Request {
     bool haveText = false;
     std::string text;                  // the TEXT words, joined with one blank
     std::vector<const char*> inputs;   // files in order; nullptr stands for standard input
-    std::vector<const PaletteOperation*> operations;
+    std::vector<const PaletteOperationRow*> operations;
     const char* savePalette = nullptr;
     PaletteSource source = PaletteSource::Default;
     std::vector<Rgb> stops;
@@ -196,6 +169,7 @@ struct OptionRow {
     int AppState::*setting = nullptr;
     int minimum = 0;
     int maximum = 0;
+    bool listsOperations = false;  // the help names the palette operations after its text
     bool Request::*flag = nullptr;
     OptionAction action = nullptr;
 };
@@ -315,9 +289,8 @@ const OptionRow kOptions[] = {
     {.longName = "page", .help = "write the whole preview page, not just the fragment",
      .flag = &Request::page},
     {.longName = "apply", .valueName = "OPS",
-     .help = "palette operations, comma-separated, applied in order:\n"
-             "spread mirror swap copyover undo filter rnd lo hi max\n"
-             "negative false solarize pseudo antique",
+     .help = "palette operations, comma-separated, applied in order:",
+     .listsOperations = true,
      .action = [](Request& request, std::string_view, const char* value) {
          return ParseOperations(value, request.operations);
      }},
@@ -348,6 +321,26 @@ const OptionRow kOptions[] = {
 
 // The options' column: two blanks, the names and the value, padded to where the help starts.
 constexpr std::size_t kHelpColumn = 26;
+constexpr std::size_t kHelpWidth = 80;
+
+// The names of the palette operations, filled into lines of the help's width.
+std::string OperationNames() {
+    std::string names;
+    std::size_t column = kHelpColumn;
+    for (const PaletteOperationRow& operation : kPaletteOperations) {
+        std::size_t length = std::strlen(operation.name);
+        if (column > kHelpColumn && column + 1 + length > kHelpWidth) {
+            names += '\n';
+            column = kHelpColumn;
+        } else if (column > kHelpColumn) {
+            names += ' ';
+            ++column;
+        }
+        names += operation.name;
+        column += length;
+    }
+    return names;
+}
 
 std::string HelpText() {
     std::string help = kHelpHead;
@@ -358,9 +351,11 @@ std::string HelpText() {
         if (row.valueName) names += std::string(" ") + row.valueName;
         names.resize(std::max(names.size() + 1, kHelpColumn), ' ');
         help += names;
-        for (const char* c = row.help; *c; ++c) {
-            help += *c;
-            if (*c == '\n') help.append(kHelpColumn, ' ');
+        std::string text = row.help;
+        if (row.listsOperations) text += "\n" + OperationNames();
+        for (char c : text) {
+            help += c;
+            if (c == '\n') help.append(kHelpColumn, ' ');
         }
         help += '\n';
     }
@@ -645,9 +640,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    for (const PaletteOperation* op : options.operations) {
-        if (op->snapshotFirst) SnapshotUndo(app);
-        op->apply(app);
+    for (const PaletteOperationRow* operation : options.operations) {
+        RunPaletteOperation(app, *operation);
     }
 
     if (options.savePalette) {

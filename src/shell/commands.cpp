@@ -6,10 +6,10 @@
 #include "shell.h"
 #include "info_dialogs.h"
 #include "deliver.h"
-#include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
 #include "palette/range_ops.h"
+#include "palette/palette_operations.h"
 #include "palette_commands.h"
 #include "recent_menu.h"
 #include "platform.h"
@@ -20,18 +20,6 @@ namespace {
 template <void (*Operation)(AppState&)>
 bool Run(AppState& app, int) {
     Operation(app);
-    return true;
-}
-
-bool Mirror(AppState& app, int) { return MirrorRange(app); }
-
-bool Solarize(AppState& app, int) {
-    MapChannelSum(app, Channel::Red, Channel::Blue);
-    return true;
-}
-
-bool Pseudo(AppState& app, int) {
-    MapChannelSum(app, Channel::Blue, Channel::Red);
     return true;
 }
 
@@ -87,33 +75,41 @@ bool Recent(AppState& app, int commandId) {
 using S = SnapshotRule;
 using R = RedrawRule;
 
+// The row of a button that runs the palette operation of that name. A wrong name does not
+// compile.
+consteval CommandRow PaletteButton(int id, std::string_view name, RedrawRule redraw = R::Always) {
+    const PaletteOperationRow* operation = FindPaletteOperation(name);
+    if (!operation) throw "no palette operation of that name";
+    return {id, id, operation->snapshot, nullptr, redraw, operation};
+}
+
 }  // namespace
 
 const CommandRow kCommands[] = {
-    {IDC_SPREAD, IDC_SPREAD, S::Operation, Run<SpreadRange>, R::Always},
+    PaletteButton(IDC_SPREAD, "spread"),
     {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Never},
-    {IDC_SWAP, IDC_SWAP, S::None, Run<SwapSelected>, R::Always},
-    {IDC_UNDO, IDC_UNDO, S::None, Run<SwapWithUndo>, R::Always},
+    PaletteButton(IDC_SWAP, "swap"),
+    PaletteButton(IDC_UNDO, "undo"),
     {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, S::None,
      ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, R::Never},
     {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, S::None,
      ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, R::Never},
     // Mirror takes its snapshot only when it acts.
-    {IDC_MIRROR, IDC_MIRROR, S::Operation, Mirror, R::WhenActed},
+    PaletteButton(IDC_MIRROR, "mirror", R::WhenActed),
     {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, S::None, Export<0>, R::Never},
     {IDC_SMOOTH, IDC_SMOOTH, S::None, ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, R::Never},
-    {IDC_FILTER, IDC_FILTER, S::Operation, Run<SmoothPalette>, R::Always},
-    {IDC_RND, IDC_RND, S::Dispatcher, Run<RandomFill>, R::Always},
-    {IDC_LO, IDC_LO, S::Dispatcher, Run<StretchLow>, R::Always},
-    {IDC_HI, IDC_HI, S::Dispatcher, Run<StretchHigh>, R::Always},
-    {IDC_MAX, IDC_MAX, S::Dispatcher, Run<StretchFull>, R::Always},
+    PaletteButton(IDC_FILTER, "filter"),
+    PaletteButton(IDC_RND, "rnd"),
+    PaletteButton(IDC_LO, "lo"),
+    PaletteButton(IDC_HI, "hi"),
+    PaletteButton(IDC_MAX, "max"),
     {IDC_PREVIEW, IDC_PREVIEW, S::None, Export<1>, R::Never},
-    {IDC_COPYOVER, IDC_COPYOVER, S::Operation, Run<CopyOverSelected>, R::Always},
-    {IDC_NEGATIVE, IDC_NEGATIVE, S::None, Run<InvertPalette>, R::Always},
-    {IDC_FALSE, IDC_FALSE, S::None, Run<RotateChannels>, R::Always},
-    {IDC_SOLARIZE, IDC_SOLARIZE, S::Dispatcher, Solarize, R::Always},
-    {IDC_PSEUDO, IDC_PSEUDO, S::Dispatcher, Pseudo, R::Always},
-    {IDC_ANTIQUE, IDC_ANTIQUE, S::None, Run<AntiqueTint>, R::Always},
+    PaletteButton(IDC_COPYOVER, "copyover"),
+    PaletteButton(IDC_NEGATIVE, "negative"),
+    PaletteButton(IDC_FALSE, "false"),
+    PaletteButton(IDC_SOLARIZE, "solarize"),
+    PaletteButton(IDC_PSEUDO, "pseudo"),
+    PaletteButton(IDC_ANTIQUE, "antique"),
     {IDM_EXIT, IDM_EXIT, S::None, Exit, R::Never},
     // The snapshot comes before the dialog, so a cancelled Load still replaces it.
     {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, S::Dispatcher, Run<LoadPaletteCommand>, R::Always},
@@ -139,7 +135,8 @@ bool OnCommand(AppState& app, int commandId) {
     const CommandRow* command = FindCommand(commandId & 0xFFFF);
     if (!command) return false;
     if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
-    bool acted = command->action(app, commandId & 0xFFFF);
+    bool acted = command->operation ? command->operation->apply(app)
+                                    : command->action(app, commandId & 0xFFFF);
     if (command->redraw == RedrawRule::Always ||
         (command->redraw == RedrawRule::WhenActed && acted))
         RedrawAll();

@@ -2,26 +2,24 @@
 #pragma once
 
 #include "app_state.h"
+#include "palette/palette_operations.h"
 
 // Invalidates the whole client area of the main window, without erasing the background.
 void RedrawAll();
 
-// Who takes the undo snapshot of a command.
-enum class SnapshotRule {
-    None,
-    Dispatcher,  // OnCommand takes it just before the action
-    Operation,   // the operation takes it itself, before its first change
-};
+// The snapshot rule Dispatcher means that OnCommand takes it, just before the action.
 enum class RedrawRule { Never, Always, WhenActed };
 
 // One row per command id range (first..last, both included). The action returns whether it
-// acted; only Mirror can decline.
+// acted; only Mirror can decline. A palette button's row runs its operation instead, and
+// has the operation's snapshot rule.
 struct CommandRow {
     int first;
     int last;
     SnapshotRule snapshot;
     bool (*action)(AppState& app, int commandId);
     RedrawRule redraw;
+    const PaletteOperationRow* operation = nullptr;
 };
 extern const CommandRow kCommands[];
 extern const int kCommandCount;

@@ -428,8 +428,10 @@ TEST_F(CliTest, HelpShowsEveryOptionAndFitsATerminal) {
     for (const char* expected : {"--input", "--per-line", "--palette", "--apply", "--help", "--"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
+    // Each given a value (a path in the test's folder), which a switch refuses; but none is
+    // unknown to the parser.
     for (const std::string& name : names) {
-        RunResult r = Run({name, "--", "A"});
+        RunResult r = Run({name + "=" + Path("value").string(), "A"});
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << name << r.err;
     }
     std::stringstream lines(help.out);
@@ -462,6 +464,8 @@ TEST_F(CliTest, PrintPaletteShowsEveryEntryAfterTheOperations) {
         // The random fill's generator is where it was today: the second fill is the same.
         {{"--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
         {{"--preset", "random", "--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
+        // Rnd's snapshot is taken for it, so undo goes back to the negated palette.
+        {{"--apply", "negative,rnd,undo"}, "0 23 235 233", "255 119 207 79"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -87,6 +87,20 @@ TEST_P(PaletteCommandTest, RunsItsOperationWithItsSnapshotAndRepaintRules) {
 INSTANTIATE_TEST_SUITE_P(Commands, PaletteCommandTest, testing::ValuesIn(kPaletteCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// mirvo-cli --apply runs the same rows: each operation is one button's, and only one's.
+TEST(Commands, EveryPaletteOperationIsTheCommandOfOneButton) {
+    for (const PaletteOperationRow& operation : kPaletteOperations) {
+        int buttons = 0;
+        for (int i = 0; i < kCommandCount; ++i) {
+            if (kCommands[i].operation == &operation) {
+                ++buttons;
+                EXPECT_EQ(kCommands[i].snapshot, operation.snapshot) << operation.name;
+            }
+        }
+        EXPECT_EQ(buttons, 1) << operation.name;
+    }
+}
+
 TEST(Commands, UndoExchangesPaletteAndSnapshotAndTwiceRestores) {
     auto app = MakeApp();
     EXPECT_TRUE(OnCommand(*app, IDC_UNDO));

@@ -1,0 +1,72 @@
+// The palette operations behind the window's buttons and mirvo-cli --apply: one row each,
+// with its name and who takes the undo snapshot before it.
+#pragma once
+
+#include <string_view>
+
+#include "app_state.h"
+#include "palette/filters.h"
+#include "palette/palette.h"
+#include "palette/range_ops.h"
+
+// Who takes the undo snapshot of an operation or a command.
+enum class SnapshotRule {
+    None,
+    Dispatcher,  // the caller takes it just before the operation
+    Operation,   // the operation takes it itself, before its first change
+};
+
+struct PaletteOperationRow {
+    const char* name;  // the word mirvo-cli --apply takes
+    SnapshotRule snapshot;
+    bool (*apply)(AppState& app);  // returns whether it acted; only Mirror can decline
+};
+
+namespace palette_operations {
+template <void (*Operation)(AppState&)>
+bool Acts(AppState& app) {
+    Operation(app);
+    return true;
+}
+template <Channel Low, Channel High>
+bool MapsChannelSum(AppState& app) {
+    MapChannelSum(app, Low, High);
+    return true;
+}
+}  // namespace palette_operations
+
+// In the order mirvo-cli's help lists them. Visible here so that the shell's command table
+// can name its rows' operations and be checked while it compiles.
+inline constexpr PaletteOperationRow kPaletteOperations[] = {
+    {"spread", SnapshotRule::Operation, palette_operations::Acts<SpreadRange>},
+    {"mirror", SnapshotRule::Operation, MirrorRange},
+    {"swap", SnapshotRule::None, palette_operations::Acts<SwapSelected>},
+    {"copyover", SnapshotRule::Operation, palette_operations::Acts<CopyOverSelected>},
+    {"undo", SnapshotRule::None, palette_operations::Acts<SwapWithUndo>},
+    {"filter", SnapshotRule::Operation, palette_operations::Acts<SmoothPalette>},
+    {"rnd", SnapshotRule::Dispatcher, palette_operations::Acts<RandomFill>},
+    {"lo", SnapshotRule::Dispatcher, palette_operations::Acts<StretchLow>},
+    {"hi", SnapshotRule::Dispatcher, palette_operations::Acts<StretchHigh>},
+    {"max", SnapshotRule::Dispatcher, palette_operations::Acts<StretchFull>},
+    {"negative", SnapshotRule::None, palette_operations::Acts<InvertPalette>},
+    {"false", SnapshotRule::None, palette_operations::Acts<RotateChannels>},
+    {"solarize", SnapshotRule::Dispatcher,
+     palette_operations::MapsChannelSum<Channel::Red, Channel::Blue>},
+    {"pseudo", SnapshotRule::Dispatcher,
+     palette_operations::MapsChannelSum<Channel::Blue, Channel::Red>},
+    {"antique", SnapshotRule::None, palette_operations::Acts<AntiqueTint>},
+};
+
+// The row of that name, or nullptr.
+constexpr const PaletteOperationRow* FindPaletteOperation(std::string_view name) {
+    for (const PaletteOperationRow& row : kPaletteOperations) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+// Takes the snapshot that the row leaves to its caller, then runs the operation.
+inline bool RunPaletteOperation(AppState& app, const PaletteOperationRow& operation) {
+    if (operation.snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
+    return operation.apply(app);
+}
