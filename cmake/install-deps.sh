@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386
   xvfb xauth xdotool xclip imagemagick
   strace
+  groff-base man-db zsh
 )
 
 missing=()

@@ -1,8 +1,4 @@
 // mirvo-cli run as a separate process: output, exit status and error lines.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,25 +18,11 @@
 #include "palette/presets.h"
 #include "palette/range_ops.h"
 #include "palette/stops.h"
-
-extern char** environ;
+#include "support/run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -63,31 +45,7 @@ protected:
     // the test's folder unless outputPath names another.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& outputPath = "") const {
-        Write("stdin", input);
-        std::string cli = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
-        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
-        const std::string& target = outputPath.empty() ? out : outputPath;
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        RunResult result;
-        if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = outputPath.empty() ? ReadFile(out) : "";
-        result.err = ReadFile(err);
-        return result;
+        return RunProcess(std::string(MIRVO_BIN_DIR) + "/mirvo-cli", args, dir_, input, outputPath);
     }
 
     fs::path dir_;
