@@ -28,17 +28,29 @@ struct TempInput {
     ~TempInput() { fs::remove(path); }
 };
 
-const fs::path& InputFile() {
-    static const TempInput input{[] {
-        fs::path p = fs::temp_directory_path() / ("mirvo-cli-bench-" + std::to_string(getpid()) + ".txt");
-        const std::string unit = "Gradient <b>text</b> &amp; caf\xc3\xa9 \xe2\x82\xac 42; ";
+TempInput MakeInput(const std::string& name, const std::string& unit) {
+    fs::path p = fs::temp_directory_path() /
+                 ("mirvo-cli-bench-" + std::to_string(getpid()) + "-" + name + ".txt");
+    {
         std::ofstream out(p, std::ios::binary);
         std::string block;
         while (block.size() < (1u << 20)) block += unit;
         block.resize(1u << 20);
         for (std::size_t written = 0; written < kInputBytes; written += block.size()) out << block;
-        return p;
-    }()};
+    }
+    return TempInput{p};
+}
+
+const fs::path& InputFile() {
+    static const TempInput input =
+        MakeInput("text", "Gradient <b>text</b> &amp; caf\xc3\xa9 \xe2\x82\xac 42; ");
+    return input.path;
+}
+
+// The same mix in lines of 68 bytes, for --per-line.
+const fs::path& LinesFile() {
+    static const TempInput input =
+        MakeInput("lines", "Gradient <b>text</b> &amp; caf\xc3\xa9 \xe2\x82\xac 42; more words\n");
     return input.path;
 }
 
@@ -65,7 +77,8 @@ long RunCli(const std::vector<std::string>& args, const fs::path& input) {
 }
 
 void CliOnFile(benchmark::State& state, std::vector<std::string> args) {
-    const fs::path& input = InputFile();
+    const bool perLine = std::find(args.begin(), args.end(), "--per-line") != args.end();
+    const fs::path& input = perLine ? LinesFile() : InputFile();
     long peak = 0;
     for (auto _ : state) {
         long run = RunCli(args, input);
@@ -83,6 +96,8 @@ void CliOnFile(benchmark::State& state, std::vector<std::string> args) {
 BENCHMARK_CAPTURE(CliOnFile, smooth_100MB, std::vector<std::string>{})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(CliOnFile, stepped_100MB, std::vector<std::string>{"--smooth", "0"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(CliOnFile, per_line_100MB, std::vector<std::string>{"--per-line"})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

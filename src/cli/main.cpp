@@ -520,27 +520,20 @@ bool WriteAll(const char* data, std::size_t length) {
     return std::fwrite(data, 1, length, stdout) == length;
 }
 
-// A stretch of the text that one gradient runs over, and the line end that follows it
-// (empty for the last one).
-struct Stretch {
-    std::string_view text;
-    std::string_view lineEnd;
-};
-
-// The whole text as one stretch, or with perLine each line as one, split after each LF; a CR
-// before the LF belongs to the line end.
-std::vector<Stretch> SplitText(std::string_view text, bool perLine) {
-    if (!perLine) return {{text, {}}};
-    std::vector<Stretch> stretches;
-    while (true) {
+// The stretches of the text that one gradient each runs over: the whole text, or with
+// perLine each line, split after each LF (a CR before the LF belongs to the line end). Calls
+// visit(stretch, lineEnd) for each in order, the last with an empty line end, until it
+// returns false; returns whether all were visited.
+template <typename Visit>
+bool ForEachStretch(std::string_view text, bool perLine, Visit visit) {
+    while (perLine) {
         std::size_t feed = text.find('\n');
         if (feed == std::string_view::npos) break;
         std::size_t end = (feed > 0 && text[feed - 1] == '\r') ? feed - 1 : feed;
-        stretches.push_back({text.substr(0, end), text.substr(end, feed + 1 - end)});
+        if (!visit(text.substr(0, end), text.substr(end, feed + 1 - end))) return false;
         text.remove_prefix(feed + 1);
     }
-    stretches.push_back({text, {}});
-    return stretches;
+    return visit(text, std::string_view());
 }
 
 // The colouring pass goes to standard output in pieces, so that the output never has to be
@@ -563,22 +556,29 @@ bool WriteColoured(AppState& app, std::string_view text, long long count, std::v
 // the input, comes back after the fragment; a page ends in one of its own.
 bool RenderToStandardOutput(AppState& app, std::string_view text, const Request& request,
                             bool lineEnd) {
-    std::vector<Stretch> stretches = SplitText(text, request.perLine);
-    std::vector<long long> counts;
-    long long total = 0;
-    for (const Stretch& stretch : stretches) {
-        counts.push_back(CountVisibleUnits(app, stretch.text.data(), stretch.text.size()));
-        total += counts.back();
-    }
-    if (total == 0) return true;
+    // Count up to the first stretch with visible units; its count serves the colouring too,
+    // so that the whole text is counted once.
+    std::size_t firstVisible = 0;
+    long long firstCount = 0;
+    ForEachStretch(text, request.perLine, [&](std::string_view stretch, std::string_view) {
+        firstCount = CountVisibleUnits(app, stretch.data(), stretch.size());
+        if (firstCount == 0) ++firstVisible;
+        return firstCount == 0;
+    });
+    if (firstCount == 0) return true;
 
     std::vector<char> out;
     if (request.page) WritePreviewPageHead(app, stdout);
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < stretches.size(); ++i) {
-        ok = WriteColoured(app, stretches[i].text, counts[i], out) &&
-             WriteAll(stretches[i].lineEnd.data(), stretches[i].lineEnd.size());
-    }
+    std::size_t index = 0;
+    bool ok = ForEachStretch(text, request.perLine, [&](std::string_view stretch,
+                                                        std::string_view end) {
+        long long count = index < firstVisible    ? 0
+                          : index == firstVisible ? firstCount
+                                                  : CountVisibleUnits(app, stretch.data(),
+                                                                      stretch.size());
+        ++index;
+        return WriteColoured(app, stretch, count, out) && WriteAll(end.data(), end.size());
+    });
     if (ok && lineEnd && !request.page) ok = WriteAll("\n", 1);
     if (ok && request.page) WritePreviewPageTail(stdout);
     ok = !std::ferror(stdout) && ok;
