@@ -172,11 +172,19 @@ TEST(Completion, ZshOffersOptionsTheirValuesAndFiles) {
     }
 }
 
+// Installs the build with this prefix. Naming the component (all rules have the default one)
+// gives the install its own manifest, so that the build's install_manifest.txt, which an
+// uninstall reads, stays that of the last real install.
+RunResult Install(const fs::path& folder, const std::string& prefix, const std::string& destdir = "") {
+    return RunProcess("env", {"DESTDIR=" + destdir, MIRVO_CMAKE_COMMAND, "--install",
+                              MIRVO_BUILD_DIR, "--component", "Unspecified", "--prefix", prefix},
+                      folder);
+}
+
 TEST(Install, PutsThePagesAndCompletionsInTheStandardFolders) {
     TempFolder folder("mirvo-docs-test");
     const std::string prefix = folder / "prefix";
-    RunResult install = RunProcess(MIRVO_CMAKE_COMMAND,
-                                   {"--install", MIRVO_BUILD_DIR, "--prefix", prefix}, folder.path);
+    RunResult install = Install(folder.path, prefix);
     ASSERT_EQ(install.status, 0) << install.err;
     std::vector<std::string> expected = {
         "bin/mirvo-cli",
@@ -189,6 +197,18 @@ TEST(Install, PutsThePagesAndCompletionsInTheStandardFolders) {
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + path)) << path;
     }
     EXPECT_EQ(ReadAll(prefix + "/share/man/man1/mirvo-cli.1"), ReadAll(kDocs + "/mirvo-cli.1"));
+}
+
+// A package installs under /usr, where Debian's zsh looks for packages' completions in a
+// folder of its own.
+TEST(Install, UnderUsrPutsTheZshCompletionWhereDebiansZshLooks) {
+    TempFolder folder("mirvo-docs-test");
+    const std::string root = folder / "root";
+    RunResult install = Install(folder.path, "/usr", root);
+    ASSERT_EQ(install.status, 0) << install.err;
+    EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/zsh/vendor-completions/_mirvo-cli"));
+    EXPECT_FALSE(fs::exists(root + "/usr/share/zsh/site-functions"));
+    EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/bash-completion/completions/mirvo-cli"));
 }
 
 }  // namespace
