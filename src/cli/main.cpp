@@ -214,9 +214,10 @@ const OptionRow kOptions[] = {
     // Stops and presets replace the palette once every option is read, so that
     // --perceptual counts wherever it stands; the range they set is set in order.
     {.longName = "colors", .valueName = "C1,C2[,...]",
-     .help = "2 to 16 gradient stops, placed evenly on entries 0..255\n"
-             "and joined as Spread joins two entries; the range becomes\n"
-             "0..255. A colour is #rrggbb, rrggbb, #rgb or a CSS name",
+     .help = "2 to 16 gradient stops, placed evenly on entries\n"
+             "0..255 and joined as Spread joins two entries; the\n"
+             "range becomes 0..255. A colour is #rrggbb, rrggbb,\n"
+             "#rgb or a CSS name",
      .action = [](Request& request, std::string_view, const char* value) {
          Problem problem = ParseStops(value, request.stops);
          if (!problem.empty()) return problem;
@@ -227,8 +228,8 @@ const OptionRow kOptions[] = {
      }},
     {.longName = "preset", .valueName = "NAME",
      .help = "a built-in palette (see --list-presets); the range\n"
-             "becomes 0..255. Without --palette, --settings, --colors\n"
-             "or --preset the palette is the rainbow preset",
+             "becomes 0..255. Without --palette, --settings,\n"
+             "--colors or --preset the palette is the rainbow preset",
      .action = [](Request& request, std::string_view, const char* value) {
          request.preset = FindPreset(value);
          if (!request.preset)
@@ -244,8 +245,8 @@ const OptionRow kOptions[] = {
          return Problem();
      }},
     {.longName = "perceptual", .valueName = "0|1",
-     .help = "join stops, presets and spread in OKLab (default 0); give\n"
-             "it before a --palette of fewer than 256 colours",
+     .help = "join stops, presets and spread in OKLab (default 0);\n"
+             "give it before a --palette of fewer than 256 colours",
      .setting = &AppState::perceptualSpread, .minimum = 0, .maximum = 1},
     {.longName = "primary", .valueName = "N",
      .help = "first end of the range, entry 0..255 (default 0)",
@@ -295,8 +296,8 @@ const OptionRow kOptions[] = {
          return ParseOperations(value, request.operations);
      }},
     {.longName = "save-palette", .valueName = "FILE",
-     .help = "write the palette (after --apply) to FILE, in the format\n"
-             "its extension names (.tfp for any other)",
+     .help = "write the palette (after --apply) to FILE, in the\n"
+             "format its extension names (.tfp for any other)",
      .action = [](Request& request, std::string_view, const char* value) {
          request.savePalette = value;
          return Problem();

@@ -185,10 +185,10 @@ TEST_F(CliTest, UnknownOptionsSayTheyAreUnknown) {
     }
 }
 
-// The start-up palette's colours at the ends of the range and, for three units, between.
-std::string First(const std::string& unit) { return "<font color=\"#000002\">" + unit + "</font>"; }
-std::string Middle(const std::string& unit) { return "<font color=\"#74c65f\">" + unit + "</font>"; }
-std::string Last(const std::string& unit) { return "<font color=\"#b07444\">" + unit + "</font>"; }
+// The rainbow preset's colours at the ends of the range and, for three units, between.
+std::string First(const std::string& unit) { return "<font color=\"#e81416\">" + unit + "</font>"; }
+std::string Middle(const std::string& unit) { return "<font color=\"#7ac314\">" + unit + "</font>"; }
+std::string Last(const std::string& unit) { return "<font color=\"#8830b0\">" + unit + "</font>"; }
 
 TEST_F(CliTest, ValuesFollowTheOptionOrAnEqualsSign) {
     Write("a=b.txt", "AB");
@@ -200,7 +200,7 @@ TEST_F(CliTest, ValuesFollowTheOptionOrAnEqualsSign) {
     const Case cases[] = {
         {{"--roll=1", "A"}, Last("A")},
         {{"--roll", "1", "A"}, Last("A")},
-        {{"--primary=1", "A"}, "<font color=\"#0c3d31\">A</font>"},
+        {{"--primary=1", "A"}, "<font color=\"#e81716\">A</font>"},
         // A short option takes its value from the next argument or joined to its letter.
         {{"-i", Path("ab.txt")}, First("A") + Last("B")},
         {{"-i" + Path("ab.txt").string()}, First("A") + Last("B")},
@@ -342,9 +342,8 @@ TEST_F(CliTest, PerLineStartsTheGradientAnewOnEachLine) {
         {{"--per-line", "--ignore-whitespace", "1"}, " \n \n", ""},
         {{"--per-line", "--", "ab"}, "", ab},
         // Without it, one gradient runs over all lines.
-        {{}, "ab\ncd", First("a") + "<font color=\"#21663f\">b</font>" +
-                           "<font color=\"#74c65f\">\n</font>" +
-                           "<font color=\"#392060\">c</font>" + Last("d")},
+        {{}, "ab\ncd", First("a") + "<font color=\"#fdc619\">b</font>" + Middle("\n") +
+                           "<font color=\"#495ac2\">c</font>" + Last("d")},
     };
     for (const Case& c : cases) {
         RunResult r = Run(c.args, c.input);
@@ -357,7 +356,7 @@ TEST_F(CliTest, PerLineStartsTheGradientAnewOnEachLine) {
 
 TEST_F(CliTest, AFullDiskIsAFailedWrite) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--help"}, {"-h"}, {"--version"}, {"A"}, {"--print-palette"},
+        {"--help"}, {"-h"}, {"--version"}, {"--list-presets"}, {"A"}, {"--print-palette"},
     };
     for (const std::vector<std::string>& args : cases) {
         RunResult r = Run(args, "", "/dev/full");
@@ -603,7 +602,7 @@ TEST_F(CliTest, SavedPalettesTakeTheFormatTheirNameGives) {
         const std::string path = Path(c.name);
         RunResult r = Run({"--save-palette", path, "--print-palette"});
         ASSERT_EQ(r.status, 0) << c.name;
-        const std::string bytes = ReadFile(path);
+        const std::string bytes = ReadAll(path);
         EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
         if (c.size) {
             EXPECT_EQ(bytes.size(), c.size) << c.name;

@@ -100,7 +100,7 @@ TEST(Completion, BashOffersOptionsTheirValuesAndFiles) {
     };
     const Case cases[] = {
         {{"mirvo-cli", "--pri"}, "--primary --print-palette "},
-        {{"mirvo-cli", "--per"}, "--per-line "},
+        {{"mirvo-cli", "--per-"}, "--per-line "},
         {{"mirvo-cli", "--smooth", ""}, "0 1 "},
         // bash splits --smooth=1 into "--smooth", "=" and "1".
         {{"mirvo-cli", "--smooth", "=", ""}, "0 1 "},
@@ -159,7 +159,7 @@ TEST(Completion, ZshOffersOptionsTheirValuesAndFiles) {
     const Case cases[] = {
         // Two candidates: both are listed with what they do.
         {"mirvo-cli --pri", {"--primary", "first end of the range", "--print-palette"}},
-        {"mirvo-cli --per", {"mirvo-cli --per-line"}},
+        {"mirvo-cli --per-", {"mirvo-cli --per-line"}},
         {"mirvo-cli --apply=spread,mi", {"spread,mirror"}},
         {"mirvo-cli --smooth ", {"0  1"}},
         {"mirvo-cli -i " + (folder / "no"), {folder / "notes.txt"}},
