@@ -48,14 +48,15 @@ start)
   [[ -s "$state/display.raw" ]] || { echo "Xvfb did not start"; cat "$state/xvfb.log"; stop_all; exit 1; }
   tr -dc '0-9' <"$state/display.raw" >"$state/display"
 
-  # The stand-in browser: records its arguments and a copy of the page it was given.
+  # The stand-in browser: records its arguments and a copy of the page it was given. The
+  # copy comes first: a scenario that sees the log line reads the page at once.
   cat >"$state/bin/standin-browser" <<'BROWSER'
 #!/bin/sh
-for arg in "$@"; do printf '%s\n' "$arg"; done >>"$MIRVO_TEST_STATE/browser.log"
 for arg in "$@"; do
   file=${arg#file://}
   [ -f "$file" ] && cp "$file" "$MIRVO_TEST_STATE/browser-page.html"
 done
+for arg in "$@"; do printf '%s\n' "$arg"; done >>"$MIRVO_TEST_STATE/browser.log"
 exit 0
 BROWSER
   chmod +x "$state/bin/standin-browser"
