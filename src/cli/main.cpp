@@ -47,7 +47,7 @@ constexpr const char* kHelpTail =
     "An option's value follows it as the next argument or after '=': --roll=3.\n"
     "One final line end of standard input or the files (LF or CR LF) is left out of\n"
     "the text, and the output then ends with a line feed.\n"
-    "Without TEXT, standard input is the text; when standard input is a terminal or\n"
+    "Without TEXT or --input, standard input is the text; when it is a terminal or\n"
     "empty, the text that --settings loaded is.\n"
     "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
     "allowed before and after, as in the settings file.\n"

@@ -292,6 +292,31 @@ TEST_F(CliTest, InputsAreReadInOrderAsOneText) {
     }
 }
 
+// The text a settings file holds stands in only for standard input that is empty (or a
+// terminal); files named with --input are the text even when empty.
+TEST_F(CliTest, InputComesBeforeTheSettingsText) {
+    Write("settings.ini", "[Mirvo]\r\nLastHTML=Z\r\n");
+    Write("a.txt", "A\n");
+    Write("empty.txt", "");
+    const std::string ini = Path("settings.ini");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, sameAsText, after;
+    };
+    const Case cases[] = {
+        {{"--settings", ini}, "", "Z", ""},
+        {{"--settings", ini}, "B\n", "B", "\n"},
+        {{"--settings", ini, "-"}, "B", "B", ""},
+        {{"--settings", ini, "-i", Path("a.txt")}, "", "A", "\n"},
+        {{"--settings", ini, "-i", Path("empty.txt")}, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << c.args.back() << r.err;
+        EXPECT_EQ(r.out, Run({"--settings", ini, c.sameAsText}).out + c.after) << c.args.back();
+    }
+}
+
 TEST_F(CliTest, OneFinalLineEndOfTheInputComesBackAfterTheOutput) {
     struct Case {
         std::string input, expected;
