@@ -67,25 +67,82 @@ inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t ava
     return Utf8CharLength(p, available, more);
 }
 
-// One colouring pass over one piece, with the scanner held in a local copy so that the
-// compiler can keep it in registers while the output is written through a char pointer.
-class PieceWriter {
+// The fragment's bytes, written through a char pointer into the caller's buffer.
+class FragmentOutput {
 public:
-    PieceWriter(AppState& app, ColouringPass& pass, char* out)
-        : app_(app), pass_(pass), scanner_(app.scanner), palette_(app.displayPalette.entries),
-          ignoreSpaces_(app.ignoreSpaces), smooth_(app.smooth != 0), utf8_(app.utf8Text != 0),
-          out_(out), start_(out) {
+    FragmentOutput(const ColouringPass& pass, char* out) : out_(out), start_(out) {
         std::memcpy(open_, "<font color=\"#000000\">", kOpenLength);
         open_[5] = pass.separator;
     }
 
+    std::size_t Written() const { return std::size_t(out_ - start_); }
+
+    void Element(Rgb colour, const unsigned char* text, std::size_t n) {
+        // The fixed tag first, then its digits over it: patching the template and copying
+        // it out would read back bytes just stored, which the processor cannot forward.
+        std::memcpy(out_, open_, kOpenLength);
+        std::memcpy(out_ + kHexAt, kHex.pair[colour.red], 2);
+        std::memcpy(out_ + kHexAt + 2, kHex.pair[colour.green], 2);
+        std::memcpy(out_ + kHexAt + 4, kHex.pair[colour.blue], 2);
+        out_ += kOpenLength;
+        if (n == 1) {
+            *out_++ = char(text[0]);
+        } else {
+            std::memcpy(out_, text, n);
+            out_ += n;
+        }
+        std::memcpy(out_, kClose, kCloseLength);
+        out_ += kCloseLength;
+    }
+
+    void Copy(const unsigned char* bytes, std::size_t n, bool) {
+        std::memcpy(out_, bytes, n);
+        out_ += n;
+    }
+
+private:
+    char* out_;
+    char* const start_;
+    char open_[kOpenLength];
+};
+
+// The same pass handed to a caller unit by unit, for views that show the colours.
+class SinkOutput {
+public:
+    SinkOutput(const ColouringPass&, UnitSink& sink) : sink_(sink) {}
+
+    std::size_t Written() const { return 0; }
+
+    void Element(Rgb colour, const unsigned char* text, std::size_t n) {
+        sink_.Unit(reinterpret_cast<const char*>(text), n, colour);
+    }
+    void Copy(const unsigned char* bytes, std::size_t n, bool tag) {
+        if (n > 0) sink_.Uncoloured(reinterpret_cast<const char*>(bytes), n, tag);
+    }
+
+private:
+    UnitSink& sink_;
+};
+
+// One colouring pass over one piece, with the scanner held in a local copy so that the
+// compiler can keep it in registers while the output goes out through Output.
+template <typename Output>
+class PieceWriter {
+public:
+    template <typename Destination>
+    PieceWriter(AppState& app, ColouringPass& pass, Destination& destination)
+        : app_(app), pass_(pass), scanner_(app.scanner), palette_(app.displayPalette.entries),
+          ignoreSpaces_(app.ignoreSpaces), smooth_(app.smooth != 0), utf8_(app.utf8Text != 0),
+          output_(pass, destination) {}
+
     ~PieceWriter() { app_.scanner = scanner_; }
 
     bool Utf8() const { return utf8_; }
-    std::size_t Written() const { return std::size_t(out_ - start_); }
+    std::size_t Written() const { return output_.Written(); }
 
     // One character: its first byte decides the class, all its bytes go out together.
     void Character(const unsigned char* c, std::size_t n) {
+        const int wasInTag = scanner_.inTag;
         const int visible = CompletesUnit(scanner_, ignoreSpaces_, c[0]);
         if (visible) {
             const Rgb colour = NextColour();
@@ -100,7 +157,8 @@ public:
         } else if (scanner_.entityState == InEntity) {
             CollectEntityChar(c, n);
         } else {
-            Copy(c, n);
+            // A tag's bytes run from its "<" (which sets inTag) to its ">" (which clears it).
+            Copy(c, n, wasInTag || scanner_.inTag);
         }
     }
 
@@ -109,7 +167,7 @@ public:
     void FlushOpenEntity() {
         if (scanner_.entityState != InEntity) return;
         Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-             std::size_t(scanner_.entityBufferLength));
+             std::size_t(scanner_.entityBufferLength), false);
         scanner_.entityBufferLength = 0;
         scanner_.entityBuffer[0] = '\0';
     }
@@ -144,27 +202,9 @@ private:
     }
 
     void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        // The fixed tag first, then its digits over it: patching the template and copying
-        // it out would read back bytes just stored, which the processor cannot forward.
-        std::memcpy(out_, open_, kOpenLength);
-        std::memcpy(out_ + kHexAt, kHex.pair[colour.red], 2);
-        std::memcpy(out_ + kHexAt + 2, kHex.pair[colour.green], 2);
-        std::memcpy(out_ + kHexAt + 4, kHex.pair[colour.blue], 2);
-        out_ += kOpenLength;
-        if (n == 1) {
-            *out_++ = char(text[0]);
-        } else {
-            std::memcpy(out_, text, n);
-            out_ += n;
-        }
-        std::memcpy(out_, kClose, kCloseLength);
-        out_ += kCloseLength;
+        output_.Element(colour, text, n);
     }
-
-    void Copy(const unsigned char* bytes, std::size_t n) {
-        std::memcpy(out_, bytes, n);
-        out_ += n;
-    }
+    void Copy(const unsigned char* bytes, std::size_t n, bool tag) { output_.Copy(bytes, n, tag); }
 
     // The entity buffer holds 255 bytes. Only a tag inside an entity can fill it, as tag
     // characters do not count towards the entity's length; when the next character would
@@ -175,7 +215,7 @@ private:
         constexpr int kRoom = int(sizeof scanner_.entityBuffer) - 1;
         if (scanner_.entityBufferLength + int(n) > kRoom) {
             Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-                 std::size_t(scanner_.entityBufferLength));
+                 std::size_t(scanner_.entityBufferLength), false);
             scanner_.entityBufferLength = 0;
         }
         std::memcpy(scanner_.entityBuffer + scanner_.entityBufferLength, c, n);
@@ -190,9 +230,7 @@ private:
     const int ignoreSpaces_;
     const bool smooth_;
     const bool utf8_;
-    char* out_;
-    char* const start_;
-    char open_[kOpenLength];
+    Output output_;
 };
 
 }  // namespace
@@ -267,9 +305,12 @@ void BeginColouringPass(AppState& app, ColouringPass& pass, long long count) {
     ResetScanner(app);
 }
 
-std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
-                        std::size_t length, char* out) {
-    PieceWriter writer(app, pass, out);
+namespace {
+
+template <typename Output, typename Destination>
+std::size_t ColourPieceInto(AppState& app, ColouringPass& pass, const char* piece,
+                            std::size_t length, Destination& destination) {
+    PieceWriter<Output> writer(app, pass, destination);
     const auto* p = reinterpret_cast<const unsigned char*>(piece);
     const auto* end = p + length;
     const bool utf8 = writer.Utf8();
@@ -312,8 +353,9 @@ std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
     return writer.Written();
 }
 
-std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
-    PieceWriter writer(app, pass, out);
+template <typename Output, typename Destination>
+std::size_t FinishColouringPassInto(AppState& app, ColouringPass& pass, Destination& destination) {
+    PieceWriter<Output> writer(app, pass, destination);
     // The text ended inside a sequence: its bytes are characters of their own.
     std::size_t at = 0;
     const std::size_t held = std::size_t(pass.pendingLength);
@@ -327,6 +369,17 @@ std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
     return writer.Written();
 }
 
+}  // namespace
+
+std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
+                        std::size_t length, char* out) {
+    return ColourPieceInto<FragmentOutput>(app, pass, piece, length, out);
+}
+
+std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
+    return FinishColouringPassInto<FragmentOutput>(app, pass, out);
+}
+
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
                               long long count, char* buffer) {
     ColouringPass pass{};
@@ -338,4 +391,12 @@ std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t lengt
     written += FinishColouringPass(app, pass, buffer + written);
     buffer[written] = '\0';
     return written;
+}
+
+void ColourUnits(AppState& app, const char* text, std::size_t length, long long count,
+                 UnitSink& sink) {
+    ColouringPass pass{};
+    BeginColouringPass(app, pass, count);
+    ColourPieceInto<SinkOutput>(app, pass, text, length, sink);
+    FinishColouringPassInto<SinkOutput>(app, pass, sink);
 }

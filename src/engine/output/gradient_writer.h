@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "palette/palette.h"
+
 struct AppState;
 
 // The zero-filled buffer that always holds the fragment of a text of `length` bytes.
@@ -48,3 +50,21 @@ std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out);
 // same text under the same settings. Returns the fragment's length.
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
                               long long count, char* buffer);
+
+// The colouring pass handed to a caller unit by unit instead of written as a fragment, for
+// views that show the colours rather than the markup. The calls come in text order.
+class UnitSink {
+public:
+    // A visible unit in its colour: one character, or a whole entity as written.
+    virtual void Unit(const char* bytes, std::size_t length, Rgb colour) = 0;
+    // Bytes that the fragment carries as they stand: a tag's characters (tag true, the "<"
+    // and ">" included), or characters that make no unit (whitespace under Ignore
+    // Whitespace, an entity the text left open).
+    virtual void Uncoloured(const char* bytes, std::size_t length, bool tag) = 0;
+
+protected:
+    ~UnitSink() = default;
+};
+// The whole colouring pass over one text, as WriteGradientHtml makes it, into sink.
+void ColourUnits(AppState& app, const char* text, std::size_t length, long long count,
+                 UnitSink& sink);
