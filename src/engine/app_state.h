@@ -87,4 +87,12 @@ struct AppState {
     // Which information dialog is being opened: 0 none, 1 Quick Help, 2 About. Read by the
     // dialog procedure's initialisation, which fills the dialog for that mode.
     int infoDialogMode = 0;
+
+    // The Live Preview window: whether it is open, and where it was last seen in its normal
+    // state (outer top-left on the screen, client size; a width of 0: never placed).
+    int livePreview = 0;
+    int livePreviewX = 0;
+    int livePreviewY = 0;
+    int livePreviewWidth = 0;
+    int livePreviewHeight = 0;
 };

@@ -208,6 +208,49 @@ TEST(LoadSettings, BackDropTakesTheNumbersPresent) {
     }
 }
 
+struct LivePreviewCase {
+    const char* body;
+    int open;
+    int x, y, width, height;  // from 1 2 3 4 and closed
+};
+
+TEST(LoadSettings, LivePreviewTakesAFlagAndAWholeGeometry) {
+    const LivePreviewCase cases[] = {
+        {"", 0, 1, 2, 3, 4},
+        {"LivePreview=1\r\n", 1, 1, 2, 3, 4},
+        {"LivePreview=2\r\n", 0, 1, 2, 3, 4},
+        {"LivePreviewGeometry=-5 6 700 80\r\n", 0, -5, 6, 700, 80},
+        {"LivePreviewGeometry=10 20 30\r\n", 0, 1, 2, 3, 4},
+        {"LivePreviewGeometry=10 20 0 40\r\n", 0, 1, 2, 3, 4},
+        {"LivePreviewGeometry=10 20 30 -40\r\n", 0, 1, 2, 3, 4},
+        {"LivePreviewGeometry=99999 20 30 40\r\n", 0, 1, 2, 3, 4},
+        {"LivePreviewGeometry=wide\r\n", 0, 1, 2, 3, 4},
+    };
+    for (const LivePreviewCase& c : cases) {
+        auto start = MakeApp();
+        start->livePreviewX = 1;
+        start->livePreviewY = 2;
+        start->livePreviewWidth = 3;
+        start->livePreviewHeight = 4;
+        auto app = LoadFrom(c.body, start.get());
+        EXPECT_EQ(app->livePreview, c.open) << c.body;
+        EXPECT_EQ(app->livePreviewX, c.x) << c.body;
+        EXPECT_EQ(app->livePreviewY, c.y) << c.body;
+        EXPECT_EQ(app->livePreviewWidth, c.width) << c.body;
+        EXPECT_EQ(app->livePreviewHeight, c.height) << c.body;
+    }
+}
+
+TEST(SaveSettings, ANeverPlacedPreviewWritesNoGeometry) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    auto app = MakeApp();
+    ASSERT_TRUE(SaveSettings(*app, path.c_str()));
+    const std::string bytes = ReadAll(path);
+    EXPECT_NE(bytes.find("\r\nLivePreview=0\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("LivePreviewGeometry"), std::string::npos);
+}
+
 TEST(LoadSettings, TextAndFolderComeBackAsLongAsTheStateHoldsThem) {
     const std::string text(kTextMaxChars, 't');
     const std::string folder = "/" + std::string(kPaletteDirCapacity - 3, 'd') + "/";
@@ -287,6 +330,11 @@ std::unique_ptr<AppState> FullState() {
     app->primary = 201;
     app->secondary = 14;
     app->backColor = Rgb{1, 2, 3};
+    app->livePreview = 1;
+    app->livePreviewX = -40;
+    app->livePreviewY = 30;
+    app->livePreviewWidth = 500;
+    app->livePreviewHeight = 210;
     app->recent.count = 3;
     const char* names[] = {"sunset.tfp", "Sea & Sky.tfp", "x.tfp"};
     for (int i = 0; i < 3; ++i) {
@@ -316,6 +364,11 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
     EXPECT_EQ(loaded->primary, 201);
     EXPECT_EQ(loaded->secondary, 14);
     EXPECT_EQ(loaded->backColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(loaded->livePreview, 1);
+    EXPECT_EQ(loaded->livePreviewX, -40);
+    EXPECT_EQ(loaded->livePreviewY, 30);
+    EXPECT_EQ(loaded->livePreviewWidth, 500);
+    EXPECT_EQ(loaded->livePreviewHeight, 210);
     EXPECT_TRUE(SamePalette(loaded->palette, saved->palette));
     ASSERT_EQ(loaded->startupRecent.count, 3);
     for (int i = 0; i < 3; ++i) {
@@ -344,7 +397,11 @@ TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
         expected.push_back("MRF_Path0" + std::to_string(i));
     }
     expected.push_back("BackDrop");
+    expected.push_back("LivePreview");
+    expected.push_back("LivePreviewGeometry");
     EXPECT_EQ(KeysOf(bytes), expected);
+    EXPECT_NE(bytes.find("\r\nLivePreview=1\r\nLivePreviewGeometry=-40 30 500 210\r\n"),
+              std::string::npos);
     EXPECT_EQ(bytes.substr(0, 9), "[Mirvo]\r\n");
     EXPECT_NE(bytes.find("\r\nPColor000=255 128 0\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\nRoll=77\r\n"), std::string::npos);

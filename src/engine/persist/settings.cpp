@@ -55,6 +55,23 @@ void WriteColor(ProfileStore& store, const char* key, Rgb color) {
     store.WriteString(kSettingsSection, key, value);
 }
 
+// "x y width height"; all four or nothing, and a size that a window can have.
+void ReadPlacement(const ProfileStore& store, AppState& app) {
+    char value[kValueBuffer];
+    if (store.GetString(kSettingsSection, "LivePreviewGeometry", "", value, sizeof value) == 0)
+        return;
+    long long numbers[4];
+    if (ParseNumberList(value, numbers, 4) != 4) return;
+    constexpr long long kLargest = 32767;
+    for (long long number : numbers)
+        if (number < -kLargest || number > kLargest) return;
+    if (numbers[2] < 1 || numbers[3] < 1) return;
+    app.livePreviewX = int(numbers[0]);
+    app.livePreviewY = int(numbers[1]);
+    app.livePreviewWidth = int(numbers[2]);
+    app.livePreviewHeight = int(numbers[3]);
+}
+
 }  // namespace
 
 SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
@@ -111,6 +128,10 @@ SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
     for (int i = recent.count; i < 8; ++i) recent.slots[i] = RecentEntry{};
 
     ReadColor(store, "BackDrop", "0 0 0", false, app.backColor);
+
+    ReadFlagOrNumber(store, "LivePreview", "0", 0, 1, app.livePreview);
+    ReadPlacement(store, app);
+
     switch (loaded) {
     case ProfileStore::LoadResult::kLoaded: return SettingsLoad::kLoaded;
     case ProfileStore::LoadResult::kMissing: return SettingsLoad::kMissing;
@@ -158,5 +179,12 @@ bool SaveSettings(const AppState& app, const char* path, char* reason,
         store.WriteString(kSettingsSection, key, app.recent.slots[i].directory);
     }
     WriteColor(store, "BackDrop", app.backColor);
+    WriteNumber(store, "LivePreview", app.livePreview != 0 ? 1 : 0);
+    if (app.livePreviewWidth > 0 && app.livePreviewHeight > 0) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%d %d %d %d", app.livePreviewX, app.livePreviewY,
+                      app.livePreviewWidth, app.livePreviewHeight);
+        store.WriteString(kSettingsSection, "LivePreviewGeometry", value);
+    }
     return store.Save(path, reason, reasonCapacity);
 }
