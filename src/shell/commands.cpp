@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "shell.h"
 #include "info_dialogs.h"
+#include "live_preview.h"
 #include "deliver.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
@@ -87,17 +88,17 @@ consteval CommandRow PaletteButton(int id, std::string_view name, RedrawRule red
 
 const CommandRow kCommands[] = {
     PaletteButton(IDC_SPREAD, "spread"),
-    {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Never},
+    {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Preview},
     PaletteButton(IDC_SWAP, "swap"),
     PaletteButton(IDC_UNDO, "undo"),
     {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, S::None,
-     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, R::Never},
+     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, R::Preview},
     {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, S::None,
      ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, R::Never},
     // Mirror takes its snapshot only when it acts.
     PaletteButton(IDC_MIRROR, "mirror", R::WhenActed),
     {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, S::None, Export<0>, R::Never},
-    {IDC_SMOOTH, IDC_SMOOTH, S::None, ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, R::Never},
+    {IDC_SMOOTH, IDC_SMOOTH, S::None, ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, R::Preview},
     PaletteButton(IDC_FILTER, "filter"),
     PaletteButton(IDC_RND, "rnd"),
     PaletteButton(IDC_LO, "lo"),
@@ -120,6 +121,8 @@ const CommandRow kCommands[] = {
     {IDM_PERCEPTUAL_SPREAD, IDM_PERCEPTUAL_SPREAD, S::None, TogglePerceptualSpread, R::Never},
     // Like Load Palette: a snapshot, the new palette, a repaint.
     {IDM_PRESET_FIRST, IDM_PRESET_LAST, S::Dispatcher, ChoosePreset, R::Always},
+    {IDM_COPY_RICH_TEXT, IDM_COPY_RICH_TEXT, S::None, Run<CopyRichText>, R::Never},
+    {IDM_LIVE_PREVIEW, IDM_LIVE_PREVIEW, S::None, Run<ToggleLivePreview>, R::Never},
     // OpenRecent takes its snapshot and repaints itself.
     {IDM_RECENT_FIRST, IDM_RECENT_LAST, S::Operation, Recent, R::Never},
 };
@@ -140,6 +143,8 @@ bool OnCommand(AppState& app, int commandId) {
     if (command->redraw == RedrawRule::Always ||
         (command->redraw == RedrawRule::WhenActed && acted))
         RedrawAll();
+    else if (command->redraw == RedrawRule::Preview)
+        platform::InvalidateLivePreview();
     return true;
 }
 
@@ -207,4 +212,6 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
         platform::SetScrollPosition(each.id, app.*(each.value));
 
     if (rule->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
+    // The preview follows the thumb while it is dragged, whatever Follow Sliders says.
+    else platform::InvalidateLivePreview();
 }

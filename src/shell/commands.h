@@ -4,11 +4,14 @@
 #include "app_state.h"
 #include "palette/palette_operations.h"
 
-// Invalidates the whole client area of the main window, without erasing the background.
+// Invalidates the whole client area of the main window, without erasing the background, and
+// the Live Preview, which shows the same palette.
 void RedrawAll();
 
 // The snapshot rule Dispatcher means that OnCommand takes it, just before the action.
-enum class RedrawRule { Never, Always, WhenActed };
+// Always repaints the main window and the Live Preview; Preview only the Live Preview, for
+// commands that change what the text shows but nothing in the main window.
+enum class RedrawRule { Never, Always, WhenActed, Preview };
 
 // One row per command id range (first..last, both included). The action returns whether it
 // acted; only Mirror can decline. A palette button's row runs its operation instead, and

@@ -8,6 +8,7 @@
 #include "output/gradient_writer.h"
 #include "output/preview_page.h"
 #include "files.h"
+#include "live_preview.h"
 
 platform::TextBlock* BuildGradientHtml(AppState& app) {
     std::size_t length = std::strlen(app.text);
@@ -21,12 +22,24 @@ platform::TextBlock* BuildGradientHtml(AppState& app) {
 
 namespace {
 
+constexpr const char* kPreviewTitle = "Preview";
+
+// A preview that never opens would look like a button that does nothing: say why.
+void ReportPreviewFailure(const char* what, const char* path, const char* reason) {
+    char message[kPreviewPathCapacity + 400];
+    std::snprintf(message, sizeof message, "%s%s%s%s%s", what, path[0] ? "\n" : "", path,
+                  reason[0] ? "\n" : "", reason);
+    platform::ShowErrorMessage(kPreviewTitle, message);
+}
+
 void WritePreview(AppState& app, platform::TextBlock* block) {
     if (app.previewPath[0] == '\0') {
         // A new file that nobody else can have named or planted: created exclusively under
         // an unpredictable name.
         if (!files::CreateUniqueTempFile(".html", app.previewPath, sizeof app.previewPath)) {
             app.previewPath[0] = '\0';
+            ReportPreviewFailure("The preview page could not be created in the temporary folder.",
+                                 "", "");
             return;
         }
     }
@@ -34,8 +47,16 @@ void WritePreview(AppState& app, platform::TextBlock* block) {
     // file renamed over it: whatever was put at the path since (a link to another file, a
     // removal) is replaced, never followed, and the page stays readable by the user only.
     const std::string page = PreviewPageText(app, platform::TextBlockData(block));
-    if (!files::ReplacePrivateFile(app.previewPath, page.data(), page.size())) return;
-    platform::OpenWithDefaultProgram(app.previewPath);
+    char reason[300] = "";
+    if (!files::ReplacePrivateFile(app.previewPath, page.data(), page.size(), reason,
+                                   sizeof reason)) {
+        // The name stays for the next attempt.
+        ReportPreviewFailure("The preview page could not be written:", app.previewPath, reason);
+        return;
+    }
+    reason[0] = '\0';
+    if (!platform::OpenWithDefaultProgram(app.previewPath, reason, sizeof reason))
+        ReportPreviewFailure("The preview page could not be opened:", app.previewPath, reason);
 }
 
 }  // namespace
@@ -54,4 +75,15 @@ void DeletePreviewPage(AppState& app) {
     if (app.previewPath[0] == '\0') return;
     std::remove(app.previewPath);
     app.previewPath[0] = '\0';
+}
+
+void CopyRichText(AppState& app) {
+    ComputeDisplayPalette(app);
+    platform::TextBlock* block = BuildGradientHtml(app);
+    if (!block) return;
+    static char plain[kTextCapacity];
+    const std::size_t plainLength = WritePlainText(app, plain, sizeof plain);
+    const char* html = platform::TextBlockData(block);
+    platform::GiveRichTextToClipboard(html, std::strlen(html), plain, plainLength);
+    platform::FreeTextBlock(block);
 }

@@ -1,5 +1,5 @@
-// Building the gradient fragment into a text block and handing it to the clipboard or the
-// preview page.
+// Building the gradient fragment into a text block and handing it to the clipboard (plain or
+// rich) or the preview page.
 #pragma once
 
 #include "app_state.h"
@@ -13,3 +13,7 @@ platform::TextBlock* BuildGradientHtml(AppState& app);
 void DeliverFragment(AppState& app, platform::TextBlock* block);
 // Removes the preview page written in this run, if any, and empties previewPath.
 void DeletePreviewPage(AppState& app);
+// Edit > Copy as Rich Text: the fragment as HTML together with the plain text of its units,
+// so that a word processor pastes the colours and a plain editor readable text. Nothing
+// changes when the text has no visible unit.
+void CopyRichText(AppState& app);

@@ -112,6 +112,7 @@ void PickBackColor(AppState& app) {
     SnapshotUndo(app);
     app.backColor = chosen;
     platform::InvalidateRegion(kSwatchLeft, kSwatchTop, kSwatchRight, kSwatchBottom);
+    platform::InvalidateLivePreview();
 }
 
 namespace {

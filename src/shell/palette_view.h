@@ -37,5 +37,5 @@ int HitTestCell(const AppState& app, int x, int y);
 // change nothing.
 void SelectEntry(AppState& app, int hit);
 void PickEntryColor(AppState& app, int index);
-// The colour chooser for backColor; only the swatch is repainted.
+// The colour chooser for backColor; only the swatch and the Live Preview are repainted.
 void PickBackColor(AppState& app);

@@ -55,16 +55,24 @@ void FreeTextBlock(TextBlock* block);
 // The clipboard then holds this text as its only content, replacing what it held. Ownership
 // passes in every case: a block that the clipboard refuses is freed here. Failures are silent.
 void GiveTextBlockToClipboard(TextBlock* block);
+// The clipboard then holds the HTML fragment and the plain text together, as rich text that
+// a word processor pastes with its colours and a plain editor as readable text. Both are in
+// the front end's text encoding, lines of the plain text end in a single line feed; the
+// front end converts them to what its clipboard formats want. The caller keeps the bytes.
+// Failures are silent, as for the plain copy.
+void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
+                             std::size_t plainLength);
 
 // ---- Shell -------------------------------------------------------------------------------
 // Opens a file with the desktop's default program for it. The path is handed over as a
-// file, never as part of a command line. Failures are silent.
-void OpenWithDefaultProgram(const char* path);
+// file, never as part of a command line. Returns false when no program could be started,
+// with the reason in words (one sentence, cut to capacity - 1 bytes) in reason.
+bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity);
 
 // ---- Message box -------------------------------------------------------------------------
 // A modal error message owned by the main window. Only failures the user would otherwise
 // mistake for success (a palette that could not be saved, a palette file from another
-// program that does not parse) are shown.
+// program that does not parse, a preview that never opened) are shown.
 void ShowErrorMessage(const char* title, const char* message);
 
 // ---- Question ----------------------------------------------------------------------------
@@ -145,6 +153,42 @@ void CanvasSetPixel(int x, int y, Rgb colour);
 // One line of text, left-aligned and vertically centred in the rectangle, in the default
 // font and text colour.
 void CanvasDrawText(int left, int top, int right, int bottom, const char* text);
+
+// The live preview's text: the front end's preview font (one face and size for the run) in
+// any combination of these styles. Glyphs are drawn in one exact colour, without
+// anti-aliasing, over a transparent back. Text is `length` bytes in the front end's text
+// encoding, never zero-terminated.
+enum TextStyle : unsigned { kTextBold = 1, kTextItalic = 2, kTextUnderline = 4 };
+constexpr unsigned kTextStyleCount = 8;
+struct TextExtent {
+    int width;   // the advance: where the next text on the line starts
+    int height;  // the line height of the font
+};
+TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned style);
+// The text with the top of its line at y and its advance starting at x.
+void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                          unsigned style);
+
+// ---- Live Preview window -----------------------------------------------------------------
+// At most one modeless, resizable window titled "Live Preview", owned by the main window.
+// The front end paints its client area by opening a paint cycle and calling
+// PaintLivePreview (shell/live_preview.h), and reports every move and resize of the window
+// in its normal state through OnLivePreviewPlaced. When the user closes it, the front end
+// calls OnLivePreviewClosed before it goes; when the main window goes, the preview goes
+// with it without that call, so that its open state outlives the run.
+
+// Where the window is: its outer top-left corner on the screen, its client area's size.
+struct WindowPlacement {
+    int x, y, width, height;
+};
+// Opens the window at placement (a width or height of 0, or a place on no screen: the front
+// end's default size and place), or raises it when it is open. False when it could not be
+// created.
+bool OpenLivePreviewWindow(const WindowPlacement& placement);
+// Closes it without calling OnLivePreviewClosed; nothing when it is not open.
+void CloseLivePreviewWindow();
+// Repaints its whole client area soon; nothing when it is not open.
+void InvalidateLivePreview();
 
 // ---- Where files live --------------------------------------------------------------------
 // Full path of the settings file (creating its folder where needed); cut to capacity - 1.

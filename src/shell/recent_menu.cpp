@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands.h"
 #include "shell.h"
 #include "palette/range_ops.h"
 #include "palette_commands.h"
@@ -48,5 +49,5 @@ void OpenRecent(AppState& app, int commandId) {
     SnapshotUndo(app);
     ReadPaletteReporting(app, path);
     AddRecent(app, entry.fileName, entry.directory);
-    platform::InvalidateClient();
+    RedrawAll();
 }

@@ -1,6 +1,9 @@
-// The whole-window repaint that commands and selections ask for.
+// The whole-window repaint that commands and selections ask for, the Live Preview with it.
 #include "commands.h"
 #include "platform.h"
 
 // Every element of the view covers its own pixels, so the background need not be erased.
-void RedrawAll() { platform::InvalidateClient(); }
+void RedrawAll() {
+    platform::InvalidateClient();
+    platform::InvalidateLivePreview();
+}

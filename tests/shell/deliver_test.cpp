@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,7 @@ TEST(Preview, TheFirstPreviewMakesANewPageAndOpensIt) {
     EXPECT_EQ(fake::Fake().opened[0].content, Page(*app, Fragment(*app)));
     EXPECT_FALSE(fake::Fake().clipboardHasText);
     EXPECT_EQ(fake::Fake().liveBlocks, 0);
+    EXPECT_TRUE(fake::Fake().errors.empty()) << "a preview that opens says nothing";
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "the page is readable by the user only";
@@ -143,7 +145,7 @@ TEST(Preview, NoVisibleUnitWritesNoPageAndKeepsTheNameEmpty) {
     EXPECT_TRUE(fake::Fake().opened.empty());
 }
 
-TEST(Preview, APageThatCannotBeOpenedKeepsItsNameAndShowsNothing) {
+TEST(Preview, APageThatCannotBeWrittenKeepsItsNameAndSaysWhy) {
     auto app = AppWithText("A");
     const std::string unwritable = fake::Fake().tempDir + "/missing-folder/page.html";
     std::strcpy(app->previewPath, unwritable.c_str());
@@ -151,6 +153,40 @@ TEST(Preview, APageThatCannotBeOpenedKeepsItsNameAndShowsNothing) {
     EXPECT_EQ(std::string(app->previewPath), unwritable);
     EXPECT_TRUE(fake::Fake().opened.empty());
     EXPECT_EQ(fake::Fake().liveBlocks, 0);
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_EQ(fake::Fake().errors[0].title, "Preview");
+    EXPECT_EQ(fake::Fake().errors[0].message, "The preview page could not be written:\n" +
+                                                  unwritable + "\nNo such file or directory");
+}
+
+TEST(Preview, AProgramThatCannotBeStartedIsNamedWithThePage) {
+    auto app = AppWithText("A");
+    fake::Fake().openFailure = "No program is registered for HTML pages.";
+    OnCommand(*app, IDC_PREVIEW);
+    ASSERT_EQ(fake::Fake().opened.size(), 1u);
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_EQ(fake::Fake().errors[0].message,
+              "The preview page could not be opened:\n" + std::string(app->previewPath) +
+                  "\nNo program is registered for HTML pages.");
+    // The page stays for the next attempt, and goes at the end of the run as always.
+    EXPECT_EQ(fake::ReadFileBytes(app->previewPath), Page(*app, Fragment(*app)));
+    DeletePreviewPage(*app);
+}
+
+TEST(Preview, NoTemporaryFolderIsReportedAndLeavesNoName) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keep = saved ? saved : "";
+    const std::string missing = fake::Fake().tempDir + "/no-such-folder";
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    auto app = AppWithText("A");
+    OnCommand(*app, IDC_PREVIEW);
+    if (saved) ::setenv("TMPDIR", keep.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(app->previewPath[0], '\0');
+    EXPECT_TRUE(fake::Fake().opened.empty());
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_EQ(fake::Fake().errors[0].message,
+              "The preview page could not be created in the temporary folder.");
 }
 
 TEST(DeletePreviewPage, RemovesThePageOfThisRunAndEmptiesTheName) {

@@ -540,7 +540,7 @@ TEST(Layout, EveryPushButtonAndCheckBoxHasACommand) {
     }
 }
 
-TEST(Layout, MenuHoldsTheThreePopupsWithTheirItemsInOrder) {
+TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
     std::string shape;
     for (int i = 0; i < kMenuLength; ++i) {
         const MenuRow& item = kMenu[i];
@@ -558,7 +558,9 @@ TEST(Layout, MenuHoldsTheThreePopupsWithTheirItemsInOrder) {
               "[&Presets|&Rainbow=40150|&Sunset=40151|&Ocean=40152|F&ire=40153|F&orest=40154"
               "|&Pastel=40155|&Neon=40156|&Greyscale=40157|Ran&dom=40158]"
               "|-|E&xit=40001|-]"
+              "[&Edit|Copy as &Rich Text=40200]"
               "[&Options|&Follow Sliders=40007|&Perceptual Spread=40160]"
+              "[&View|&Live Preview=40201]"
               "[&Help|&Quick Help=40005|-|&About=40004]");
 }
 

@@ -224,10 +224,19 @@ void FreeTextBlock(TextBlock* block) {
     delete block;
 }
 
+void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
+                             std::size_t plainLength) {
+    ++Fake().richGifts;
+    Fake().clipboardHasText = true;
+    Fake().clipboardHtml.assign(html, htmlLength);
+    Fake().clipboard.assign(plain, plainLength);
+}
+
 void GiveTextBlockToClipboard(TextBlock* block) {
     if (!block) return;
     ++Fake().clipboardGifts;
     Fake().clipboardHasText = true;
+    Fake().clipboardHtml.clear();
     // The clipboard reads the text up to its terminating zero, never past the block.
     const std::vector<char>& bytes = block->bytes;
     std::size_t length = 0;
@@ -236,10 +245,13 @@ void GiveTextBlockToClipboard(TextBlock* block) {
     FreeTextBlock(block);
 }
 
-void OpenWithDefaultProgram(const char* path) {
+bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity) {
     bool existed = false;
     std::string content = fake::ReadFileBytes(path, &existed);
     Fake().opened.push_back(fake::OpenedFile{path, content, existed});
+    if (Fake().openFailure.empty()) return true;
+    std::snprintf(reason, capacity, "%s", Fake().openFailure.c_str());
+    return false;
 }
 
 void ShowErrorMessage(const char* title, const char* message) {
@@ -369,6 +381,34 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text) 
                                std::to_string(right) + " " + std::to_string(bottom) + " " +
                                (text ? text : ""));
     Fake().canvas.DrawText(left, top, right, bottom, text);
+}
+
+TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned style) {
+    return Fake().canvas.MeasureText(text, length, style);
+}
+
+void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                          unsigned style) {
+    Fake().canvasLog.push_back("styled " + std::to_string(x) + " " + std::to_string(y) + " " +
+                               std::to_string(style) + " " + fake::Hex(colour) + " " +
+                               std::string(text, length));
+    Fake().canvas.DrawStyledText(x, y, text, length, colour, style);
+}
+
+bool OpenLivePreviewWindow(const WindowPlacement& placement) {
+    Fake().previewOpenings.push_back(placement);
+    if (Fake().failPreviewOpen) return false;
+    Fake().previewOpen = true;
+    return true;
+}
+
+void CloseLivePreviewWindow() {
+    ++Fake().previewCloses;
+    Fake().previewOpen = false;
+}
+
+void InvalidateLivePreview() {
+    if (Fake().previewOpen) ++Fake().previewInvalidations;
 }
 
 bool SettingsFilePath(char* buffer, std::size_t capacity) {

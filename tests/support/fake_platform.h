@@ -111,11 +111,14 @@ struct State {
     int blocksAllocated = 0;
     std::size_t lastBlockSize = 0;
     bool clipboardHasText = false;
-    std::string clipboard;
+    std::string clipboard;       // the plain text, of either kind of copy
+    std::string clipboardHtml;   // the HTML of a rich copy; empty after a plain one
     int clipboardGifts = 0;
+    int richGifts = 0;
 
-    // Shell and message box.
+    // Shell and message box. A non-empty openFailure makes every open fail with it.
     std::vector<OpenedFile> opened;
+    std::string openFailure;
     std::vector<ErrorMessage> errors;
 
     // Questions: answers in order (true: try again); an empty script quits. onQuestion runs
@@ -141,9 +144,17 @@ struct State {
 
     // Canvas. canvasLog lists the calls in order, e.g. "pen dotted ffffff", "back 000000",
     // "transparent", "move 8 4", "line 23 4", "fill 9 5 23 19 123456", "pixel 8 135 123456",
-    // "text 435 139 505 162 BackColor".
+    // "text 435 139 505 162 BackColor", "styled 8 8 3 123456 Hi" (style bits before the
+    // colour). Measuring is not logged.
     RasterCanvas canvas;
     std::vector<std::string> canvasLog;
+
+    // The Live Preview window. While it is closed, its invalidations are dropped.
+    bool previewOpen = false;
+    bool failPreviewOpen = false;
+    std::vector<platform::WindowPlacement> previewOpenings;  // every OpenLivePreviewWindow
+    int previewCloses = 0;
+    int previewInvalidations = 0;
 
     // Where files live.
     bool failSettingsPath = false;

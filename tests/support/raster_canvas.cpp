@@ -1,4 +1,5 @@
-// The in-memory raster canvas: lines, fills, pixels and recorded text.
+// The in-memory raster canvas: lines, fills, pixels, recorded text and the fixed-pitch
+// measure of the preview font.
 #include "support/raster_canvas.h"
 
 namespace fake {
@@ -9,6 +10,7 @@ void RasterCanvas::Clear(Rgb colour) {
     pixels_.assign(kRasterWidth * kRasterHeight, colour);
     writes_.assign(kRasterWidth * kRasterHeight, 0);
     texts.clear();
+    styledTexts.clear();
     BeginPaint();
 }
 
@@ -53,6 +55,20 @@ void RasterCanvas::SetPixel(int x, int y, Rgb colour) { Plot(x, y, colour); }
 
 void RasterCanvas::DrawText(int left, int top, int right, int bottom, const char* text) {
     texts.push_back(TextDraw{left, top, right, bottom, text ? text : "", context_.backTransparent()});
+}
+
+platform::TextExtent RasterCanvas::MeasureText(const char* text, std::size_t length,
+                                               unsigned style) const {
+    int characters = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++characters;
+    const int glyph = kGlyphWidth + ((style & platform::kTextBold) ? 1 : 0);
+    return platform::TextExtent{characters * glyph, kLineHeight};
+}
+
+void RasterCanvas::DrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                                  unsigned style) {
+    styledTexts.push_back(StyledTextDraw{x, y, std::string(text, length), colour, style});
 }
 
 }  // namespace fake

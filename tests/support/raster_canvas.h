@@ -22,6 +22,18 @@ struct TextDraw {
     bool transparent;
 };
 
+// A fixed-pitch stand-in for the preview font: every character (a UTF-8 sequence counts once)
+// is kGlyphWidth wide, one more in bold, and every line kLineHeight high.
+constexpr int kGlyphWidth = 7;
+constexpr int kLineHeight = 16;
+
+struct StyledTextDraw {
+    int x, y;
+    std::string text;
+    Rgb colour;
+    unsigned style;
+};
+
 class RasterCanvas {
 public:
     RasterCanvas();
@@ -44,9 +56,13 @@ public:
     void FillRect(int left, int top, int right, int bottom, Rgb colour);
     void SetPixel(int x, int y, Rgb colour);
     void DrawText(int left, int top, int right, int bottom, const char* text);
+    platform::TextExtent MeasureText(const char* text, std::size_t length, unsigned style) const;
+    void DrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                        unsigned style);
 
     // Text is recorded, not rasterised: its pixels depend on the front end's font.
     std::vector<TextDraw> texts;
+    std::vector<StyledTextDraw> styledTexts;
 
 private:
     void Plot(int x, int y, Rgb colour);
