@@ -2,7 +2,12 @@
 // with exclusive right and bottom edges, no anti-aliasing.
 #include "canvas.h"
 
+#include <array>
+#include <memory>
+
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
 #include <QString>
@@ -25,6 +30,32 @@ CanvasState canvas;
 QColor ToQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
 
 void Plot(int x, int y, Rgb colour) { canvas.painter->fillRect(QRect(x, y, 1, 1), ToQColor(colour)); }
+
+}  // namespace
+
+const QFont& PreviewFont(unsigned style) {
+    static std::array<std::unique_ptr<QFont>, platform::kTextStyleCount> fonts;
+    std::unique_ptr<QFont>& font = fonts[style % platform::kTextStyleCount];
+    if (!font) {
+        font = std::make_unique<QFont>(QStringLiteral("DejaVu Sans"));
+        font->setStyleHint(QFont::SansSerif);
+        font->setPixelSize(16);
+        font->setStyleStrategy(QFont::NoAntialias);
+        font->setBold((style & platform::kTextBold) != 0);
+        font->setItalic((style & platform::kTextItalic) != 0);
+        font->setUnderline((style & platform::kTextUnderline) != 0);
+    }
+    return *font;
+}
+
+namespace {
+
+const QFontMetrics& PreviewMetrics(unsigned style) {
+    static std::array<std::unique_ptr<QFontMetrics>, platform::kTextStyleCount> metrics;
+    std::unique_ptr<QFontMetrics>& entry = metrics[style % platform::kTextStyleCount];
+    if (!entry) entry = std::make_unique<QFontMetrics>(PreviewFont(style));
+    return *entry;
+}
 
 }  // namespace
 
@@ -80,6 +111,26 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text) 
     painter.setClipRect(box);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromUtf8(text));
+    painter.restore();
+}
+
+TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned style) {
+    const QFontMetrics& metrics = mirvo_qt::PreviewMetrics(style);
+    const QString string = QString::fromUtf8(text, qsizetype(length));
+    return TextExtent{metrics.horizontalAdvance(string), metrics.height()};
+}
+
+void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                          unsigned style) {
+    if (!canvas.painter || !text) return;
+    QPainter& painter = *canvas.painter;
+    painter.save();
+    painter.setFont(mirvo_qt::PreviewFont(style));
+    painter.setPen(mirvo_qt::ToQColor(colour));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.drawText(QPoint(x, y + mirvo_qt::PreviewMetrics(style).ascent()),
+                     QString::fromUtf8(text, qsizetype(length)));
     painter.restore();
 }
 

@@ -11,4 +11,8 @@ namespace mirvo_qt {
 void BeginCanvas(QPainter& painter);
 void EndCanvas();
 
+// The Live Preview's font in a combination of platform::TextStyle bits: a sans-serif face
+// of 16 pixels, drawn without anti-aliasing so that every glyph pixel has the unit's colour.
+const QFont& PreviewFont(unsigned style);
+
 }  // namespace mirvo_qt

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
 
 struct AppState;
@@ -29,6 +30,24 @@ private:
     AppState& app_;
 };
 
+// The Live Preview window: a top-level window that the main window owns. It paints through
+// PaintLivePreview and reports its moves, resizes and the user's close to the shell.
+class LivePreviewWindow : public QWidget {
+public:
+    LivePreviewWindow(AppState& app, QWidget* owner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void reportPlacement();
+
+    AppState& app_;
+};
+
 class MainWindow : public QMainWindow {
 public:
     // Creates the menu and the controls and runs OnCreate, as WM_CREATE does.
@@ -40,6 +59,11 @@ public:
     QWidget* control(int id) const;      // nullptr when no control has that id
     QAction* menuCommand(int commandId) const;
     QMenu* fileMenu() const { return fileMenu_; }
+
+    // The Live Preview window while it is open, else nullptr.
+    LivePreviewWindow* livePreview() const { return preview_.data(); }
+    bool openLivePreview(int x, int y, int width, int height);
+    void closeLivePreview();
 
     // File menu items added at run time, by command id.
     void appendFileMenuItem(int commandId, const QString& text);
@@ -64,6 +88,7 @@ private:
     std::map<int, QAction*> commands_;
     std::function<void()> shutDown_;
     bool shutDownDone_ = false;
+    QPointer<LivePreviewWindow> preview_;
 };
 
 // The window that the platform calls reach; nullptr before it exists and after it went.

@@ -23,6 +23,7 @@
 
 #include "shell.h"
 #include "canvas.h"
+#include "live_preview.h"
 #include "text_limit.h"
 #include "resource_ids.h"
 
@@ -226,10 +227,18 @@ void MainWindow::buildMenu() {
             if (open.empty()) break;
             QAction* action = open.back()->addAction(text);
             const int id = item.commandId;
-            action->setCheckable(id == IDM_FOLLOW_SLIDERS || id == IDM_PERCEPTUAL_SPREAD);
+            action->setCheckable(id == IDM_FOLLOW_SLIDERS || id == IDM_PERCEPTUAL_SPREAD ||
+                                 id == IDM_LIVE_PREVIEW);
             // The desktop's usual keys for quitting and for help, beside the mnemonics.
             if (id == IDM_EXIT) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
             if (id == IDM_QUICK_HELP) action->setShortcut(QKeySequence(Qt::Key_F1));
+            // These two work from the Live Preview window as well.
+            if (id == IDM_COPY_RICH_TEXT || id == IDM_LIVE_PREVIEW) {
+                action->setShortcut(id == IDM_LIVE_PREVIEW
+                                        ? QKeySequence(Qt::CTRL | Qt::Key_L)
+                                        : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+                action->setShortcutContext(Qt::ApplicationShortcut);
+            }
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(app_, id); });
             commands_[id] = action;
             break;
@@ -331,6 +340,8 @@ MainWindow* StartMainWindow(AppState& app) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     RestoreRecent(app);
     window->show();
+    // After the main window, whose place the preview's default place follows.
+    RestoreLivePreview(app);
     return window;
 }
 

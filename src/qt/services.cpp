@@ -16,8 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -74,6 +77,22 @@ QStringList NameFilters(const platform::FileDialogRequest& request, QStringList*
         filters << QStringLiteral("%1 (%2)").arg(labels->last(), QtPatterns(patterns));
     }
     return filters;
+}
+
+// Whether the desktop may have a program for HTML pages. xdg-mime answers where it is
+// installed, and an empty answer means none; without it only the opening itself can tell.
+bool HtmlProgramMayBeRegistered() {
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return true;
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return true;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return true;
+    return !process.readAllStandardOutput().trimmed().isEmpty();
 }
 
 }  // namespace
@@ -197,6 +216,15 @@ void FreeTextBlock(TextBlock* block) {
     delete block;
 }
 
+void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
+                             std::size_t plainLength) {
+    if (!qGuiApp) return;
+    auto* data = new QMimeData;
+    data->setHtml(QString::fromUtf8(html, qsizetype(htmlLength)));
+    data->setText(QString::fromUtf8(plain, qsizetype(plainLength)));
+    QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it from here
+}
+
 void GiveTextBlockToClipboard(TextBlock* block) {
     if (!block) return;
     if (qGuiApp) {
@@ -208,10 +236,18 @@ void GiveTextBlockToClipboard(TextBlock* block) {
     FreeTextBlock(block);
 }
 
-void OpenWithDefaultProgram(const char* path) {
-    if (!path || !*path) return;
+bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity) {
+    const auto fail = [&](const char* why) {
+        CopyCut(QByteArray(why), reason, capacity);
+        return false;
+    };
+    if (!path || !*path) return fail("There is no page to open.");
+    if (!HtmlProgramMayBeRegistered())
+        return fail("No program is registered for HTML pages.");
     // A file URL, handed to the desktop as a URL: the path never becomes a command line.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path)));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path))))
+        return fail("The desktop could not start a program for HTML pages.");
+    return true;
 }
 
 void ShowErrorMessage(const char* title, const char* message) {
