@@ -77,6 +77,13 @@ void WindowTest::SetUp() {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tempDir_)));
     setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
     setenv("TMPDIR", tempDir_.c_str(), 1);
+    // The desktop's answer to which program opens HTML pages comes from a stand-in, so that
+    // the host's own associations (or their absence) never decide a test.
+    savedPath_ = qEnvironmentVariable("PATH").toStdString();
+    const std::string bin = root_.filePath(QStringLiteral("bin")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bin)));
+    SetHtmlProgram("mirvo-test-browser.desktop");
+    setenv("PATH", (bin + ":" + savedPath_).c_str(), 1);
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls_, "record");
     QGuiApplication::clipboard()->clear();
 }
@@ -92,13 +99,24 @@ void WindowTest::TearDown() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     // The next test's folders are made where this one's were made, not inside this one's.
     for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", &savedConfigHome_},
-                                      std::pair{"TMPDIR", &savedTempDir_}}) {
+                                      std::pair{"TMPDIR", &savedTempDir_},
+                                      std::pair{"PATH", &savedPath_}}) {
         if (value->empty()) {
             unsetenv(name);
         } else {
             setenv(name, value->c_str(), 1);
         }
     }
+}
+
+void WindowTest::SetHtmlProgram(const std::string& desktopFile) {
+    const QString path = root_.filePath(QStringLiteral("bin/xdg-mime"));
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+        out << "#!/bin/sh\n";
+        if (!desktopFile.empty()) out << "echo " << desktopFile << "\n";
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 std::string WindowTest::SettingsPath() const {

@@ -97,6 +97,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // What the stand-in xdg-mime names as the program for HTML pages; "" for none.
+    void SetHtmlProgram(const std::string& desktopFile);
     // Writes the settings file that the next start reads.
     void WriteSettings(const std::string& contents);
     std::string SettingsPath() const;
@@ -115,6 +117,7 @@ protected:
 
     std::string savedConfigHome_;
     std::string savedTempDir_;
+    std::string savedPath_;
     QTemporaryDir root_;
     std::string configDir_;
     std::string tempDir_;

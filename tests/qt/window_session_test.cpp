@@ -264,6 +264,28 @@ TEST_F(SessionTest, PreviewOpensOnePageFileThatGoesAtExit) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(page)));
 }
 
+TEST_F(SessionTest, APreviewWithoutAProgramForHtmlSaysSoAndNamesThePage) {
+    SetHtmlProgram("");
+    TypeText(QStringLiteral("Hi"));
+    QString text;
+    QString title;
+    bool answered = false;
+    AnswerNextModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            text = box->text();
+            title = box->windowTitle();
+            box->accept();
+        },
+        &answered);
+    QTest::mouseClick(Control(IDC_PREVIEW), Qt::LeftButton);
+    ASSERT_TRUE(answered) << "no message box";
+    EXPECT_EQ(title, QStringLiteral("Preview"));
+    EXPECT_TRUE(text.contains(QString::fromStdString(app_->previewPath))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No program is registered for HTML pages.")))
+        << text.toStdString();
+    EXPECT_TRUE(urls_.opened.empty());
+}
+
 // ---- Closing and restarting ----------------------------------------------------------------
 
 TEST_F(SessionTest, AltFThenXClosesTheWindowAndSavesTheSettings) {

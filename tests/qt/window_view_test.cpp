@@ -108,12 +108,18 @@ TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
     EXPECT_EQ(QApplication::focusWidget(), Control(order.back()));
 }
 
-TEST_F(ViewTest, MenuBarHoldsFileOptionsAndHelpWithTheirItems) {
+TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
     const QList<QAction*> top = window_->menuBar()->actions();
-    ASSERT_EQ(top.size(), 3);
+    ASSERT_EQ(top.size(), 5);
     EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
-    EXPECT_EQ(top[1]->text(), QStringLiteral("&Options"));
-    EXPECT_EQ(top[2]->text(), QStringLiteral("&Help"));
+    EXPECT_EQ(top[1]->text(), QStringLiteral("&Edit"));
+    EXPECT_EQ(top[2]->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(top[3]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(top[4]->text(), QStringLiteral("&Help"));
+    ASSERT_NE(top[1]->menu(), nullptr);
+    ASSERT_NE(top[3]->menu(), nullptr);
+    EXPECT_EQ(top[1]->menu()->actions().value(0), window_->menuCommand(IDM_COPY_RICH_TEXT));
+    EXPECT_EQ(top[3]->menu()->actions().value(0), window_->menuCommand(IDM_LIVE_PREVIEW));
     QStringList file;
     for (QAction* action : window_->fileMenu()->actions()) {
         file << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -127,14 +133,14 @@ TEST_F(ViewTest, MenuBarHoldsFileOptionsAndHelpWithTheirItems) {
                                   "&Neon", "&Greyscale", "Ran&dom"}));
     EXPECT_EQ(presets->actions().first(), window_->menuCommand(IDM_PRESET_FIRST));
     EXPECT_EQ(presets->actions().last(), window_->menuCommand(IDM_PRESET_LAST));
-    for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD}) {
+    for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD, IDM_LIVE_PREVIEW}) {
         QAction* check = window_->menuCommand(id);
         ASSERT_NE(check, nullptr) << id;
         EXPECT_TRUE(check->isCheckable()) << id;
         EXPECT_FALSE(check->isChecked()) << id;
     }
     QStringList options;
-    for (QAction* action : top[1]->menu()->actions()) options << action->text();
+    for (QAction* action : top[2]->menu()->actions()) options << action->text();
     EXPECT_EQ(options, (QStringList{"&Follow Sliders", "&Perceptual Spread"}));
     EXPECT_FALSE(window_->menuCommand(IDM_PRESET_FIRST)->isCheckable());
 }
