@@ -12,6 +12,44 @@ HPEN g_ownPen = nullptr;       // the pen we selected last, deleted once it is r
 
 COLORREF AsColorRef(Rgb colour) { return PackRgb(colour); }
 
+// The Live Preview's font in each combination of styles, made at first use and kept for the
+// run: 16 pixels of a sans-serif face, without anti-aliasing, so that every glyph pixel has
+// the unit's colour.
+HFONT PreviewFont(unsigned style) {
+    static HFONT fonts[platform::kTextStyleCount] = {};
+    HFONT& font = fonts[style % platform::kTextStyleCount];
+    if (!font) {
+        font = CreateFontA(-16, 0, 0, 0, (style & platform::kTextBold) ? FW_BOLD : FW_NORMAL,
+                           (style & platform::kTextItalic) ? TRUE : FALSE,
+                           (style & platform::kTextUnderline) ? TRUE : FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           NONANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Tahoma");
+    }
+    return font;
+}
+
+// The paint cycle's context, or the screen's for a measurement outside one.
+class TextDc {
+public:
+    explicit TextDc(unsigned style) : dc_(Front().paintDc) {
+        if (!dc_) {
+            dc_ = GetDC(nullptr);
+            screen_ = true;
+        }
+        previous_ = SelectObject(dc_, PreviewFont(style));
+    }
+    ~TextDc() {
+        SelectObject(dc_, previous_);
+        if (screen_) ReleaseDC(nullptr, dc_);
+    }
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+    bool screen_ = false;
+    HGDIOBJ previous_;
+};
+
 }  // namespace
 
 void BeginCanvas(HDC dc) {
@@ -91,6 +129,30 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text) 
     if (!dc) return;
     RECT area{left, top, right, bottom};
     DrawTextA(dc, text, -1, &area, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned style) {
+    win32::TextDc context(style);
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(context.dc(), text, int(length), &size);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(context.dc(), &metrics);
+    return TextExtent{int(size.cx), int(metrics.tmHeight)};
+}
+
+void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
+                          unsigned style) {
+    if (!Front().paintDc) return;
+    win32::TextDc context(style);
+    const COLORREF previousColour = SetTextColor(context.dc(), win32::AsColorRef(colour));
+    const int previousMode = SetBkMode(context.dc(), TRANSPARENT);
+    TextOutA(context.dc(), x, y, text, int(length));
+    SetBkMode(context.dc(), previousMode);
+    SetTextColor(context.dc(), previousColour);
 }
 
 }  // namespace platform

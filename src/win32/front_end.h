@@ -1,5 +1,5 @@
 // What the Windows front end's files share: the instance, the main window, its control
-// handles and the device context of the paint cycle in progress.
+// handles, the Live Preview window and the device context of the paint cycle in progress.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,8 @@ struct FrontEnd {
     HWND levelBar = nullptr;
     HWND rollBar = nullptr;
     HDC paintDc = nullptr;  // only between BeginPaint and EndPaint
+    HWND previewWindow = nullptr;  // the Live Preview while it is open
+    HACCEL accelerators = nullptr;
 };
 
 FrontEnd& Front();
@@ -28,6 +30,9 @@ void PrepareColourChooser(AppState& app);
 // Paint cycle around PaintPaletteView: restores the DC's original pen and deletes ours.
 void BeginCanvas(HDC dc);
 void EndCanvas();
+
+// The Live Preview window's class; false when it could not be registered.
+bool RegisterLivePreviewClass(HINSTANCE instance);
 
 // Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
 // True when one of them took it.

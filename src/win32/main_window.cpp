@@ -2,6 +2,7 @@
 // procedure and the message loop.
 #include <windows.h>
 
+#include "live_preview.h"
 #include "shell.h"
 #include "encodings.h"
 #include "front_end.h"
@@ -160,6 +161,10 @@ int RunMessageLoop() {
         if (got == -1) return 1;
         if (RouteToInfoDialog(message)) continue;
         const HWND main = Front().mainWindow;
+        // The menu's keys reach the main window from the Live Preview window too.
+        if (main && Front().accelerators &&
+            TranslateAcceleratorA(main, Front().accelerators, &message))
+            continue;
         if (main && IsDialogMessageA(main, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -187,6 +192,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
     // Without the class or the window the loop would wait for messages that never come.
     if (!RegisterMainClass(instance)) return 2;
+    // Without it the program runs; only the Live Preview cannot open.
+    RegisterLivePreviewClass(instance);
+    fe.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAINACCEL));
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_MAINMENU));
     HWND window = CreateWindowExA(0, kWindowClassName, kWindowCaption,
                                   WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
@@ -197,5 +205,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RestoreRecent(g_app);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    // After the main window, whose place the preview's default place follows.
+    RestoreLivePreview(g_app);
     return RunMessageLoop();
 }

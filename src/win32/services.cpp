@@ -1,15 +1,17 @@
-// The platform services on Win32: controls and menu, clipboard, shell, message box, the
-// common dialogs, the information dialogs and where the settings file lives.
+// The platform services on Win32: controls and menu, clipboard (plain and HTML Format), shell,
+// message box, the common dialogs, the information dialogs and where the settings file lives.
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "info_dialogs.h"
+#include "output/html_clipboard.h"
 #include "persist/settings.h"
 #include "platform.h"
 #include "encodings.h"
@@ -66,6 +68,42 @@ INT_PTR CALLBACK InfoDialogHostProc(HWND dialog, UINT message, WPARAM wParam, LP
     if (!AsInfoMessage(message, kind)) return FALSE;
     const bool handled = InfoDialogProc(*Front().app, dialog, kind, LOWORD(wParam));
     return handled ? TRUE : FALSE;
+}
+
+// The reasons ShellExecute gives for a program it could not start.
+struct ShellFailure {
+    INT_PTR code;
+    const char* reason;
+};
+constexpr ShellFailure kShellFailures[] = {
+    {0, "The system is out of memory or resources."},
+    {ERROR_FILE_NOT_FOUND, "The file was not found."},
+    {ERROR_PATH_NOT_FOUND, "The path was not found."},
+    {ERROR_BAD_FORMAT, "The program for it is not a valid Windows program."},
+    {SE_ERR_ACCESSDENIED, "Access was denied."},
+    {SE_ERR_OOM, "There was not enough memory to start the program."},
+    {SE_ERR_SHARE, "The file is in use by another program."},
+    {SE_ERR_ASSOCINCOMPLETE, "The file association for HTML pages is incomplete."},
+    {SE_ERR_DDETIMEOUT, "The program did not answer in time."},
+    {SE_ERR_DDEFAIL, "The program did not answer."},
+    {SE_ERR_DDEBUSY, "The program is busy."},
+    {SE_ERR_NOASSOC, "No program is registered for HTML pages."},
+    {SE_ERR_DLLNOTFOUND, "A library that the program needs was not found."},
+};
+
+// The fragment is in the ANSI code page; the HTML clipboard format wants UTF-8.
+std::string AnsiToUtf8(const char* text, std::size_t length) {
+    if (length == 0) return std::string();
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
+    std::vector<wchar_t> buffer(std::size_t(wide > 0 ? wide : 0));
+    if (wide <= 0 || !MultiByteToWideChar(CP_ACP, 0, text, int(length), buffer.data(), wide))
+        return std::string(text, length);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(bytes > 0 ? bytes : 0), '\0');
+    if (bytes <= 0 ||
+        !WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, utf8.data(), bytes, nullptr, nullptr))
+        return std::string(text, length);
+    return utf8;
 }
 
 }  // namespace
@@ -204,6 +242,35 @@ void FreeTextBlock(TextBlock* block) {
     GlobalFree(memory);
 }
 
+void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
+                             std::size_t plainLength) {
+    const std::string utf8 = win32::AnsiToUtf8(html, htmlLength);
+    HGLOBAL htmlBlock = GlobalAlloc(GMEM_MOVEABLE, HtmlClipboardCapacity(utf8.size()));
+    // Plain text lines end in CR LF on the Windows clipboard.
+    std::string text;
+    text.reserve(plainLength + plainLength / 8 + 1);
+    for (std::size_t i = 0; i < plainLength; ++i) {
+        if (plain[i] == '\n') text += '\r';
+        text += plain[i];
+    }
+    HGLOBAL textBlock = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
+    if (!htmlBlock || !textBlock || htmlFormat == 0 || !OpenClipboard(Front().mainWindow)) {
+        if (htmlBlock) GlobalFree(htmlBlock);
+        if (textBlock) GlobalFree(textBlock);
+        return;
+    }
+    WriteHtmlClipboardBlock(utf8.data(), utf8.size(), static_cast<char*>(GlobalLock(htmlBlock)));
+    GlobalUnlock(htmlBlock);
+    std::memcpy(GlobalLock(textBlock), text.c_str(), text.size() + 1);
+    GlobalUnlock(textBlock);
+    EmptyClipboard();
+    // A block the clipboard took is its own from here on.
+    if (!SetClipboardData(htmlFormat, htmlBlock)) GlobalFree(htmlBlock);
+    if (!SetClipboardData(CF_TEXT, textBlock)) GlobalFree(textBlock);
+    CloseClipboard();
+}
+
 void GiveTextBlockToClipboard(TextBlock* block) {
     if (!block) return;
     HGLOBAL memory = AsGlobal(block);
@@ -217,8 +284,21 @@ void GiveTextBlockToClipboard(TextBlock* block) {
     CloseClipboard();
 }
 
-void OpenWithDefaultProgram(const char* path) {
-    ShellExecuteA(Front().mainWindow, "open", path, nullptr, "", SW_SHOWNORMAL);
+bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(Front().mainWindow, "open", path, nullptr, "", SW_SHOWNORMAL));
+    // Values above 32 mean the program started; the others say why not.
+    if (result > 32) return true;
+    const char* why = nullptr;
+    for (const win32::ShellFailure& failure : win32::kShellFailures)
+        if (failure.code == result) why = failure.reason;
+    if (why) {
+        std::snprintf(reason, capacity, "%s", why);
+    } else {
+        std::snprintf(reason, capacity, "The program could not be started (error %d).",
+                      int(result));
+    }
+    return false;
 }
 
 void ShowErrorMessage(const char* title, const char* message) {

@@ -155,6 +155,33 @@ std::vector<HWND> FindWindows(DWORD pid, const char* className, const char* capt
     return find.found;
 }
 
+// A window's client area as it stands on the screen, row by row.
+std::vector<COLORREF> Grab(HWND window, int width, int height) {
+    std::vector<COLORREF> pixels(static_cast<std::size_t>(width) * height);
+    if (pixels.empty()) return pixels;
+    HDC windowDc = GetDC(window);
+    HDC memory = CreateCompatibleDC(windowDc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, windowDc);
+    return pixels;
+}
+
 }  // namespace
 
 bool Program::Start(const std::string& exePath) {
@@ -343,29 +370,21 @@ void Program::Paint() {
     SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
 }
 
-std::vector<COLORREF> Program::Capture() {
-    std::vector<COLORREF> pixels(static_cast<std::size_t>(width_) * height_);
-    HDC windowDc = GetDC(window_);
-    HDC memory = CreateCompatibleDC(windowDc);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width_, height_, windowDc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window_, windowDc);
-    return pixels;
+std::vector<COLORREF> Program::Capture() { return Grab(window_, width_, height_); }
+
+std::vector<COLORREF> Program::CaptureClient(HWND window, int* width, int* height) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+    RECT client;
+    GetClientRect(window, &client);
+    *width = client.right;
+    *height = client.bottom;
+    return Grab(window, client.right, client.bottom);
+}
+
+std::vector<HWND> Program::Windows(const char* className, const char* caption) const {
+    return FindWindows(processId_, className, caption);
 }
 
 Rgb Program::Pixel(int x, int y) {
@@ -449,6 +468,24 @@ std::string ClipboardText() {
     }
     CloseClipboard();
     return text;
+}
+
+std::string ClipboardBytes(UINT format, bool* present) {
+    std::string bytes;
+    if (present) *present = false;
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (present) *present = true;
+        if (const char* start = static_cast<const char*>(GlobalLock(data))) {
+            const std::size_t size = GlobalSize(data);
+            std::size_t length = 0;
+            while (length < size && start[length] != '\0') ++length;
+            bytes.assign(start, length);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return bytes;
 }
 
 void SetClipboardText(const std::string& text) {

@@ -100,6 +100,11 @@ public:
     Rgb Pixel(int x, int y);
     Palette ShownPalette();  // the 256 cell fills, by display position
 
+    // Visible top-level windows of this program of a window class, with this caption.
+    std::vector<HWND> Windows(const char* className, const char* caption) const;
+    // Any window's client area, painted up to date first, row by row.
+    std::vector<COLORREF> CaptureClient(HWND window, int* width, int* height);
+
     // Windows of this program that are dialogs (#32770) with this caption.
     std::vector<HWND> Dialogs(const char* caption) const;
     HWND WaitForDialog(const char* caption, int timeoutMs = 8000) const;
@@ -121,6 +126,9 @@ void AnswerColourDialog(HWND dialog, Rgb colour);
 
 // ---- Clipboard and X ---------------------------------------------------------------------
 std::string ClipboardText();            // CF_TEXT, empty when none
+// The bytes of a clipboard format up to its first zero (the whole block when it has none);
+// *present says whether the clipboard held the format at all.
+std::string ClipboardBytes(UINT format, bool* present = nullptr);
 void SetClipboardText(const std::string& text);
 // Runs a program of the host system (xdotool, xclip) and waits for it.
 void RunHost(const std::string& commandLine);
