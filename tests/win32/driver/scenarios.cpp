@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <algorithm>
 #include <atomic>
 
 #include "harness.h"
@@ -724,6 +725,210 @@ void Preview() {
     }
 }
 
+// ---- Live Preview and rich copy --------------------------------------------------------
+
+HWND WaitForPreview(Program& app, int timeoutMs = 5000) {
+    HWND preview = nullptr;
+    WaitFor([&] {
+        auto found = app.Windows("MirvoLivePreview", "Live Preview");
+        if (found.empty()) return false;
+        preview = found.front();
+        return true;
+    }, timeoutMs);
+    return preview;
+}
+
+struct Extent {
+    int count = 0;
+    int left = 1 << 30, right = -1;
+};
+
+// Where each colour lies in a captured client area, and how many pixels have none of them.
+std::map<std::string, Extent> Find(const std::vector<COLORREF>& pixels, int width,
+                                   const std::vector<Rgb>& colours, Rgb back, int* strays) {
+    std::map<std::string, Extent> found;
+    *strays = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Rgb c{GetRValue(pixels[i]), GetGValue(pixels[i]), GetBValue(pixels[i])};
+        if (c == back) continue;
+        bool known = false;
+        for (const Rgb& colour : colours) {
+            if (!(c == colour)) continue;
+            Extent& e = found[Hex(colour)];
+            const int x = int(i % std::size_t(width));
+            ++e.count;
+            e.left = std::min(e.left, x);
+            e.right = std::max(e.right, x);
+            known = true;
+        }
+        if (!known) ++*strays;
+    }
+    return found;
+}
+
+void LivePreview() {
+    const Palette p = AsymmetricPalette();
+    const Rgb back{10, 20, 30};
+    WriteSettings(p, {"LastHTML=HM", "Smooth=0", "BackDrop=10 20 30"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    EXPECT_TRUE(app.Windows("MirvoLivePreview", nullptr).empty());
+    app.Command(IDM_LIVE_PREVIEW);
+    HWND preview = WaitForPreview(app);
+    EXPECT_TRUE(preview != nullptr);
+    if (!preview) return;
+    EXPECT_TRUE(GetWindow(preview, GW_OWNER) == app.window());
+    const LONG style = GetWindowLongA(preview, GWL_STYLE);
+    EXPECT_TRUE((style & WS_THICKFRAME) != 0);
+    EXPECT_TRUE((style & WS_CHILD) == 0);
+    EXPECT_TRUE(app.MenuChecked(IDM_LIVE_PREVIEW));
+    // Modeless: the main window still takes commands and keeps the focus for typing.
+    EXPECT_TRUE(IsWindowEnabled(app.window()) != FALSE);
+
+    // One coloured word: H in entry 0's colour, then M in entry 1's, nothing else but the
+    // background, and no pixel blended between them.
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    int strays = 0;
+    std::map<std::string, Extent> found;
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1]}, back, &strays);
+        return found[Hex(p[0])].count > 10 && found[Hex(p[1])].count > 10;
+    }, 3000);
+    EXPECT_TRUE(width > 100 && height > 50);
+    EXPECT_TRUE(found[Hex(p[0])].count > 10);
+    EXPECT_TRUE(found[Hex(p[1])].count > 10);
+    EXPECT_TRUE(found[Hex(p[0])].right < found[Hex(p[1])].left);
+    EXPECT_TRUE(found[Hex(p[0])].left >= 8);
+    EXPECT_EQ_INT(strays, 0);
+    EXPECT_TRUE(!pixels.empty() && pixels.back() == RGB(back.r, back.g, back.b));
+
+    // Typing shows at once; so does a slider dragged while Follow Sliders is off.
+    SetText(app, "HMq");
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1], p[2]}, back, &strays);
+        return found[Hex(p[2])].count > 10;
+    }, 3000);
+    EXPECT_TRUE(found[Hex(p[2])].count > 10);
+    app.Scroll(IDC_WINDOW_BAR, SB_THUMBTRACK, 128);
+    const auto mapped = [](Rgb c) { return Rgb{128 * c.r / 255, 128 * c.g / 255, 128 * c.b / 255}; };
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {mapped(p[0])}, back, &strays);
+        return found[Hex(mapped(p[0]))].count > 10;
+    }, 3000);
+    EXPECT_TRUE(found[Hex(mapped(p[0]))].count > 10);
+    app.Scroll(IDC_WINDOW_BAR, SB_THUMBPOSITION, 255);
+
+    // Ctrl+L from the keyboard closes it, Ctrl+L opens it again.
+    Keys(app.window(), "ctrl+l");
+    EXPECT_TRUE(WaitFor([&] { return app.Windows("MirvoLivePreview", nullptr).empty(); }, 3000));
+    EXPECT_TRUE(!app.MenuChecked(IDM_LIVE_PREVIEW));
+    Keys(app.window(), "ctrl+l");
+    preview = WaitForPreview(app);
+    EXPECT_TRUE(preview != nullptr);
+    if (!preview) return;
+
+    // Its place and size come back at the next start.
+    SetWindowPos(preview, nullptr, 120, 400, 350, 160, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT outer, client;
+    GetWindowRect(preview, &outer);
+    GetClientRect(preview, &client);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("LivePreview"), "1");
+    EXPECT_EQ_STR(ReadSetting("LivePreviewGeometry"),
+                  Format("%d %d %d %d", int(outer.left), int(outer.top), int(client.right), int(client.bottom)));
+    Program again;
+    if (!again.Start(g_exe)) return;
+    preview = WaitForPreview(again);
+    EXPECT_TRUE(preview != nullptr);
+    if (!preview) return;
+    RECT outerAgain, clientAgain;
+    GetWindowRect(preview, &outerAgain);
+    GetClientRect(preview, &clientAgain);
+    EXPECT_EQ_INT(outerAgain.left, outer.left);
+    EXPECT_EQ_INT(outerAgain.top, outer.top);
+    EXPECT_EQ_INT(clientAgain.right, client.right);
+    EXPECT_EQ_INT(clientAgain.bottom, client.bottom);
+    EXPECT_TRUE(again.MenuChecked(IDM_LIVE_PREVIEW));
+    // Closed with its close box, it stays closed.
+    SendMessageA(preview, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return again.Windows("MirvoLivePreview", nullptr).empty(); }, 3000));
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("LivePreview"), "0");
+}
+
+// The ten digits after "Name:" in the header, or -1.
+long long HeaderOffset(const std::string& block, const std::string& name) {
+    const std::size_t at = block.find(name + ":");
+    if (at == std::string::npos || at + name.size() + 11 > block.size()) return -1;
+    const std::string digits = block.substr(at + name.size() + 1, 10);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(digits);
+}
+
+void RichCopy() {
+    const Palette p = AsymmetricPalette();
+    // A Western code page letter, so that the HTML's UTF-8 differs from the text's bytes.
+    WriteSettings(p, {"LastHTML=<b>H&amp;</b> \xE9<br>i", "Smooth=0"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    SetClipboardText("before");
+    app.Command(IDM_COPY_RICH_TEXT);
+    const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
+    bool present = false;
+    const std::string block = ClipboardBytes(htmlFormat, &present);
+    EXPECT_TRUE(present);
+    const std::string fragment = "<b>" + Element(p[0], "H") + Element(p[1], "&amp;") + "</b>" +
+                                 Element(p[2], " ") + Element(p[3], "\xC3\xA9") + "<br>" + Element(p[4], "i");
+    EXPECT_EQ_STR(block.substr(0, 13), "Version:0.9\r\n");
+    const long long startHtml = HeaderOffset(block, "StartHTML");
+    const long long endHtml = HeaderOffset(block, "EndHTML");
+    const long long startFragment = HeaderOffset(block, "StartFragment");
+    const long long endFragment = HeaderOffset(block, "EndFragment");
+    EXPECT_TRUE(startHtml > 0 && startHtml < startFragment && startFragment <= endFragment &&
+                endFragment < endHtml);
+    if (startHtml > 0 && startHtml < startFragment && startFragment <= endFragment && endFragment < endHtml) {
+        EXPECT_EQ_INT(endHtml, block.size());
+        EXPECT_EQ_STR(block.substr(std::size_t(startHtml), 6), "<html>");
+        EXPECT_EQ_STR(block.substr(std::size_t(startHtml), std::size_t(startFragment - startHtml)),
+                      "<html><body><!--StartFragment-->");
+        EXPECT_EQ_STR(block.substr(std::size_t(startFragment), std::size_t(endFragment - startFragment)), fragment);
+        EXPECT_EQ_STR(block.substr(std::size_t(endFragment)), "<!--EndFragment--></body></html>");
+    }
+    // The plain text of the units, lines ending as Windows ends them.
+    EXPECT_EQ_STR(ClipboardText(), "H& \xE9\r\ni");
+
+    // The host's clipboard offers the HTML to other programs.
+    const std::string out = StateFolder() + "\\xclip-html.out";
+    DeleteFileIfAny(out);
+    RunHost("xclip -o -selection clipboard -t text/html > \"$MIRVO_TEST_STATE/xclip-html.out\"");
+    std::string host;
+    WaitFor([&] { host = ReadFile(out); return host.find(fragment) != std::string::npos; }, 5000);
+    EXPECT_TRUE(host.find(fragment) != std::string::npos);
+
+    // Ctrl+Shift+C does the same; Copy to Clipboard still gives only the plain fragment.
+    SetClipboardText("before");
+    Keys(app.window(), "ctrl+shift+c");
+    EXPECT_TRUE(WaitFor([&] { return ClipboardBytes(htmlFormat) == block; }, 3000));
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    ClipboardBytes(htmlFormat, &present);
+    EXPECT_TRUE(!present);
+    EXPECT_EQ_STR(ClipboardText(), "<b>" + Element(p[0], "H") + Element(p[1], "&amp;") + "</b>" +
+                                       Element(p[2], " ") + Element(p[3], "\xE9") + "<br>" + Element(p[4], "i"));
+    // Nothing visible: the clipboard keeps what it had.
+    SetClipboardText("kept");
+    SetText(app, "<br>");
+    app.Command(IDM_COPY_RICH_TEXT);
+    EXPECT_EQ_STR(ClipboardText(), "kept");
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 // ---- Colour chooser ----------------------------------------------------------------------
 
 void ColourChooser() {
@@ -831,6 +1036,62 @@ std::string MessageText(HWND box) {
     char text[1024] = "";
     GetDlgItemTextA(box, 0xffff, text, sizeof text);
     return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A Preview that cannot write its page or find a program for it says so, naming the page.
+void PreviewFailures() {
+    WriteSettings(AsymmetricPalette(), {"LastHTML=A"});
+    DeleteFileIfAny(StateFolder() + "\\browser.log");
+    Program app;
+    if (!app.Start(g_exe)) return;
+    RunHost("wine reg delete 'HKCR\\.html' /f >/dev/null 2>&1");
+    app.PostCommand(IDC_PREVIEW);
+    HWND box = WaitForMessageBox(app, app.window());
+    EXPECT_TRUE(box != nullptr);
+    std::string page;
+    if (box) {
+        char caption[64] = "";
+        GetWindowTextA(box, caption, sizeof caption);
+        EXPECT_EQ_STR(caption, "Preview");
+        const std::string text = MessageText(box);
+        EXPECT_TRUE(Contains(text, "The preview page could not be opened:"));
+        EXPECT_TRUE(Contains(text, "No program is registered for HTML pages."));
+        const std::size_t start = text.find('\n') + 1;
+        page = text.substr(start, text.find('\n', start) - start);
+        EXPECT_TRUE(FileExists(page));
+        PressButton(box, IDOK);
+        WaitFor([&] { return app.Dialogs(nullptr).empty(); }, 3000);
+    }
+    RunHost("wine reg add 'HKCR\\.html' /ve /d htmlfile /f >/dev/null 2>&1");
+    // With the program back, the same page opens and nothing is said.
+    app.Command(IDC_PREVIEW);
+    EXPECT_TRUE(WaitFor([&] { return !BrowserCalls().empty(); }, 8000));
+    EXPECT_TRUE(app.Dialogs(nullptr).empty());
+
+    // A page that cannot be rewritten is named with the reason. A folder in its place stops
+    // the write whoever runs the test (a read-only file would not stop root).
+    if (!page.empty()) {
+        DeleteFileA(page.c_str());
+        EXPECT_TRUE(CreateDirectoryA(page.c_str(), nullptr) != FALSE);
+        app.PostCommand(IDC_PREVIEW);
+        box = WaitForMessageBox(app, app.window());
+        EXPECT_TRUE(box != nullptr);
+        if (box) {
+            const std::string text = MessageText(box);
+            const std::string head = "The preview page could not be written:\n" + page + "\n";
+            EXPECT_EQ_STR(text.substr(0, head.size()), head);
+            EXPECT_TRUE(text.size() > head.size());  // the reason
+            PressButton(box, IDOK);
+            WaitFor([&] { return app.Dialogs(nullptr).empty(); }, 3000);
+        }
+        RemoveDirectoryA(page.c_str());
+    }
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
 
 // Chooses a palette file in the Load or Save dialog; answers the overwrite question when one
@@ -1226,6 +1487,9 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"painting", Painting},
     {"clipboard", Clipboard},
     {"preview", Preview},
+    {"live_preview", LivePreview},
+    {"preview_failures", PreviewFailures},
+    {"rich_copy", RichCopy},
     {"colour_chooser", ColourChooser},
     {"file_dialogs", FileDialogs},
     {"info_dialogs", InfoDialogs},
