@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,7 @@ private:
     void reportPlacement();
 
     AppState& app_;
+    QImage buffer_;
 };
 
 class MainWindow : public QMainWindow {

@@ -22,10 +22,16 @@ LivePreviewWindow::LivePreviewWindow(AppState& app, QWidget* owner)
 }
 
 void LivePreviewWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    BeginCanvas(painter);
-    PaintLivePreview(app_, width(), height());
-    EndCanvas();
+    // Drawn into an image of our own, where the text's glyphs are set pixel by pixel, and then
+    // copied to the window in one go.
+    if (buffer_.size() != size()) buffer_ = QImage(size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&buffer_);
+        BeginCanvas(painter, &buffer_);
+        PaintLivePreview(app_, width(), height());
+        EndCanvas();
+    }
+    QPainter(this).drawImage(0, 0, buffer_);
 }
 
 void LivePreviewWindow::closeEvent(QCloseEvent* event) {
