@@ -31,6 +31,10 @@ void PrepareColourChooser(AppState& app);
 void BeginCanvas(HDC dc);
 void EndCanvas();
 
+// A window class of the program, with its icon and the arrow cursor; false when it could not
+// be registered.
+bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedure,
+                          HBRUSH background);
 // The Live Preview window's class; false when it could not be registered.
 bool RegisterLivePreviewClass(HINSTANCE instance);
 

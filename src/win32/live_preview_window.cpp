@@ -6,7 +6,6 @@
 #include "front_end.h"
 #include "live_preview.h"
 #include "platform.h"
-#include "resource_ids.h"
 
 namespace win32 {
 namespace {
@@ -80,16 +79,8 @@ RECT OuterRect(int x, int y, int width, int height) {
 }  // namespace
 
 bool RegisterLivePreviewClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = LivePreviewProc;
-    wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    wc.lpszClassName = kPreviewClassName;
-    return RegisterClassExA(&wc) != 0;
+    // No background brush: the paint covers every pixel.
+    return RegisterProgramClass(instance, kPreviewClassName, LivePreviewProc, nullptr);
 }
 
 }  // namespace win32
