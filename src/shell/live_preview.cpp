@@ -152,7 +152,7 @@ constexpr Rgb kUncolouredText{0, 0, 0};
 // Turns the colouring pass into tokens: words' units, spaces, line breaks, with the style
 // that the tags around them give. For the preview every whitespace character is one space;
 // for the plain text it stays as written and a line break is a line feed.
-class TokenCollector final : public UnitSink {
+class TokenCollector final : public UnitVisitor {
 public:
     TokenCollector(bool utf8, bool plain, char* text, std::size_t capacity, Token* tokens,
                    int tokenCapacity)
@@ -175,10 +175,12 @@ public:
         Add(TokenKind::Text, bytes, length, colour);
     }
 
-    void Uncoloured(const char* bytes, std::size_t length, bool tag) override {
+    // Uncoloured bytes are tags or characters without a unit. The scanner starts a tag at
+    // every "<" outside an entity and ends it at the next ">", so a "<" here always opens one.
+    void Uncoloured(const char* bytes, std::size_t length) override {
         for (std::size_t i = 0; i < length; ++i) {
             const char c = bytes[i];
-            if (tag) {
+            if (inTag_ || c == '<') {
                 TagByte(c);
             } else if (IsWhitespace(static_cast<unsigned char>(c))) {
                 Space(c, kUncolouredText);
@@ -212,7 +214,8 @@ private:
     // A tag's name is read from its first bytes; the rest of the tag (attributes) is
     // skipped, and so is every tag the preview has no meaning for.
     void TagByte(char c) {
-        if (c == '<') {
+        if (!inTag_) {
+            inTag_ = true;
             tagLength_ = 0;
             return;
         }
@@ -221,6 +224,7 @@ private:
             ++tagLength_;
             return;
         }
+        inTag_ = false;
         Tag();
     }
 
@@ -263,6 +267,7 @@ private:
     Token* tokens_;
     int tokenCapacity_;
     int count_ = 0;
+    bool inTag_ = false;
     char tag_[16]{};
     int tagLength_ = 0;
     int bold_ = 0;
@@ -273,13 +278,9 @@ private:
 // Collects the tokens of app.text; false when the text has no visible unit, and then there
 // are none (all it has are tags and, under Ignore Whitespace, whitespace).
 bool CollectTokens(AppState& app, TokenCollector& collector) {
-    const std::size_t length = std::strlen(app.text);
-    const long long count = CountVisibleUnits(app, app.text, length);
-    if (count == 0) return false;
     // The colours are the display palette's, as for Copy to Clipboard and Preview.
     ComputeDisplayPalette(app);
-    ColourUnits(app, app.text, length, count, collector);
-    return true;
+    return VisitColouredUnits(app, app.text, std::strlen(app.text), collector) > 0;
 }
 
 // ---- Lines ------------------------------------------------------------------------------

@@ -95,7 +95,7 @@ public:
         out_ += kCloseLength;
     }
 
-    void Copy(const unsigned char* bytes, std::size_t n, bool) {
+    void Copy(const unsigned char* bytes, std::size_t n) {
         std::memcpy(out_, bytes, n);
         out_ += n;
     }
@@ -107,21 +107,21 @@ private:
 };
 
 // The same pass handed to a caller unit by unit, for views that show the colours.
-class SinkOutput {
+class VisitorOutput {
 public:
-    SinkOutput(const ColouringPass&, UnitSink& sink) : sink_(sink) {}
+    VisitorOutput(const ColouringPass&, UnitVisitor& visitor) : visitor_(visitor) {}
 
     std::size_t Written() const { return 0; }
 
     void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        sink_.Unit(reinterpret_cast<const char*>(text), n, colour);
+        visitor_.Unit(reinterpret_cast<const char*>(text), n, colour);
     }
-    void Copy(const unsigned char* bytes, std::size_t n, bool tag) {
-        if (n > 0) sink_.Uncoloured(reinterpret_cast<const char*>(bytes), n, tag);
+    void Copy(const unsigned char* bytes, std::size_t n) {
+        if (n > 0) visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
     }
 
 private:
-    UnitSink& sink_;
+    UnitVisitor& visitor_;
 };
 
 // One colouring pass over one piece, with the scanner held in a local copy so that the
@@ -142,7 +142,6 @@ public:
 
     // One character: its first byte decides the class, all its bytes go out together.
     void Character(const unsigned char* c, std::size_t n) {
-        const int wasInTag = scanner_.inTag;
         const int visible = CompletesUnit(scanner_, ignoreSpaces_, c[0]);
         if (visible) {
             const Rgb colour = NextColour();
@@ -157,8 +156,7 @@ public:
         } else if (scanner_.entityState == InEntity) {
             CollectEntityChar(c, n);
         } else {
-            // A tag's bytes run from its "<" (which sets inTag) to its ">" (which clears it).
-            Copy(c, n, wasInTag || scanner_.inTag);
+            Copy(c, n);
         }
     }
 
@@ -167,7 +165,7 @@ public:
     void FlushOpenEntity() {
         if (scanner_.entityState != InEntity) return;
         Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-             std::size_t(scanner_.entityBufferLength), false);
+             std::size_t(scanner_.entityBufferLength));
         scanner_.entityBufferLength = 0;
         scanner_.entityBuffer[0] = '\0';
     }
@@ -204,7 +202,7 @@ private:
     void Element(Rgb colour, const unsigned char* text, std::size_t n) {
         output_.Element(colour, text, n);
     }
-    void Copy(const unsigned char* bytes, std::size_t n, bool tag) { output_.Copy(bytes, n, tag); }
+    void Copy(const unsigned char* bytes, std::size_t n) { output_.Copy(bytes, n); }
 
     // The entity buffer holds 255 bytes. Only a tag inside an entity can fill it, as tag
     // characters do not count towards the entity's length; when the next character would
@@ -215,7 +213,7 @@ private:
         constexpr int kRoom = int(sizeof scanner_.entityBuffer) - 1;
         if (scanner_.entityBufferLength + int(n) > kRoom) {
             Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-                 std::size_t(scanner_.entityBufferLength), false);
+                 std::size_t(scanner_.entityBufferLength));
             scanner_.entityBufferLength = 0;
         }
         std::memcpy(scanner_.entityBuffer + scanner_.entityBufferLength, c, n);
@@ -393,10 +391,13 @@ std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t lengt
     return written;
 }
 
-void ColourUnits(AppState& app, const char* text, std::size_t length, long long count,
-                 UnitSink& sink) {
+long long VisitColouredUnits(AppState& app, const char* text, std::size_t length,
+                             UnitVisitor& visitor) {
+    const long long count = CountVisibleUnits(app, text, length);
+    // With no unit at all the pass still runs: its bytes all reach Uncoloured.
     ColouringPass pass{};
     BeginColouringPass(app, pass, count);
-    ColourPieceInto<SinkOutput>(app, pass, text, length, sink);
-    FinishColouringPassInto<SinkOutput>(app, pass, sink);
+    ColourPieceInto<VisitorOutput>(app, pass, text, length, visitor);
+    FinishColouringPassInto<VisitorOutput>(app, pass, visitor);
+    return count;
 }

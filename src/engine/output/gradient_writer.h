@@ -51,20 +51,18 @@ std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out);
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
                               long long count, char* buffer);
 
-// The colouring pass handed to a caller unit by unit instead of written as a fragment, for
-// views that show the colours rather than the markup. The calls come in text order.
-class UnitSink {
+// The colouring pass's units and colours, for callers that draw them themselves: every
+// byte of the text reaches exactly one call, in order.
+class UnitVisitor {
 public:
-    // A visible unit in its colour: one character, or a whole entity as written.
+    virtual ~UnitVisitor() = default;
+    // One visible unit (a character, or a whole entity as written) and its colour.
     virtual void Unit(const char* bytes, std::size_t length, Rgb colour) = 0;
-    // Bytes that the fragment carries as they stand: a tag's characters (tag true, the "<"
-    // and ">" included), or characters that make no unit (whitespace under Ignore
-    // Whitespace, an entity the text left open).
-    virtual void Uncoloured(const char* bytes, std::size_t length, bool tag) = 0;
-
-protected:
-    ~UnitSink() = default;
+    // Bytes that stay uncoloured: tags, whitespace under Ignore Whitespace, an entity left
+    // open.
+    virtual void Uncoloured(const char* bytes, std::size_t length) = 0;
 };
-// The whole colouring pass over one text, as WriteGradientHtml makes it, into sink.
-void ColourUnits(AppState& app, const char* text, std::size_t length, long long count,
-                 UnitSink& sink);
+// Runs the counting and the colouring pass over the whole text under app's settings and
+// hands every unit to visitor; returns the number of units.
+long long VisitColouredUnits(AppState& app, const char* text, std::size_t length,
+                             UnitVisitor& visitor);
