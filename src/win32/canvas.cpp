@@ -1,4 +1,5 @@
-// The canvas primitives of the palette view on GDI, valid inside one paint cycle.
+// The canvas primitives of the palette view and the Live Preview on GDI, valid inside one
+// paint cycle.
 #include <windows.h>
 
 #include "platform.h"
@@ -28,26 +29,42 @@ HFONT PreviewFont(unsigned style) {
     return font;
 }
 
-// The paint cycle's context, or the screen's for a measurement outside one.
+HFONT g_originalFont = nullptr;  // the DC's font, colour and back mode before the preview's
+COLORREF g_originalTextColour = 0;  // first text
+int g_originalBackMode = 0;
+int g_fontStyle = -1;            // the preview font style selected in the paint DC
+
+// The paint cycle's context with the preview font of a style selected, or the screen's for a
+// measurement outside a paint cycle. In the paint cycle the font stays selected until the
+// style changes or the cycle ends: the preview draws thousands of texts in a row.
 class TextDc {
 public:
     explicit TextDc(unsigned style) : dc_(Front().paintDc) {
+        HFONT font = PreviewFont(style);
         if (!dc_) {
             dc_ = GetDC(nullptr);
-            screen_ = true;
+            screenFont_ = SelectObject(dc_, font);
+            return;
         }
-        previous_ = SelectObject(dc_, PreviewFont(style));
+        if (g_fontStyle == int(style % platform::kTextStyleCount)) return;
+        HGDIOBJ previous = SelectObject(dc_, font);
+        if (g_fontStyle < 0) {
+            g_originalFont = static_cast<HFONT>(previous);
+            g_originalTextColour = GetTextColor(dc_);
+            g_originalBackMode = GetBkMode(dc_);
+        }
+        g_fontStyle = int(style % platform::kTextStyleCount);
     }
     ~TextDc() {
-        SelectObject(dc_, previous_);
-        if (screen_) ReleaseDC(nullptr, dc_);
+        if (!screenFont_) return;
+        SelectObject(dc_, screenFont_);
+        ReleaseDC(nullptr, dc_);
     }
     HDC dc() const { return dc_; }
 
 private:
     HDC dc_;
-    bool screen_ = false;
-    HGDIOBJ previous_;
+    HGDIOBJ screenFont_ = nullptr;
 };
 
 }  // namespace
@@ -56,6 +73,8 @@ void BeginCanvas(HDC dc) {
     Front().paintDc = dc;
     g_originalPen = nullptr;
     g_ownPen = nullptr;
+    g_originalFont = nullptr;
+    g_fontStyle = -1;
 }
 
 void EndCanvas() {
@@ -64,6 +83,14 @@ void EndCanvas() {
         SelectObject(dc, g_originalPen);
         DeleteObject(g_ownPen);
     }
+    // The preview's fonts live for the run; only the DC's own go back in.
+    if (dc && g_fontStyle >= 0) {
+        SelectObject(dc, g_originalFont);
+        SetTextColor(dc, g_originalTextColour);
+        SetBkMode(dc, g_originalBackMode);
+    }
+    g_fontStyle = -1;
+    g_originalFont = nullptr;
     g_ownPen = nullptr;
     g_originalPen = nullptr;
     Front().paintDc = nullptr;
@@ -139,20 +166,26 @@ TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned styl
     win32::TextDc context(style);
     SIZE size{0, 0};
     GetTextExtentPoint32A(context.dc(), text, int(length), &size);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(context.dc(), &metrics);
-    return TextExtent{int(size.cx), int(metrics.tmHeight)};
+    // Every style has its own line height, the same for the whole run.
+    static int heights[kTextStyleCount] = {};
+    int& height = heights[style % kTextStyleCount];
+    if (height == 0) {
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(context.dc(), &metrics);
+        height = int(metrics.tmHeight);
+    }
+    return TextExtent{int(size.cx), height};
 }
 
 void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
                           unsigned style) {
-    if (!Front().paintDc) return;
+    HDC dc = Front().paintDc;
+    if (!dc) return;
     win32::TextDc context(style);
-    const COLORREF previousColour = SetTextColor(context.dc(), win32::AsColorRef(colour));
-    const int previousMode = SetBkMode(context.dc(), TRANSPARENT);
-    TextOutA(context.dc(), x, y, text, int(length));
-    SetBkMode(context.dc(), previousMode);
-    SetTextColor(context.dc(), previousColour);
+    // Colour and back mode go back at the end of the cycle, with the font.
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, win32::AsColorRef(colour));
+    TextOutA(dc, x, y, text, int(length));
 }
 
 }  // namespace platform
