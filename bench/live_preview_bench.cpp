@@ -60,9 +60,22 @@ std::unique_ptr<AppState> MakeApp(const std::string& unit, int smooth) {
     return app;
 }
 
+#ifdef MIRVO_BENCH_QT
+// Fonts need a GUI application; one on the offscreen platform, made at the first repaint.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "live_preview_qt_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+#endif
+
 void Repaint(benchmark::State& state, const std::string& unit, int smooth) {
     auto app = MakeApp(unit, smooth);
 #ifdef MIRVO_BENCH_QT
+    EnsureApplication();
     QImage image(kLivePreviewDefaultWidth, 1200, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -87,14 +100,3 @@ void Markup(benchmark::State& state) {
 BENCHMARK(Words)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WordsSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Markup)->Unit(benchmark::kMicrosecond);
-
-#ifdef MIRVO_BENCH_QT
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-#endif
