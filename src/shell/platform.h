@@ -130,10 +130,10 @@ void EndInfoDialog(DialogRef dialog);
 
 // ---- Canvas ------------------------------------------------------------------------------
 // Drawing primitives, valid only inside a paint cycle that the front end opened before it
-// called PaintPaletteView, which starts them with a solid black pen and a white back colour
-// in opaque mode at (0, 0). All pens are one pixel wide. Colours are exact: no dithering,
-// no anti-aliasing. Coordinates are client-area pixels. Lines set the pixels that GDI sets,
-// as pixel_rules.h describes them.
+// called PaintPaletteView or PaintLivePreview, which starts them with a solid black pen and
+// a white back colour in opaque mode at (0, 0). All pens are one pixel wide. Colours are
+// exact: no dithering, no anti-aliasing. Coordinates are client-area pixels. Lines set the
+// pixels that GDI sets, as pixel_rules.h describes them.
 
 enum class PenStyle { Solid, Dotted };
 // Selects a new pen; the previous one is restored and released by the front end.
@@ -157,7 +157,8 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text);
 // The live preview's text: the front end's preview font (one face and size for the run) in
 // any combination of these styles. Glyphs are drawn in one exact colour, without
 // anti-aliasing, over a transparent back. Text is `length` bytes in the front end's text
-// encoding, never zero-terminated.
+// encoding (UTF-8, or the Windows code page while the edit box is), never zero-terminated.
+// Measuring works outside a paint cycle too.
 enum TextStyle : unsigned { kTextBold = 1, kTextItalic = 2, kTextUnderline = 4 };
 constexpr unsigned kTextStyleCount = 8;
 struct TextExtent {
