@@ -2,6 +2,11 @@
 // paint cycle.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "platform.h"
 #include "front_end.h"
 
@@ -33,6 +38,11 @@ HFONT g_originalFont = nullptr;  // the DC's font, colour and back mode before t
 COLORREF g_originalTextColour = 0;  // first text
 int g_originalBackMode = 0;
 int g_fontStyle = -1;            // the preview font style selected in the paint DC
+
+// The paint cycle's own pixels, when it draws into a DIB section.
+std::uint32_t* g_pixels = nullptr;
+int g_width = 0;
+int g_height = 0;
 
 // The paint cycle's context with the preview font of a style selected, or the screen's for a
 // measurement outside a paint cycle. In the paint cycle the font stays selected until the
@@ -67,9 +77,65 @@ private:
     HGDIOBJ screenFont_ = nullptr;
 };
 
+// One ASCII character's glyph as the list of its pixels, drawn once for the run: setting
+// those pixels in the unit's colour is far cheaper than a TextOut for every unit. The glyph is
+// drawn a third of the line height right of its start, where italics can lean.
+struct GlyphPixels {
+    std::vector<POINT> pixels;  // from the unit's x and the line's top
+    int advance;                // as CanvasMeasureText gives it
+};
+
+const GlyphPixels& PreparedCharacter(unsigned style, unsigned char c) {
+    static std::unique_ptr<GlyphPixels> glyphs[platform::kTextStyleCount][128];
+    std::unique_ptr<GlyphPixels>& entry = glyphs[style % platform::kTextStyleCount][c & 0x7F];
+    if (entry) return *entry;
+    entry = std::make_unique<GlyphPixels>();
+    const char text = char(c & 0x7F);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ previousFont = SelectObject(memory, PreviewFont(style));
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(memory, &text, 1, &size);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(memory, &metrics);
+    const int lean = int(metrics.tmHeight) / 3;
+    const int width = int(size.cx) + 2 * lean;
+    const int height = int(metrics.tmHeight);
+    entry->advance = int(size.cx);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && width > 0 && height > 0) {
+        HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+        std::memset(bits, 0, std::size_t(width) * std::size_t(height) * 4);
+        SetTextColor(memory, RGB(255, 255, 255));
+        SetBkMode(memory, TRANSPARENT);
+        TextOutA(memory, lean, 0, &text, 1);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (((pixels[y * width + x] >> 16) & 0xFF) >= 128) entry->pixels.push_back(POINT{x - lean, y});
+        SelectObject(memory, previousBitmap);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    SelectObject(memory, previousFont);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return *entry;
+}
+
 }  // namespace
 
-void BeginCanvas(HDC dc) {
+void BeginCanvas(HDC dc, void* pixels, int width, int height) {
+    g_pixels = static_cast<std::uint32_t*>(pixels);
+    g_width = pixels ? width : 0;
+    g_height = pixels ? height : 0;
     Front().paintDc = dc;
     g_originalPen = nullptr;
     g_ownPen = nullptr;
@@ -91,6 +157,7 @@ void EndCanvas() {
     }
     g_fontStyle = -1;
     g_originalFont = nullptr;
+    g_pixels = nullptr;
     g_ownPen = nullptr;
     g_originalPen = nullptr;
     Front().paintDc = nullptr;
@@ -180,7 +247,28 @@ TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned styl
 void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rgb colour,
                           unsigned style) {
     HDC dc = Front().paintDc;
-    if (!dc) return;
+    if (!dc || length == 0) return;
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (win32::g_pixels && ascii) {
+        // Character by character, each at the advance the layout measured it with, once GDI
+        // has finished what it was asked to draw before.
+        GdiFlush();
+        const std::uint32_t pixel = (std::uint32_t(colour.red) << 16) |
+                                    (std::uint32_t(colour.green) << 8) | colour.blue;
+        for (std::size_t i = 0; i < length; ++i) {
+            const win32::GlyphPixels& glyph =
+                win32::PreparedCharacter(style, static_cast<unsigned char>(text[i]));
+            for (const POINT& at : glyph.pixels) {
+                const int px = x + int(at.x);
+                const int py = y + int(at.y);
+                if (px >= 0 && py >= 0 && px < win32::g_width && py < win32::g_height)
+                    win32::g_pixels[py * win32::g_width + px] = pixel;
+            }
+            x += glyph.advance;
+        }
+        return;
+    }
     win32::TextDc context(style);
     // Colour and back mode go back at the end of the cycle, with the font.
     SetBkMode(dc, TRANSPARENT);

@@ -27,8 +27,10 @@ FrontEnd& Front();
 // Prepares the one colour chooser record for the run (size, custom colours, flags).
 void PrepareColourChooser(AppState& app);
 
-// Paint cycle around PaintPaletteView: restores the DC's original pen and deletes ours.
-void BeginCanvas(HDC dc);
+// Paint cycle around PaintPaletteView or PaintLivePreview: restores the DC's original pen and
+// font and deletes our pen. pixels, when given, are the top-down 32-bit DIB section selected
+// in dc, width x height: the preview's text then sets its glyphs' pixels there directly.
+void BeginCanvas(HDC dc, void* pixels = nullptr, int width = 0, int height = 0);
 void EndCanvas();
 
 // A window class of the program, with its icon and the arrow cursor; false when it could not

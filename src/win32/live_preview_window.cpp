@@ -22,9 +22,18 @@ LRESULT HandlePaint(HWND window) {
     const int height = client.bottom > 0 ? client.bottom : 1;
     // Drawn off screen and copied in one go, so that typing never shows a half-drawn text.
     HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    // A DIB section, which GDI draws into in the program's own memory: text drawn on a bitmap
+    // of the display's kind can cost a trip to the window system for every unit.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BeginCanvas(memory);
+    BeginCanvas(memory, bits, width, height);
     PaintLivePreview(*Front().app, width, height);
     EndCanvas();
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
