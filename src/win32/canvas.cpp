@@ -102,14 +102,8 @@ const GlyphPixels& PreparedCharacter(unsigned style, unsigned char c) {
     const int width = int(size.cx) + 2 * lean;
     const int height = int(metrics.tmHeight);
     entry->advance = int(size.cx);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreatePixelBitmap(memory, width, height, &bits);
     if (bitmap && width > 0 && height > 0) {
         HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
         std::memset(bits, 0, std::size_t(width) * std::size_t(height) * 4);
@@ -131,6 +125,16 @@ const GlyphPixels& PreparedCharacter(unsigned style, unsigned char c) {
 }
 
 }  // namespace
+
+HBITMAP CreatePixelBitmap(HDC dc, int width, int height, void** pixels) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
+}
 
 void BeginCanvas(HDC dc, void* pixels, int width, int height) {
     g_pixels = static_cast<std::uint32_t*>(pixels);

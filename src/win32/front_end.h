@@ -27,6 +27,9 @@ FrontEnd& Front();
 // Prepares the one colour chooser record for the run (size, custom colours, flags).
 void PrepareColourChooser(AppState& app);
 
+// A top-down 32-bit DIB section of width x height, its pixels (0x00RRGGBB) at *pixels.
+HBITMAP CreatePixelBitmap(HDC dc, int width, int height, void** pixels);
+
 // Paint cycle around PaintPaletteView or PaintLivePreview: restores the DC's original pen and
 // font and deletes our pen. pixels, when given, are the top-down 32-bit DIB section selected
 // in dc, width x height: the preview's text then sets its glyphs' pixels there directly.

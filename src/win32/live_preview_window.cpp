@@ -24,14 +24,8 @@ LRESULT HandlePaint(HWND window) {
     HDC memory = CreateCompatibleDC(dc);
     // A DIB section, which GDI draws into in the program's own memory: text drawn on a bitmap
     // of the display's kind can cost a trip to the window system for every unit.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreatePixelBitmap(memory, width, height, &bits);
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BeginCanvas(memory, bits, width, height);
     PaintLivePreview(*Front().app, width, height);
