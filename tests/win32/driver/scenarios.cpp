@@ -689,6 +689,7 @@ void Preview() {
     std::string firstPage;
     for (int run = 0; run < 2; ++run) {
         DeleteFileIfAny(StateFolder() + "\\browser.log");
+        DeleteFileIfAny(StateFolder() + "\\browser-page.html");
         WriteSettings(p, {"LastHTML=A", "Smooth=0", "BackDrop=0 128 255"});
         Program app;
         if (!app.Start(g_exe)) return;
@@ -702,7 +703,11 @@ void Preview() {
         WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
         EXPECT_EQ_INT(calls.size(), 1);
         if (calls.empty()) return;
-        EXPECT_EQ_STR(ReadFile(StateFolder() + "\\browser-page.html"), PreviewPage(Rgb{0, 128, 255}, Element(p[0], "A")));
+        // The stand-in logs its call before it copies the page: wait for the copy.
+        const std::string expectedPage = PreviewPage(Rgb{0, 128, 255}, Element(p[0], "A"));
+        std::string shownPage;
+        WaitFor([&] { shownPage = ReadFile(StateFolder() + "\\browser-page.html"); return shownPage == expectedPage; }, 5000);
+        EXPECT_EQ_STR(shownPage, expectedPage);
         EXPECT_EQ_STR(ClipboardText(), "untouched");
         // The page lies in the user's temporary folder under a name of its own.
         const std::string page = calls[0];
