@@ -48,7 +48,7 @@ std::unique_ptr<AppState> MakeApp(int smooth, int utf8) {
 
 void WholeText(benchmark::State& state, const std::string& text, int smooth, int utf8) {
     auto app = MakeApp(smooth, utf8);
-    std::vector<char> buffer(FragmentCapacity(text.size()));
+    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
     std::size_t written = 0;
     for (auto _ : state) {
         const long long count = CountVisibleUnits(*app, text.data(), text.size());
@@ -62,11 +62,12 @@ void WholeText(benchmark::State& state, const std::string& text, int smooth, int
 void Pieced(benchmark::State& state, const std::string& text, int smooth, int utf8) {
     auto app = MakeApp(smooth, utf8);
     constexpr std::size_t kPiece = 1 << 16;
-    std::vector<char> out(MaxPieceOutput(kPiece));
     std::size_t written = 0;
+    ColouringPass pass{};
+    BeginColouringPass(*app, pass, 1);
+    std::vector<char> out(MaxPieceOutput(pass, kPiece));
     for (auto _ : state) {
         const long long count = CountVisibleUnits(*app, text.data(), text.size());
-        ColouringPass pass{};
         BeginColouringPass(*app, pass, count);
         written = 0;
         for (std::size_t at = 0; at < text.size(); at += kPiece) {

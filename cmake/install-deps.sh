@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   make cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libutf8proc-dev dpkg-dev
   qt6-base-dev fonts-liberation
   g++-mingw-w64-i686-posix
   wine wine32:i386

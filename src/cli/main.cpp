@@ -14,6 +14,7 @@
 
 #include "app_state.h"
 #include "output/gradient_writer.h"
+#include "output/output_format.h"
 #include "output/preview_page.h"
 #include "palette/colour_names.h"
 #include "palette/filters.h"
@@ -40,7 +41,8 @@ constexpr const char* kHelpHead =
     "Writes TEXT (several words joined with one blank), or the files of --input, or\n"
     "else all of standard input ('-' names it too) as gradient-coloured HTML: every\n"
     "visible character in a font element of its own colour, taken along the range of\n"
-    "the palette between the primary and the secondary entry.\n"
+    "the palette between the primary and the secondary entry. Other output formats\n"
+    "write the same colours for BBCode, Minecraft, terminals or a template.\n"
     "\n";
 constexpr const char* kHelpTail =
     "\n"
@@ -51,7 +53,8 @@ constexpr const char* kHelpTail =
     "empty, the text that --settings loaded is.\n"
     "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
     "allowed before and after, as in the settings file.\n"
-    "Text is UTF-8: a multi-byte character is never split between two elements.\n"
+    "Text is UTF-8: a character, with its combining marks and emoji modifiers, is\n"
+    "never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
     "fails.\n";
@@ -276,6 +279,48 @@ const OptionRow kOptions[] = {
      .help = "background colour of the preview page (default 0,0,0)",
      .action = [](Request& request, std::string_view, const char* value) {
          return ParseColour(value, request.app.backColor);
+     }},
+    {.longName = "format", .valueName = "NAME",
+     .help = "font (default), span, bbcode, minimessage, ampersand,\n"
+             "ansi or ansi256",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         const FormatRow* row = FindFormat(value);
+         if (row) {
+             request.app.outputFormat = int(row->format);
+             return Problem();
+         }
+         std::string names;
+         for (int f = 0; f < kFormatCount; ++f) names += std::string(f ? ", " : "") + kFormats[f].name;
+         return std::string(option) + " takes one of " + names + ", not '" + value + "'";
+     }},
+    {.longName = "template", .valueName = "T",
+     .help = "write T for each coloured unit instead of a format;\n"
+             "its fields are {text} {hex} {HEX} {r} {g} {b}, {{ and }}\n"
+             "are braces, and no markup of the text passes through",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         ElementTemplate before, after;
+         bool hasText = false;
+         char reason[160];
+         if (!CompileTemplate(value, before, after, hasText, reason, sizeof reason))
+             return std::string(option) + ": " + reason;
+         if (std::strlen(value) >= sizeof request.app.outputTemplate)
+             return std::string(option) + ": the template is longer than 511 bytes";
+         std::memcpy(request.app.outputTemplate, value, std::strlen(value) + 1);
+         request.app.outputFormat = int(OutputFormat::Template);
+         return Problem();
+     }},
+    {.longName = "merge", .valueName = "0|1",
+     .help = "neighbouring units of one colour share an element or code",
+     .setting = &AppState::mergeRuns, .minimum = 0, .maximum = 1},
+    {.longName = "units", .valueName = "grapheme|codepoint",
+     .help = "a unit is a whole grapheme cluster (default) or one\n"
+             "code point, the older rule",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         const std::string_view rule = value;
+         if (rule != "grapheme" && rule != "codepoint")
+             return std::string(option) + " takes grapheme or codepoint, not '" + value + "'";
+         request.app.codePointUnits = rule == "codepoint" ? 1 : 0;
+         return Problem();
      }},
     {.shortName = 'i', .longName = "input", .valueName = "FILE",
      .help = "read the text from FILE ('-': standard input);\n"
@@ -539,11 +584,13 @@ bool ForEachStretch(std::string_view text, bool perLine, Visit visit) {
 
 // The colouring pass goes to standard output in pieces, so that the output never has to be
 // held whole: only the text and one piece's output are in memory.
-bool WriteColoured(AppState& app, std::string_view text, long long count, std::vector<char>& out) {
+// The page shows a format that is not HTML as span elements.
+bool WriteColoured(AppState& app, std::string_view text, long long count, bool page,
+                   std::vector<char>& out) {
     constexpr std::size_t kPiece = 1 << 16;
-    out.resize(MaxPieceOutput(kPiece));
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
+    BeginColouringPass(app, pass, count, page);
+    out.resize(std::max(MaxPieceOutput(pass, kPiece), MaxFinishOutput(pass)));
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size(); at += kPiece) {
         std::size_t length = std::min(kPiece, text.size() - at);
@@ -578,7 +625,8 @@ bool RenderToStandardOutput(AppState& app, std::string_view text, const Request&
                                                   : CountVisibleUnits(app, stretch.data(),
                                                                       stretch.size());
         ++index;
-        return WriteColoured(app, stretch, count, out) && WriteAll(end.data(), end.size());
+        return WriteColoured(app, stretch, count, request.page, out) &&
+               WriteAll(end.data(), end.size());
     });
     if (ok && lineEnd && !request.page) ok = WriteAll("\n", 1);
     if (ok && request.page) WritePreviewPageTail(stdout);

@@ -68,6 +68,14 @@ struct AppState {
     // 1 where text is UTF-8 (Linux, mirvo-cli): a well-formed multi-byte sequence is one
     // character. 0 on Windows, where every byte of the ANSI code page is a character.
     int utf8Text = 0;
+    // In UTF-8 text a visible unit is a whole grapheme cluster; 1 makes it one code point,
+    // the older rule (mirvo-cli --units codepoint).
+    int codePointUnits = 0;
+    // The output format (an OutputFormat) and whether neighbouring units of one colour
+    // share an element. The template is mirvo-cli's own, checked before it gets here.
+    int outputFormat = 0;
+    int mergeRuns = 0;
+    char outputTemplate[512]{};
 
     // Palette files and recent list.
     // The folder of the last palette file chosen, with its trailing separator; empty: the

@@ -684,7 +684,7 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     app.secondary = 40;
     ComputeDisplayPalette(app);
     long long count = CountVisibleUnits(app, text.data(), text.size());
-    std::vector<char> whole(FragmentCapacity(text.size()));
+    std::vector<char> whole(FragmentCapacity(app, text.size()));
     std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
 
     RunResult r = Run({"--secondary", "40"}, text);

@@ -40,7 +40,7 @@ std::string Whole(AppState& app, const std::string& text, long long* countOut = 
     const long long count = CountVisibleUnits(app, text.data(), text.size());
     if (countOut) *countOut = count;
     if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(text.size()), '\0');
+    std::vector<char> buffer(FragmentCapacity(app, text.size()), '\0');
     const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
     EXPECT_LT(n, buffer.size());
     for (std::size_t i = n; i < buffer.size(); ++i) {
@@ -62,15 +62,15 @@ std::string Pieces(AppState& app, const std::string& text, const std::vector<std
     std::size_t at = 0;
     for (std::size_t i = 0; at < text.size(); ++i) {
         const std::size_t length = std::min(sizes[i % sizes.size()], text.size() - at);
-        std::vector<char> out(MaxPieceOutput(length));
+        std::vector<char> out(MaxPieceOutput(pass, length));
         const std::size_t n = ColourPiece(app, pass, text.data() + at, length, out.data());
         EXPECT_LE(n, out.size());
         html.append(out.data(), n);
         at += length;
     }
-    std::vector<char> tail(600);
+    std::vector<char> tail(MaxFinishOutput(pass));
     const std::size_t n = FinishColouringPass(app, pass, tail.data());
-    EXPECT_LT(n, 600u);
+    EXPECT_LE(n, tail.size());
     html.append(tail.data(), n);
     if (unitsColoured) *unitsColoured = pass.k;
     return html;
@@ -209,10 +209,11 @@ TEST(GradientWriterTest, UnitNumbersAreSixtyFourBit) {
         ColouringPass pass{};
         BeginColouringPass(*app, pass, count);
         pass.k = k;
-        char out[MaxPieceOutput(1)];
-        const std::size_t n = ColourPiece(*app, pass, "x", 1, out);
+        std::vector<char> out(MaxPieceOutput(pass, 1) + MaxFinishOutput(pass));
+        std::size_t n = ColourPiece(*app, pass, "x", 1, out.data());
+        n += FinishColouringPass(*app, pass, out.data() + n);
         const Rgb expected = reference::SmoothColour(*app, 0, 255, pass.step, k);
-        EXPECT_EQ(std::string(out, n), Element(expected, "x")) << k;
+        EXPECT_EQ(std::string(out.data(), n), Element(expected, "x")) << k;
         EXPECT_EQ(pass.k, k + 1);
     }
 }

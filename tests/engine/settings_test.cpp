@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app_state.h"
+#include "output/output_format.h"
 #include "persist/profile_store.h"
 #include "persist/settings.h"
 #include "xdg_config.h"
@@ -102,6 +103,8 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"PerceptualSpread=1", &AppState::perceptualSpread, 0, 1},
         {"PerceptualSpread=0", &AppState::perceptualSpread, 1, 0},
         {"PerceptualSpread=2", &AppState::perceptualSpread, 0, 0},
+        {"Merge=1", &AppState::mergeRuns, 0, 1},
+        {"Merge=2", &AppState::mergeRuns, 0, 0},
     };
     for (const NumberCase& c : cases) {
         auto start = MakeApp();
@@ -136,6 +139,34 @@ TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
         auto app = LoadFrom(c.lines);
         EXPECT_EQ(app->primary, c.primary) << c.lines;
         EXPECT_EQ(app->secondary, c.secondary) << c.lines;
+    }
+}
+
+// The format by name; a file without the key, or with a name no format has, means font,
+// whatever the state held before.
+TEST(LoadSettings, FormatIsTakenByNameAndDefaultsToFont) {
+    struct FormatCase {
+        const char* body;
+        OutputFormat expected;
+    };
+    const FormatCase cases[] = {
+        {"Format=span\r\n", OutputFormat::Span},
+        {"Format=bbcode\r\n", OutputFormat::BBCode},
+        {"Format=minimessage\r\n", OutputFormat::MiniMessage},
+        {"Format=ampersand\r\n", OutputFormat::Ampersand},
+        {"Format=ansi\r\n", OutputFormat::Ansi},
+        {"Format=ansi256\r\n", OutputFormat::Ansi256},
+        {"Format=font\r\n", OutputFormat::Font},
+        {"", OutputFormat::Font},
+        {"Format=\r\n", OutputFormat::Font},
+        {"Format=SPAN\r\n", OutputFormat::Font},
+        {"Format=template\r\n", OutputFormat::Font},
+    };
+    for (const FormatCase& c : cases) {
+        auto start = MakeApp();
+        start->outputFormat = int(OutputFormat::Ansi);
+        auto app = LoadFrom(c.body, start.get());
+        EXPECT_EQ(app->outputFormat, int(c.expected)) << c.body;
     }
 }
 
@@ -335,6 +366,8 @@ std::unique_ptr<AppState> FullState() {
     app->livePreviewY = 30;
     app->livePreviewWidth = 500;
     app->livePreviewHeight = 210;
+    app->outputFormat = int(OutputFormat::BBCode);
+    app->mergeRuns = 1;
     app->recent.count = 3;
     const char* names[] = {"sunset.tfp", "Sea & Sky.tfp", "x.tfp"};
     for (int i = 0; i < 3; ++i) {
@@ -369,6 +402,8 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
     EXPECT_EQ(loaded->livePreviewY, 30);
     EXPECT_EQ(loaded->livePreviewWidth, 500);
     EXPECT_EQ(loaded->livePreviewHeight, 210);
+    EXPECT_EQ(loaded->outputFormat, int(OutputFormat::BBCode));
+    EXPECT_EQ(loaded->mergeRuns, 1);
     EXPECT_TRUE(SamePalette(loaded->palette, saved->palette));
     ASSERT_EQ(loaded->startupRecent.count, 3);
     for (int i = 0; i < 3; ++i) {
@@ -399,12 +434,15 @@ TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
     expected.push_back("BackDrop");
     expected.push_back("LivePreview");
     expected.push_back("LivePreviewGeometry");
+    expected.push_back("Format");
+    expected.push_back("Merge");
     EXPECT_EQ(KeysOf(bytes), expected);
     EXPECT_NE(bytes.find("\r\nLivePreview=1\r\nLivePreviewGeometry=-40 30 500 210\r\n"),
               std::string::npos);
     EXPECT_EQ(bytes.substr(0, 9), "[Mirvo]\r\n");
     EXPECT_NE(bytes.find("\r\nPColor000=255 128 0\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\nRoll=77\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nFormat=bbcode\r\nMerge=1\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\nMRF_Name01=Sea & Sky.tfp\r\nMRF_Path01=/d1/\r\n"), std::string::npos);
     EXPECT_EQ(bytes.find("\n\r\n"), std::string::npos) << "no blank lines";
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");

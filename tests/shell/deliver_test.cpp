@@ -31,8 +31,10 @@ std::string Fragment(const AppState& app) {
     auto copy = std::make_unique<AppState>(app);
     std::size_t length = std::strlen(copy->text);
     long long count = CountVisibleUnits(*copy, copy->text, length);
-    std::string buffer(FragmentCapacity(length), '\0');
-    std::size_t written = WriteGradientHtml(*copy, copy->text, length, count, buffer.data());
+    const bool previewPage = copy->previewMode != 0;
+    std::string buffer(FragmentCapacity(OutputStyleOf(*copy, previewPage), length), '\0');
+    std::size_t written =
+        WriteGradientHtml(*copy, copy->text, length, count, buffer.data(), previewPage);
     return buffer.substr(0, written);
 }
 
@@ -53,7 +55,7 @@ TEST(BuildGradientHtml, TheBlockHoldsTheFragmentWithRoomForTheWholeText) {
     auto app = AppWithText("Hi <i>there</i> &amp; you");
     platform::TextBlock* block = BuildGradientHtml(*app);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(fake::Fake().lastBlockSize, FragmentCapacity(std::strlen(app->text)));
+    EXPECT_EQ(fake::Fake().lastBlockSize, FragmentCapacity(*app, std::strlen(app->text)));
     EXPECT_EQ(std::string(platform::TextBlockData(block)), Fragment(*app));
     platform::FreeTextBlock(block);
 }

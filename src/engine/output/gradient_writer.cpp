@@ -1,9 +1,13 @@
 // The gradient writer: the counting pass, and the colouring pass that writes every visible
-// unit of a text as a font element of its own colour, whole or piece by piece.
+// unit of a text with its colour in the chosen format, whole or piece by piece. Both passes
+// run the same unit rules (UnitScanner), so that they always agree on the units.
 #include "output/gradient_writer.h"
+
+#include <utf8proc.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "app_state.h"
 #include "output/markup_scanner.h"
@@ -17,25 +21,44 @@
 
 namespace {
 
-// "<font" separator "color=\"#" rrggbb "\">": the opening tag of every element.
-constexpr std::size_t kOpenLength = 22;
-constexpr std::size_t kHexAt = 14;
-constexpr char kClose[] = "</font>";
-constexpr std::size_t kCloseLength = 7;
+enum class UnitRule { SingleByte, CodePoint, Grapheme };
 
-struct HexTable {
-    char pair[256][2];
+UnitRule UnitRuleOf(const AppState& app) {
+    if (!app.utf8Text) return UnitRule::SingleByte;
+    return app.codePointUnits ? UnitRule::CodePoint : UnitRule::Grapheme;
+}
+
+// The five whitespace bytes: each always a unit of its own, so that CR LF stays two units
+// and Ignore Whitespace keeps its meaning.
+constexpr bool IsSpaceByte(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+constexpr unsigned char kEscape = 0x1B;
+
+// Literals up to this length go out as one copy of this size; the buffers leave room.
+constexpr std::size_t kShortLiteral = 32;
+
+struct HexPairs {
+    char lower[256][2];
+    char upper[256][2];
 };
-constexpr HexTable MakeHexTable() {
-    HexTable table{};
-    const char* digits = "0123456789abcdef";
+constexpr HexPairs MakeHexPairs() {
+    HexPairs table{};
     for (int i = 0; i < 256; ++i) {
-        table.pair[i][0] = digits[i >> 4];
-        table.pair[i][1] = digits[i & 15];
+        table.lower[i][0] = "0123456789abcdef"[i >> 4];
+        table.lower[i][1] = "0123456789abcdef"[i & 15];
+        table.upper[i][0] = "0123456789ABCDEF"[i >> 4];
+        table.upper[i][1] = "0123456789ABCDEF"[i & 15];
     }
     return table;
 }
-constexpr HexTable kHex = MakeHexTable();
+constexpr HexPairs kHex = MakeHexPairs();
+
+inline bool IsFormattingCode(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+           (c >= 'k' && c <= 'o') || (c >= 'K' && c <= 'O') || c == 'r' || c == 'R';
+}
 
 // The length of the character that starts at p, with `available` bytes at hand. In UTF-8 a
 // well-formed sequence of 2 to 4 bytes (no overlong form, no surrogate, nothing past
@@ -67,142 +90,220 @@ inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t ava
     return Utf8CharLength(p, available, more);
 }
 
-// The fragment's bytes, written through a char pointer into the caller's buffer.
-class FragmentOutput {
-public:
-    FragmentOutput(const ColouringPass& pass, char* out) : out_(out), start_(out) {
-        std::memcpy(open_, "<font color=\"#000000\">", kOpenLength);
-        open_[5] = pass.separator;
+// The code point of a character CharLength measured; -1 for a byte that stands alone
+// without being one (an invalid byte, or any byte above 0x7F in single-byte text).
+inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
+    if (n == 1) return c[0] < 0x80 ? c[0] : -1;
+    std::int32_t cp = c[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (c[i] & 0x3F);
+    return cp;
+}
+
+// The byte that opens markup under the rules: a character starting with it can never join
+// the unit before it.
+constexpr bool OpensMarkup(MarkupRules rules, unsigned char c) {
+    switch (rules) {
+        case MarkupRules::Html: return c == '<' || c == '&';
+        case MarkupRules::BracketTags: return c == '[';
+        case MarkupRules::AngleTags: return c == '<';
+        case MarkupRules::AmpersandCodes: return c == '&';
+        case MarkupRules::AnsiEscapes: return c == kEscape;
+        case MarkupRules::None: return false;
     }
+    return false;
+}
 
-    std::size_t Written() const { return std::size_t(out_ - start_); }
-
-    void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        // The fixed tag first, then its digits over it: patching the template and copying
-        // it out would read back bytes just stored, which the processor cannot forward.
-        std::memcpy(out_, open_, kOpenLength);
-        std::memcpy(out_ + kHexAt, kHex.pair[colour.red], 2);
-        std::memcpy(out_ + kHexAt + 2, kHex.pair[colour.green], 2);
-        std::memcpy(out_ + kHexAt + 4, kHex.pair[colour.blue], 2);
-        out_ += kOpenLength;
-        if (n == 1) {
-            *out_++ = char(text[0]);
-        } else {
-            std::memcpy(out_, text, n);
-            out_ += n;
-        }
-        std::memcpy(out_, kClose, kCloseLength);
-        out_ += kCloseLength;
-    }
-
-    void Copy(const unsigned char* bytes, std::size_t n) {
-        std::memcpy(out_, bytes, n);
-        out_ += n;
-    }
-
-private:
-    char* out_;
-    char* const start_;
-    char open_[kOpenLength];
+// Bytes that, outside markup, are a visible character of one byte that no code point before
+// it can join and that never changes the scanner: ASCII but the rules' markup openers and,
+// with Ignore Whitespace, the whitespace bytes. In single-byte text every byte is a
+// character, so every other byte is plain too.
+struct PlainTable {
+    bool plain[256];
 };
-
-// The same pass handed to a caller unit by unit, for views that show the colours.
-class VisitorOutput {
-public:
-    VisitorOutput(const ColouringPass&, UnitVisitor& visitor) : visitor_(visitor) {}
-
-    std::size_t Written() const { return 0; }
-
-    void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        visitor_.Unit(reinterpret_cast<const char*>(text), n, colour);
-    }
-    void Copy(const unsigned char* bytes, std::size_t n) {
-        if (n > 0) visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
-    }
-
-private:
-    UnitVisitor& visitor_;
+constexpr int kRulesCount = int(MarkupRules::None) + 1;
+struct PlainTables {
+    PlainTable table[kRulesCount][2][2];  // rules, Ignore Whitespace, single-byte text
 };
+constexpr PlainTables MakePlainTables() {
+    PlainTables tables{};
+    for (int rules = 0; rules < kRulesCount; ++rules)
+        for (int ignore = 0; ignore < 2; ++ignore)
+            for (int single = 0; single < 2; ++single)
+                for (int c = 0; c < 256; ++c) {
+                    const auto b = static_cast<unsigned char>(c);
+                    tables.table[rules][ignore][single].plain[c] =
+                        (single || c < 0x80) && !OpensMarkup(MarkupRules(rules), b) &&
+                        !(ignore && IsSpaceByte(b));
+                }
+    return tables;
+}
+constexpr PlainTables kPlainTables = MakePlainTables();
+inline const PlainTable& PlainTableOf(MarkupRules rules, bool ignoreSpaces, bool singleByte) {
+    return kPlainTables.table[int(rules)][ignoreSpaces ? 1 : 0][singleByte ? 1 : 0];
+}
 
-// One colouring pass over one piece, with the scanner held in a local copy so that the
-// compiler can keep it in registers while the output goes out through Output.
-template <typename Output>
-class PieceWriter {
+// The rules that split a text into units and tell which bytes pass through uncoloured, over
+// a character at a time. The sink hears Begin() when a unit starts, Text() for its bytes
+// (a grapheme cluster's code points may come in several calls), and Pass() for bytes outside
+// every unit, with whether they are markup (a tag, an escape) or ignored whitespace.
+template <class Sink>
+class UnitScanner {
 public:
-    template <typename Destination>
-    PieceWriter(AppState& app, ColouringPass& pass, Destination& destination)
-        : app_(app), pass_(pass), scanner_(app.scanner), palette_(app.displayPalette.entries),
-          ignoreSpaces_(app.ignoreSpaces), smooth_(app.smooth != 0), utf8_(app.utf8Text != 0),
-          output_(pass, destination) {}
+    UnitScanner(MarkupScanner& scanner, MarkupRules rules, int ignoreSpaces, UnitRule unitRule,
+                Sink& sink)
+        : s_(scanner), rules_(rules), ignoreSpaces_(ignoreSpaces), unitRule_(unitRule),
+          sink_(sink) {}
 
-    ~PieceWriter() { app_.scanner = scanner_; }
-
-    bool Utf8() const { return utf8_; }
-    std::size_t Written() const { return output_.Written(); }
-
-    // One character: its first byte decides the class, all its bytes go out together.
+    // One character: a byte, a code point or a byte of a broken sequence, whole.
     void Character(const unsigned char* c, std::size_t n) {
-        const int visible = CompletesUnit(scanner_, ignoreSpaces_, c[0]);
-        if (visible) {
-            const Rgb colour = NextColour();
-            if (scanner_.entityState != NoEntity) {
-                CollectEntityChar(c, n);
-                Element(colour, reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-                        std::size_t(scanner_.entityBufferLength));
-            } else {
-                Element(colour, c, n);
+        const unsigned char lead = c[0];
+        if (s_.introducer) {
+            const unsigned char held[2] = {s_.introducer, lead};
+            s_.introducer = 0;
+            if (rules_ == MarkupRules::AmpersandCodes && IsFormattingCode(lead)) {
+                s_.clusterOpen = 0;
+                sink_.Pass(held, 2, true);
+                return;
             }
-            ++pass_.k;
-        } else if (scanner_.entityState == InEntity) {
+            if (rules_ == MarkupRules::AnsiEscapes && lead == '[') {
+                s_.clusterOpen = 0;
+                s_.inEscape = 1;
+                sink_.Pass(held, 2, true);
+                return;
+            }
+            // Introducing nothing, it is a character like any other.
+            PlainCharacter(held, 1, held[0]);
+        }
+        const std::int32_t cp = unitRule_ == UnitRule::SingleByte ? -1 : CodePointOf(c, n);
+        if (s_.clusterOpen) {
+            if (Joins(lead, cp)) {
+                s_.lastCodePoint = cp;
+                sink_.Text(c, n);
+                return;
+            }
+            s_.clusterOpen = 0;
+        }
+        switch (rules_) {
+            case MarkupRules::Html: HtmlCharacter(c, n, cp); return;
+            case MarkupRules::BracketTags: TagCharacter(c, n, cp, '[', ']'); return;
+            case MarkupRules::AngleTags: TagCharacter(c, n, cp, '<', '>'); return;
+            case MarkupRules::AmpersandCodes:
+                if (lead == '&') {
+                    s_.introducer = lead;
+                    return;
+                }
+                PlainCharacter(c, n, cp);
+                return;
+            case MarkupRules::AnsiEscapes:
+                if (s_.inEscape) {
+                    if (lead >= 0x40 && lead <= 0x7E) s_.inEscape = 0;
+                    sink_.Pass(c, n, true);
+                    return;
+                }
+                if (lead == kEscape) {
+                    s_.introducer = lead;
+                    return;
+                }
+                PlainCharacter(c, n, cp);
+                return;
+            case MarkupRules::None: PlainCharacter(c, n, cp); return;
+        }
+    }
+
+    // The text has ended: a held "&" or ESC is a character, and an entity still open goes
+    // out as it stands, with no colour, since the counting pass gave it no unit.
+    void End() {
+        if (s_.introducer) {
+            const unsigned char held = s_.introducer;
+            s_.introducer = 0;
+            PlainCharacter(&held, 1, held);
+        }
+        s_.clusterOpen = 0;
+        if (s_.entityState == InEntity) {
+            sink_.Pass(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                       std::size_t(s_.entityBufferLength), true);
+            s_.entityBufferLength = 0;
+            s_.entityBuffer[0] = '\0';
+        }
+    }
+
+    // Whether the next plain byte may skip Character(): outside all markup, and with no
+    // cluster open that a non-ASCII code point started (which an ASCII one could join).
+    bool Quiet() const {
+        return !s_.inTag && !s_.inEscape && !s_.introducer && s_.entityState != InEntity &&
+               !(s_.clusterOpen && s_.lastCodePoint >= 0x80);
+    }
+
+    // After a run of plain bytes that went past Character(): the last of them may be joined.
+    void AfterPlainRun(unsigned char last) {
+        s_.entityState = s_.entityState == EntityEnded ? NoEntity : s_.entityState;
+        s_.clusterOpen = 0;
+        OpenCluster(last, last);
+    }
+
+private:
+    // Whether the character continues the open cluster: a whitespace byte, markup, a broken
+    // byte never do, and two ASCII characters always break (CR LF aside, which is
+    // whitespace), so that ASCII text never asks the grapheme rules.
+    bool Joins(unsigned char lead, std::int32_t cp) {
+        if (cp < 0 || IsSpaceByte(lead) || OpensMarkup(rules_, lead)) return false;
+        if (cp < 0x80 && s_.lastCodePoint < 0x80) return false;
+        return !utf8proc_grapheme_break_stateful(s_.lastCodePoint, cp, &s_.breakState);
+    }
+
+    void OpenCluster(unsigned char lead, std::int32_t cp) {
+        if (unitRule_ != UnitRule::Grapheme || cp < 0 || IsSpaceByte(lead)) return;
+        s_.clusterOpen = 1;
+        s_.lastCodePoint = cp;
+        s_.breakState = 0;
+    }
+
+    void PlainCharacter(const unsigned char* c, std::size_t n, std::int32_t cp) {
+        if (ignoreSpaces_ && IsSpaceByte(c[0])) {
+            sink_.Pass(c, n, false);
+            return;
+        }
+        sink_.Begin();
+        sink_.Text(c, n);
+        OpenCluster(c[0], cp);
+    }
+
+    void TagCharacter(const unsigned char* c, std::size_t n, std::int32_t cp, unsigned char open,
+                      unsigned char close) {
+        if (s_.inTag) {
+            if (c[0] == close) s_.inTag = 0;
+            sink_.Pass(c, n, true);
+            return;
+        }
+        if (c[0] == open) {
+            s_.inTag = 1;
+            sink_.Pass(c, n, true);
+            return;
+        }
+        PlainCharacter(c, n, cp);
+    }
+
+    // Tags and entities as the font format has always read them: the classifier decides,
+    // and an entity's bytes (a tag inside it included) make one unit when it ends.
+    void HtmlCharacter(const unsigned char* c, std::size_t n, std::int32_t cp) {
+        const bool tagByte = s_.inTag || c[0] == '<';
+        if (CompletesUnit(s_, ignoreSpaces_, c[0])) {
+            if (s_.entityState != NoEntity) {
+                CollectEntityChar(c, n);
+                sink_.Begin();
+                sink_.Text(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                           std::size_t(s_.entityBufferLength));
+            } else {
+                sink_.Begin();
+                sink_.Text(c, n);
+                OpenCluster(c[0], cp);
+            }
+        } else if (s_.entityState == InEntity) {
             CollectEntityChar(c, n);
         } else {
-            Copy(c, n);
+            sink_.Pass(c, n, tagByte);
         }
     }
-
-    // An entity that the text ended before it ended: its bytes go out as they stand, with no
-    // colour, since the counting pass gave it no unit number.
-    void FlushOpenEntity() {
-        if (scanner_.entityState != InEntity) return;
-        Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-             std::size_t(scanner_.entityBufferLength));
-        scanner_.entityBufferLength = 0;
-        scanner_.entityBuffer[0] = '\0';
-    }
-
-private:
-    Rgb NextColour() {
-        if (smooth_) return SmoothColour(pass_.k);
-        const Rgb colour = palette_[pass_.cursor];
-        if (++pass_.cursor > pass_.high) pass_.cursor = pass_.low;
-        return colour;
-    }
-
-    Rgb SmoothColour(long long k) const {
-        const double pos = double(k) * double(pass_.step);
-        long long t = static_cast<long long>(pos);
-        int idx = pass_.low + int(t > 255 ? 255 : t);
-        double frac = (double(pass_.low) + pos) - double(idx);
-        if (idx > pass_.high) {
-            // Only a unit beyond the counted ones could get here; it keeps the last colour
-            // instead of reading past the range.
-            idx = pass_.high;
-            frac = 0.0;
-        }
-        const Rgb c1 = palette_[idx];
-        const Rgb c2 = idx < pass_.high ? palette_[idx + 1] : c1;
-        const double keep = 1.0 - frac;
-        Rgb colour;
-        colour.red = std::uint8_t(int(double(c1.red) * keep + double(c2.red) * frac));
-        colour.green = std::uint8_t(int(double(c1.green) * keep + double(c2.green) * frac));
-        colour.blue = std::uint8_t(int(double(c1.blue) * keep + double(c2.blue) * frac));
-        return colour;
-    }
-
-    void Element(Rgb colour, const unsigned char* text, std::size_t n) {
-        output_.Element(colour, text, n);
-    }
-    void Copy(const unsigned char* bytes, std::size_t n) { output_.Copy(bytes, n); }
 
     // The entity buffer holds 255 bytes. Only a tag inside an entity can fill it, as tag
     // characters do not count towards the entity's length; when the next character would
@@ -210,112 +311,329 @@ private:
     // that every byte reaches the output in order and the entity still makes exactly one
     // unit where the counting pass found it.
     void CollectEntityChar(const unsigned char* c, std::size_t n) {
-        constexpr int kRoom = int(sizeof scanner_.entityBuffer) - 1;
-        if (scanner_.entityBufferLength + int(n) > kRoom) {
-            Copy(reinterpret_cast<const unsigned char*>(scanner_.entityBuffer),
-                 std::size_t(scanner_.entityBufferLength));
-            scanner_.entityBufferLength = 0;
+        constexpr int kRoom = int(sizeof s_.entityBuffer) - 1;
+        if (s_.entityBufferLength + int(n) > kRoom) {
+            sink_.Pass(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                       std::size_t(s_.entityBufferLength), true);
+            s_.entityBufferLength = 0;
         }
-        std::memcpy(scanner_.entityBuffer + scanner_.entityBufferLength, c, n);
-        scanner_.entityBufferLength += int(n);
-        scanner_.entityBuffer[scanner_.entityBufferLength] = '\0';
+        std::memcpy(s_.entityBuffer + s_.entityBufferLength, c, n);
+        s_.entityBufferLength += int(n);
+        s_.entityBuffer[s_.entityBufferLength] = '\0';
     }
 
-    AppState& app_;
-    ColouringPass& pass_;
-    MarkupScanner scanner_;
-    const Rgb* palette_;
+    MarkupScanner& s_;
+    const MarkupRules rules_;
     const int ignoreSpaces_;
+    const UnitRule unitRule_;
+    Sink& sink_;
+};
+
+inline std::uint32_t Pack(Rgb colour) {
+    return std::uint32_t(colour.red) | std::uint32_t(colour.green) << 8 |
+           std::uint32_t(colour.blue) << 16;
+}
+
+// The colour of each unit in turn, along the selected range: blended (Smooth) or stepped.
+// Works on copies of the pass's counters, which Store() writes back, so that they stay in
+// registers while output goes out through a char pointer.
+class UnitColours {
+public:
+    UnitColours(ColouringPass& pass, const Rgb* palette, bool smooth)
+        : pass_(pass), palette_(palette), smooth_(smooth), low_(pass.low), high_(pass.high),
+          step_(pass.step), k_(pass.k), cursor_(pass.cursor) {}
+
+    // The colour packed as red | green << 8 | blue << 16, which stays in a register.
+    std::uint32_t Next() {
+        const std::uint32_t colour = smooth_ ? SmoothColour(k_) : SteppedColour();
+        ++k_;
+        return colour;
+    }
+
+    void Store() {
+        pass_.k = k_;
+        pass_.cursor = cursor_;
+    }
+
+private:
+    std::uint32_t SteppedColour() {
+        const Rgb colour = palette_[cursor_];
+        if (++cursor_ > high_) cursor_ = low_;
+        return Pack(colour);
+    }
+
+    std::uint32_t SmoothColour(long long k) const {
+        const double pos = double(k) * double(step_);
+        long long t = static_cast<long long>(pos);
+        int idx = low_ + int(t > 255 ? 255 : t);
+        double frac = (double(low_) + pos) - double(idx);
+        if (idx > high_) {
+            // Only a unit beyond the counted ones could get here; it keeps the last colour
+            // instead of reading past the range.
+            idx = high_;
+            frac = 0.0;
+        }
+        const Rgb c1 = palette_[idx];
+        const Rgb c2 = idx < high_ ? palette_[idx + 1] : c1;
+        const double keep = 1.0 - frac;
+        const auto blend = [&](std::uint8_t a, std::uint8_t b) {
+            return std::uint32_t(std::uint8_t(int(double(a) * keep + double(b) * frac)));
+        };
+        return blend(c1.red, c2.red) | blend(c1.green, c2.green) << 8 |
+               blend(c1.blue, c2.blue) << 16;
+    }
+
+    ColouringPass& pass_;
+    const Rgb* palette_;
     const bool smooth_;
-    const bool utf8_;
-    Output output_;
+    const int low_;
+    const int high_;
+    const float step_;
+    long long k_;
+    int cursor_;
 };
 
-}  // namespace
-
-// Bytes that, outside tags and entities, are a visible character with no effect on the
-// scanner: everything but "<", "&" and, with Ignore Whitespace, the five whitespace bytes.
-struct PlainTable {
-    bool plain[2][256];
-};
-constexpr PlainTable MakePlainTable() {
-    PlainTable table{};
-    for (int ignore = 0; ignore < 2; ++ignore) {
-        for (int c = 0; c < 256; ++c) {
-            const bool space = c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
-            table.plain[ignore][c] = c != '<' && c != '&' && !(ignore && space);
-        }
-    }
-    return table;
+inline Rgb Unpack(std::uint32_t colour) {
+    return Rgb{std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16)};
 }
-constexpr PlainTable kPlain = MakePlainTable();
 
-long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
-    ResetScanner(app);
-    MarkupScanner& scanner = app.scanner;
-    const int ignoreSpaces = app.ignoreSpaces;
-    const bool* plain = kPlain.plain[ignoreSpaces ? 1 : 0];
-    const bool utf8 = app.utf8Text != 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = p + length;
+// The counting pass's sink: only the units matter.
+struct CountingSink {
     long long count = 0;
-    while (p < end) {
-        if (scanner.inTag) {
-            // Nothing inside a tag counts, and no byte of a multi-byte character is a ">".
-            const void* close = std::memchr(p, '>', std::size_t(end - p));
-            if (!close) break;
-            p = static_cast<const unsigned char*>(close) + 1;
-            scanner.inTag = 0;
-            continue;
-        }
-        if (scanner.entityState != InEntity) {
-            // A run of plain characters, each one unit; an ended entity is over at the first.
-            scanner.entityState = NoEntity;
-            const unsigned char* run = p;
-            if (!utf8) {
-                while (p < end && plain[*p]) ++p;
-                count += p - run;
-            } else {
-                while (p < end && plain[*p]) {
-                    p += *p < 0x80 ? 1 : Utf8CharLength(p, std::size_t(end - p), false);
-                    ++count;
-                }
-            }
-            if (p == end) break;
-        }
-        count += CompletesUnit(scanner, ignoreSpaces, *p);
-        p += CharLength(utf8, p, std::size_t(end - p), false);
+    void Begin() { ++count; }
+    void Text(const unsigned char*, std::size_t) {}
+    void Pass(const unsigned char*, std::size_t, bool) {}
+};
+
+// The one writer of every format: element formats open an element at a unit and close it
+// when the next unit does not share it (another unit, or with merging another colour), at
+// markup and at the end; state formats write a code when a unit needs another colour than
+// the one set, and again after markup. The pass's run state is copied in and written back
+// by Store(), for the same reason as the colours' counters.
+class FragmentSink {
+public:
+    FragmentSink(ColouringPass& pass, const Rgb* palette, bool smooth, char* out)
+        : pass_(pass), open_(pass.style.open), close_(pass.style.close),
+          openShape_(ShapeOf(pass.style.open)), closeShape_(ShapeOf(pass.style.close)),
+          colours_(pass, palette, smooth), stateCodes_(pass.style.stateCodes),
+          merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
+          writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
+          codeValid_(pass.codeValid != 0), anyCode_(pass.anyCode != 0),
+          runColour_(Pack(pass.runColour)), codeColour_(Pack(pass.codeColour)), out_(out),
+          start_(out) {}
+
+    std::size_t Written() const { return std::size_t(out_ - start_); }
+
+    void Store() {
+        colours_.Store();
+        pass_.runOpen = runOpen_;
+        pass_.codeValid = codeValid_;
+        pass_.anyCode = anyCode_;
+        pass_.runColour = Unpack(runColour_);
+        pass_.codeColour = Unpack(codeColour_);
     }
-    return count;
+
+    void Begin() {
+        const std::uint32_t colour = colours_.Next();
+        if (stateCodes_) {
+            if (!merge_ || !codeValid_ || colour != codeColour_) {
+                Render(open_, openShape_, colour);
+                codeValid_ = true;
+                codeColour_ = colour;
+                anyCode_ = true;
+            }
+            return;
+        }
+        if (runOpen_) {
+            if (merge_ && colour == runColour_) return;
+            Render(close_, closeShape_, runColour_);
+        }
+        Render(open_, openShape_, colour);
+        runOpen_ = true;
+        runColour_ = colour;
+    }
+
+    // A run of plain one-byte units. Each-unit elements of short templates (the font format's
+    // case) take a loop of their own, with the templates copied into locals that the
+    // compiler keeps in vector registers.
+    void PlainRun(const unsigned char* p, const unsigned char* end) {
+        if (stateCodes_ || merge_ || escapeHtml_ || !writeText_ || !openShape_.simple ||
+            !closeShape_.simple || openShape_.hexAt < 0) {
+            for (; p < end; ++p) {
+                Begin();
+                Text(p, 1);
+            }
+            return;
+        }
+        char open[kShortLiteral];
+        char close[kShortLiteral];
+        std::memcpy(open, open_.literal, kShortLiteral);
+        std::memcpy(close, close_.literal, kShortLiteral);
+        const int openLength = openShape_.length;
+        const int closeLength = closeShape_.length;
+        const int hexAt = openShape_.hexAt;
+        char* out = out_;
+        if (runOpen_) {
+            std::memcpy(out, close, kShortLiteral);
+            out += closeLength;
+        }
+        std::uint32_t colour = 0;
+        for (const unsigned char* last = end - 1;; ++p) {
+            colour = colours_.Next();
+            std::memcpy(out, open, kShortLiteral);
+            std::memcpy(out + hexAt, kHex.lower[colour & 0xFF], 2);
+            std::memcpy(out + hexAt + 2, kHex.lower[(colour >> 8) & 0xFF], 2);
+            std::memcpy(out + hexAt + 4, kHex.lower[colour >> 16], 2);
+            out += openLength;
+            *out++ = char(*p);
+            if (p == last) break;
+            std::memcpy(out, close, kShortLiteral);
+            out += closeLength;
+        }
+        out_ = out;
+        runOpen_ = true;
+        runColour_ = colour;
+    }
+
+    void Text(const unsigned char* bytes, std::size_t n) {
+        if (!writeText_) return;
+        if (escapeHtml_) {
+            Escaped(bytes, n);
+        } else if (n == 1) {
+            *out_++ = char(bytes[0]);
+        } else {
+            std::memcpy(out_, bytes, n);
+            out_ += n;
+        }
+    }
+
+    void Pass(const unsigned char* bytes, std::size_t n, bool markup) {
+        if (runOpen_) {
+            Render(close_, closeShape_, runColour_);
+            runOpen_ = false;
+        }
+        if (markup) codeValid_ = false;
+        if (escapeHtml_) {
+            Escaped(bytes, n);
+        } else {
+            std::memcpy(out_, bytes, n);
+            out_ += n;
+        }
+    }
+
+    void End() {
+        if (runOpen_) {
+            Render(close_, closeShape_, runColour_);
+            runOpen_ = false;
+        }
+        const OutputStyle& style = pass_.style;
+        if (anyCode_ && style.endLength > 0) {
+            std::memcpy(out_, style.end, std::size_t(style.endLength));
+            out_ += style.endLength;
+        }
+        anyCode_ = false;
+        codeValid_ = false;
+    }
+
+private:
+    // The common case inline: a template of fixed width, whose literal goes out whole and
+    // whose hex digits are patched in. A short literal goes out as one fixed-size copy: the
+    // bytes behind it are zeros, which the next write covers or which the zero-filled tail
+    // of the buffer already holds, and FragmentCapacity leaves room for them.
+    // What the inner loop needs to know of a template, held where the compiler can keep it
+    // in registers (the template itself is memory that every byte written might alias).
+    struct Shape {
+        bool simple;  // fixed width, short, and at most one field, lowercase hex
+        int length;
+        int hexAt;    // -1: no field
+    };
+    static Shape ShapeOf(const ElementTemplate& part) {
+        const bool oneHex = part.slotCount == 1 && part.slots[0].field == TemplateField::HexLower;
+        return Shape{part.fixedWidth && part.length <= int(kShortLiteral) &&
+                         (part.slotCount == 0 || oneHex),
+                     part.length, part.slotCount == 1 ? part.slots[0].offset : -1};
+    }
+
+    void Render(const ElementTemplate& part, const Shape& shape, std::uint32_t colour) {
+        if (shape.simple) {
+            std::memcpy(out_, part.literal, kShortLiteral);
+            if (shape.hexAt >= 0) {
+                char* at = out_ + shape.hexAt;
+                std::memcpy(at, kHex.lower[colour & 0xFF], 2);
+                std::memcpy(at + 2, kHex.lower[(colour >> 8) & 0xFF], 2);
+                std::memcpy(at + 4, kHex.lower[colour >> 16], 2);
+            }
+            out_ += shape.length;
+            return;
+        }
+        if (!part.fixedWidth) {
+            out_ += RenderTemplate(part, Unpack(colour), out_);
+            return;
+        }
+        if (part.length <= int(kShortLiteral)) {
+            std::memcpy(out_, part.literal, kShortLiteral);
+        } else {
+            std::memcpy(out_, part.literal, std::size_t(part.length));
+        }
+        for (int i = 0; i < part.slotCount; ++i) {
+            const char (*pairs)[2] =
+                part.slots[i].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+            char* at = out_ + part.slots[i].offset;
+            std::memcpy(at, pairs[colour & 0xFF], 2);
+            std::memcpy(at + 2, pairs[(colour >> 8) & 0xFF], 2);
+            std::memcpy(at + 4, pairs[colour >> 16], 2);
+        }
+        out_ += part.length;
+    }
+
+    void Escaped(const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* entity = bytes[i] == '&'   ? "&amp;"
+                                 : bytes[i] == '<' ? "&lt;"
+                                 : bytes[i] == '>' ? "&gt;"
+                                                   : nullptr;
+            if (!entity) {
+                *out_++ = char(bytes[i]);
+                continue;
+            }
+            const std::size_t length = std::strlen(entity);
+            std::memcpy(out_, entity, length);
+            out_ += length;
+        }
+    }
+
+    ColouringPass& pass_;
+    const ElementTemplate& open_;
+    const ElementTemplate& close_;
+    const Shape openShape_;
+    const Shape closeShape_;
+    UnitColours colours_;
+    const bool stateCodes_;
+    const bool merge_;
+    const bool escapeHtml_;
+    const bool writeText_;
+    bool runOpen_;
+    bool codeValid_;
+    bool anyCode_;
+    std::uint32_t runColour_;
+    std::uint32_t codeColour_;
+    char* out_;
+    char* const start_;
+};
+
+void SetEnd(OutputStyle& style, const char* end) {
+    style.endLength = int(std::strlen(end));
+    std::memcpy(style.end, end, std::size_t(style.endLength) + 1);
 }
 
-void BeginColouringPass(AppState& app, ColouringPass& pass, long long count) {
-    const PositionRange range = SelectedRange(app);
-    pass.low = range.low;
-    pass.high = range.high;
-    pass.count = count;
-    const int span = range.high - range.low + 1;
-    pass.step = count <= 1 ? 0.0f : float(double(span - 1) / double(count - 1));
-    pass.separator = app.humanReadable ? '\n' : ' ';
-    pass.k = 0;
-    pass.cursor = range.low;
-    pass.pendingLength = 0;
-    ResetScanner(app);
-}
-
-namespace {
-
-template <typename Output, typename Destination>
-std::size_t ColourPieceInto(AppState& app, ColouringPass& pass, const char* piece,
-                            std::size_t length, Destination& destination) {
-    PieceWriter<Output> writer(app, pass, destination);
-    const auto* p = reinterpret_cast<const unsigned char*>(piece);
-    const auto* end = p + length;
-    const bool utf8 = writer.Utf8();
-
+// Feeds a piece to the scanner a character at a time; pieces may cut a UTF-8 sequence,
+// whose start is held in the pass until the next piece completes (or breaks) it.
+template <class Sink>
+void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, ColouringPass& pass,
+               bool utf8, const unsigned char* p, std::size_t length) {
+    const unsigned char* end = p + length;
     if (pass.pendingLength > 0) {
-        // The held-back start of a sequence, completed (or found broken) by this piece's
-        // first bytes. Eight bytes cover any character that begins in the held-back part.
+        // Eight bytes cover any character that begins in the held-back part.
         unsigned char joined[8];
         const std::size_t held = std::size_t(pass.pendingLength);
         std::memcpy(joined, pass.pending, held);
@@ -329,75 +647,282 @@ std::size_t ColourPieceInto(AppState& app, ColouringPass& pass, const char* piec
                 // Still incomplete, so the whole piece was too short to tell.
                 std::memcpy(pass.pending, joined + at, available - at);
                 pass.pendingLength = int(available - at);
-                return writer.Written();
+                return;
             }
-            writer.Character(joined + at, n);
+            scanner.Character(joined + at, n);
             at += n;
         }
         p += at - held;
         pass.pendingLength = 0;
     }
-
     while (p < end) {
+        if (table.plain[*p] && scanner.Quiet()) {
+            // A run of plain characters, one byte and one unit each: the scanner's rules
+            // have nothing to say about them.
+            const unsigned char* run = p;
+            do ++p;
+            while (p < end && table.plain[*p]);
+            sink.PlainRun(run, p);
+            scanner.AfterPlainRun(p[-1]);
+            continue;
+        }
         const std::size_t n = CharLength(utf8, p, std::size_t(end - p), true);
         if (n == 0) {
             pass.pendingLength = int(end - p);
             std::memcpy(pass.pending, p, std::size_t(pass.pendingLength));
-            break;
+            return;
         }
-        writer.Character(p, n);
+        scanner.Character(p, n);
         p += n;
     }
-    return writer.Written();
 }
 
-template <typename Output, typename Destination>
-std::size_t FinishColouringPassInto(AppState& app, ColouringPass& pass, Destination& destination) {
-    PieceWriter<Output> writer(app, pass, destination);
+template <class Sink>
+void FinishScan(UnitScanner<Sink>& scanner, ColouringPass& pass, bool utf8) {
     // The text ended inside a sequence: its bytes are characters of their own.
     std::size_t at = 0;
     const std::size_t held = std::size_t(pass.pendingLength);
     while (at < held) {
-        const std::size_t n = CharLength(writer.Utf8(), pass.pending + at, held - at, false);
-        writer.Character(pass.pending + at, n);
+        const std::size_t n = CharLength(utf8, pass.pending + at, held - at, false);
+        scanner.Character(pass.pending + at, n);
         at += n;
     }
     pass.pendingLength = 0;
-    writer.FlushOpenEntity();
-    return writer.Written();
+    scanner.End();
+}
+
+}  // namespace
+
+OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
+    OutputStyle style{};
+    const auto format = static_cast<OutputFormat>(app.outputFormat);
+    style.merge = app.mergeRuns != 0;
+    style.writeText = true;
+    char error[160];
+    bool hasText = true;
+    if (format == OutputFormat::Template) {
+        style.markup = MarkupRules::None;
+        if (!CompileTemplate(app.outputTemplate, style.open, style.close, hasText, error,
+                             sizeof error))
+            CompileTemplate("{text}", style.open, style.close, hasText, error, sizeof error);
+        style.writeText = hasText;
+        SetEnd(style, "");
+    } else {
+        const FormatRow& row = FormatRowOf(format);
+        style.markup = row.markup;
+        style.stateCodes = row.stateCodes;
+        ElementTemplate ignored;
+        CompileTemplate(row.open, style.open, ignored, hasText, error, sizeof error, true);
+        CompileTemplate(row.close, style.close, ignored, hasText, error, sizeof error, true);
+        SetEnd(style, row.end);
+        // Human Readable breaks the line at the blank inside the opening tag.
+        if (IsHtmlFormat(format) && app.humanReadable) {
+            char* blank = static_cast<char*>(std::memchr(style.open.literal, ' ', 8));
+            if (blank) *blank = '\n';
+        }
+    }
+    if (previewPage && !IsHtmlFormat(format)) {
+        // The same units and colours as span elements, every byte shown as HTML text.
+        ElementTemplate ignored;
+        const FormatRow& span = FormatRowOf(OutputFormat::Span);
+        CompileTemplate(span.open, style.open, ignored, hasText, error, sizeof error);
+        CompileTemplate(span.close, style.close, ignored, hasText, error, sizeof error);
+        style.stateCodes = false;
+        style.escapeHtml = true;
+        style.writeText = true;
+        SetEnd(style, "");
+    }
+    return style;
+}
+
+std::size_t MaxOutputPerByte(const OutputStyle& style) {
+    const std::size_t text = style.escapeHtml ? 5 : 1;
+    return std::size_t(style.open.maxLength) + std::size_t(style.close.maxLength) + text;
+}
+
+std::size_t FragmentCapacity(const OutputStyle& style, std::size_t length) {
+    // A held "&" or ESC adds one unit's worth to the byte after it; the end adds a code.
+    return MaxOutputPerByte(style) * (length + 1) + std::size_t(style.endLength) + kShortLiteral + 1;
+}
+
+std::size_t MaxPieceOutput(const ColouringPass& pass, std::size_t length) {
+    // Held back from earlier pieces: up to three bytes of a sequence, an "&" or ESC, and an
+    // entity's 255 bytes, which go out at once when it ends or overflows.
+    return MaxOutputPerByte(pass.style) * (length + 4) + 2 * 256 + kShortLiteral;
+}
+
+std::size_t MaxFinishOutput(const ColouringPass& pass) {
+    return MaxOutputPerByte(pass.style) * 4 + 256 + std::size_t(pass.style.endLength) +
+           kShortLiteral;
+}
+
+long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
+    ResetScanner(app);
+    const OutputStyle style = OutputStyleOf(app);
+    const UnitRule unitRule = UnitRuleOf(app);
+    const bool utf8 = unitRule != UnitRule::SingleByte;
+    const PlainTable& table = PlainTableOf(style.markup, app.ignoreSpaces != 0, !utf8);
+    CountingSink sink;
+    MarkupScanner& scanner = app.scanner;
+    UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + length;
+    while (p < end) {
+        if (scanner.inTag) {
+            // Nothing inside a tag counts, no byte of a multi-byte character closes it, and
+            // an entity that the tag sits in goes on after it.
+            const unsigned char close = style.markup == MarkupRules::BracketTags ? ']' : '>';
+            const void* found = std::memchr(p, close, std::size_t(end - p));
+            if (!found) break;
+            p = static_cast<const unsigned char*>(found) + 1;
+            scanner.inTag = 0;
+            continue;
+        }
+        const bool quiet = !scanner.inTag && !scanner.inEscape && !scanner.introducer &&
+                           scanner.entityState != InEntity;
+        if (quiet && table.plain[*p] &&
+            !(scanner.clusterOpen && scanner.lastCodePoint >= 0x80)) {
+            // A run of plain characters, each one unit.
+            const unsigned char* run = p;
+            while (p < end && table.plain[*p]) ++p;
+            sink.count += p - run;
+            units.AfterPlainRun(p[-1]);
+            continue;
+        }
+        const std::size_t n = CharLength(utf8, p, std::size_t(end - p), false);
+        units.Character(p, n);
+        p += n;
+    }
+    units.End();
+    return sink.count;
+}
+
+void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, bool previewPage) {
+    const PositionRange range = SelectedRange(app);
+    pass.low = range.low;
+    pass.high = range.high;
+    pass.count = count;
+    const int span = range.high - range.low + 1;
+    pass.step = count <= 1 ? 0.0f : float(double(span - 1) / double(count - 1));
+    pass.k = 0;
+    pass.cursor = range.low;
+    pass.pendingLength = 0;
+    pass.style = OutputStyleOf(app, previewPage);
+    pass.runOpen = 0;
+    pass.codeValid = 0;
+    pass.anyCode = 0;
+    ResetScanner(app);
+}
+
+namespace {
+
+// The scanner is held in a local copy, so that the compiler can keep it in registers while
+// the output is written through a char pointer.
+template <class Body>
+std::size_t WithFragmentSink(AppState& app, ColouringPass& pass, char* out, Body body) {
+    MarkupScanner scanner = app.scanner;
+    FragmentSink sink(pass, app.displayPalette.entries, app.smooth != 0, out);
+    UnitScanner<FragmentSink> units(scanner, pass.style.markup, app.ignoreSpaces, UnitRuleOf(app),
+                                    sink);
+    body(units, sink);
+    sink.Store();
+    app.scanner = scanner;
+    return sink.Written();
 }
 
 }  // namespace
 
 std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
                         std::size_t length, char* out) {
-    return ColourPieceInto<FragmentOutput>(app, pass, piece, length, out);
+    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
+    const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
+    return WithFragmentSink(app, pass, out, [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
+        ScanPiece(units, sink, table, pass, utf8, reinterpret_cast<const unsigned char*>(piece),
+                  length);
+    });
 }
 
 std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
-    return FinishColouringPassInto<FragmentOutput>(app, pass, out);
+    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
+    return WithFragmentSink(app, pass, out, [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
+        FinishScan(units, pass, utf8);
+        sink.End();
+    });
 }
 
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
-                              long long count, char* buffer) {
+                              long long count, char* buffer, bool previewPage) {
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
-    // From a fresh pass over a whole text nothing is held back from earlier pieces, and each
-    // byte of the text becomes at most 30 bytes of output, so the buffer of
-    // FragmentCapacity(length) bytes is never passed.
+    BeginColouringPass(app, pass, count, previewPage);
+    // From a fresh pass over a whole text nothing is held back from earlier pieces, so the
+    // buffer of FragmentCapacity(app, length) bytes is never passed.
     std::size_t written = ColourPiece(app, pass, text, length, buffer);
     written += FinishColouringPass(app, pass, buffer + written);
     buffer[written] = '\0';
     return written;
 }
 
+namespace {
+
+// Gathers each unit whole (a cluster's code points may arrive in several parts) and hands
+// it on with its colour.
+class VisitingSink {
+public:
+    VisitingSink(ColouringPass& pass, const Rgb* palette, bool smooth, UnitVisitor& visitor)
+        : colours_(pass, palette, smooth), visitor_(visitor) {}
+
+    void Begin() {
+        Flush();
+        colour_ = Unpack(colours_.Next());
+        open_ = true;
+    }
+    void Text(const unsigned char* bytes, std::size_t n) {
+        unit_.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    void Pass(const unsigned char* bytes, std::size_t n, bool) {
+        Flush();
+        visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
+    }
+    void Store() { colours_.Store(); }
+    void PlainRun(const unsigned char* p, const unsigned char* end) {
+        for (; p < end; ++p) {
+            Begin();
+            Text(p, 1);
+        }
+    }
+    void Flush() {
+        if (open_) visitor_.Unit(unit_.data(), unit_.size(), colour_);
+        open_ = false;
+        unit_.clear();
+    }
+
+private:
+    UnitColours colours_;
+    UnitVisitor& visitor_;
+    std::string unit_;
+    Rgb colour_{};
+    bool open_ = false;
+};
+
+}  // namespace
+
 long long VisitColouredUnits(AppState& app, const char* text, std::size_t length,
                              UnitVisitor& visitor) {
     const long long count = CountVisibleUnits(app, text, length);
-    // With no unit at all the pass still runs: its bytes all reach Uncoloured.
+    if (count == 0) {
+        if (length > 0) visitor.Uncoloured(text, length);
+        return 0;
+    }
     ColouringPass pass{};
     BeginColouringPass(app, pass, count);
-    ColourPieceInto<VisitorOutput>(app, pass, text, length, visitor);
-    FinishColouringPassInto<VisitorOutput>(app, pass, visitor);
+    VisitingSink sink(pass, app.displayPalette.entries, app.smooth != 0, visitor);
+    UnitScanner<VisitingSink> units(app.scanner, pass.style.markup, app.ignoreSpaces,
+                                    UnitRuleOf(app), sink);
+    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
+    const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
+    ScanPiece(units, sink, table, pass, utf8, reinterpret_cast<const unsigned char*>(text), length);
+    FinishScan(units, pass, utf8);
+    sink.Flush();
+    sink.Store();
     return count;
 }

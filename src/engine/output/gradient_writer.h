@@ -1,65 +1,89 @@
-// The gradient writer: turns a text into the HTML fragment in which every visible unit is
-// wrapped in a font element of its own colour.
+// The gradient writer: turns a text into a fragment in which every visible unit (or run of
+// units of one colour) carries its colour, in the chosen output format.
 #pragma once
 
 #include <cstddef>
 
+#include "output/output_format.h"
 #include "palette/palette.h"
 
 struct AppState;
 
-// The zero-filled buffer that always holds the fragment of a text of `length` bytes.
-constexpr std::size_t FragmentCapacity(std::size_t length) { return 34 * length + 1; }
+// The format, merging and Human Readable of app as the colouring pass writes them. With
+// previewPage, a format that is not HTML comes out as span elements of HTML text, which is
+// how the preview page shows it.
+OutputStyle OutputStyleOf(const AppState& app, bool previewPage = false);
 
-// Counting pass: the number of visible units of the text. Resets the scanner first.
+// The most bytes one byte of text can become in style, its share of held-back bytes aside.
+std::size_t MaxOutputPerByte(const OutputStyle& style);
+
+// The zero-filled buffer that always holds the fragment of a text of `length` bytes.
+std::size_t FragmentCapacity(const OutputStyle& style, std::size_t length);
+inline std::size_t FragmentCapacity(const AppState& app, std::size_t length) {
+    return FragmentCapacity(OutputStyleOf(app), length);
+}
+
+// Counting pass: the number of visible units of the text under app's format and unit rule.
+// Resets the scanner first.
 long long CountVisibleUnits(AppState& app, const char* text, std::size_t length);
 
 // The colouring pass, which may be fed the text in pieces of any size (a piece may end in
-// the middle of a tag, an entity or a UTF-8 sequence).
+// the middle of a tag, an entity, a UTF-8 sequence or a grapheme cluster).
 struct ColouringPass {
     int low;
     int high;
     long long count;
     float step;        // single precision, as the Smooth rule requires
-    char separator;
     long long k;       // units coloured so far
     int cursor;        // stepped mode: the position of the next unit
     unsigned char pending[4];  // the start of a UTF-8 sequence cut by the end of a piece
     int pendingLength;
+    OutputStyle style;
+    // The element or code written last: an element stays open while the next unit may still
+    // join it (a code point of the same cluster, or with merging a unit of its colour).
+    int runOpen;
+    Rgb runColour;
+    int codeValid;     // state formats: the colour last set still holds
+    Rgb codeColour;
+    int anyCode;
 };
 
 // Output a piece of `length` bytes can produce at most, held-back bytes included.
-constexpr std::size_t MaxPieceOutput(std::size_t length) { return 34 * length + 600; }
+std::size_t MaxPieceOutput(const ColouringPass& pass, std::size_t length);
+// What FinishColouringPass can write at most.
+std::size_t MaxFinishOutput(const ColouringPass& pass);
 
-// Starts a pass over a text whose counting pass gave count (> 0). Resets the scanner.
-void BeginColouringPass(AppState& app, ColouringPass& pass, long long count);
+// Starts a pass over a text whose counting pass gave count (> 0), in app's format, or in
+// the preview page's form of it. Resets the scanner.
+void BeginColouringPass(AppState& app, ColouringPass& pass, long long count,
+                        bool previewPage = false);
 // Appends the fragment of the next piece to out, which has room for MaxPieceOutput(length)
 // bytes; returns the number of bytes written. An entity collects its bytes until it ends;
 // should a tag inside it carry them past the 255 bytes of entityBuffer, the bytes collected
 // so far go out uncoloured and the entity's element holds the rest.
 std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
                         std::size_t length, char* out);
-// Ends the pass: writes what is still held back, the start of a UTF-8 sequence that the
-// text ended in (each of its bytes a character of its own, as the counting pass took them)
-// and then an entity left open, uncoloured, as it stands. Returns the number of bytes
-// written (< 600).
+// Ends the pass: writes what is still held back (the start of a UTF-8 sequence that the
+// text ended in, each of its bytes a character of its own as the counting pass took them; a
+// held "&" or ESC), then an entity left open, uncoloured, as it stands, and closes the last
+// element or resets the colour. Returns the number of bytes written.
 std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out);
 
 // The whole colouring pass over one text, into a zero-filled buffer of
-// FragmentCapacity(length) bytes that it never grows; count is CountVisibleUnits of the
-// same text under the same settings. Returns the fragment's length.
+// FragmentCapacity(app, length) bytes that it never grows; count is CountVisibleUnits of the
+// same text under the same settings. Returns the fragment's length. With previewPage, the
+// buffer holds FragmentCapacity(OutputStyleOf(app, true), length) bytes.
 std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
-                              long long count, char* buffer);
+                              long long count, char* buffer, bool previewPage = false);
 
 // The colouring pass's units and colours, for callers that draw them themselves: every
 // byte of the text reaches exactly one call, in order.
 class UnitVisitor {
 public:
     virtual ~UnitVisitor() = default;
-    // One visible unit (a character, or a whole entity as written) and its colour.
+    // One visible unit (a grapheme cluster, a code point, a byte or an entity) and its colour.
     virtual void Unit(const char* bytes, std::size_t length, Rgb colour) = 0;
-    // Bytes that stay uncoloured: tags, whitespace under Ignore Whitespace, an entity left
-    // open.
+    // Bytes that stay uncoloured: tags, escapes, ignored whitespace, an entity left open.
     virtual void Uncoloured(const char* bytes, std::size_t length) = 0;
 };
 // Runs the counting and the colouring pass over the whole text under app's settings and

@@ -9,4 +9,9 @@ int CompletesUnit(AppState& app, unsigned char c) { return CompletesUnit(app.sca
 void ResetScanner(AppState& app) {
     app.scanner.inTag = 0;
     app.scanner.entityState = NoEntity;
+    app.scanner.inEscape = 0;
+    app.scanner.introducer = 0;
+    app.scanner.clusterOpen = 0;
+    app.scanner.lastCodePoint = 0;
+    app.scanner.breakState = 0;
 }

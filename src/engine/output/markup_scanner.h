@@ -1,5 +1,8 @@
-// The per-character classifier of tags, entities and whitespace used by the gradient writer.
+// The per-character classifier of tags, entities and whitespace used by the gradient writer,
+// and the state that the counting and colouring passes carry from one character to the next.
 #pragma once
+
+#include <cstdint>
 
 struct AppState;
 
@@ -11,6 +14,11 @@ struct MarkupScanner {
     int entityLength;         // characters of the open entity, its "&" in, tag characters out
     char entityBuffer[256];   // the open entity's bytes, zero-terminated; the writer fills it
     int entityBufferLength;   // bytes in entityBuffer: a tag inside an entity may hold a zero byte
+    int inEscape;             // inside ESC [ ... up to its final byte (the ANSI formats)
+    unsigned char introducer; // "&" or ESC held until the next character tells what it starts
+    int clusterOpen;          // the last unit was a character that a code point may still join
+    std::int32_t lastCodePoint;
+    std::int32_t breakState;  // the grapheme rules' state between code points of one unit
 };
 
 // Feeds c to the state record's scanner: 1 when c completes a visible unit, 0 otherwise.

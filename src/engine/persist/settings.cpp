@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "persist/number_text.h"
+#include "output/output_format.h"
 #include "persist/profile_store.h"
 
 namespace {
@@ -106,6 +107,12 @@ SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
         app.primary = primary;
         app.secondary = secondary;
     }
+    // A file without the key, or with a name no format has, means the font format.
+    char format[kValueBuffer];
+    store.GetString(kSettingsSection, "Format", "font", format, sizeof format);
+    const FormatRow* row = FindFormat(format);
+    app.outputFormat = int(row ? row->format : OutputFormat::Font);
+    ReadFlagOrNumber(store, "Merge", "0", 0, 1, app.mergeRuns);
 
     for (int n = 0; n < 256; ++n) {
         char key[16];
@@ -186,5 +193,10 @@ bool SaveSettings(const AppState& app, const char* path, char* reason,
                       app.livePreviewWidth, app.livePreviewHeight);
         store.WriteString(kSettingsSection, "LivePreviewGeometry", value);
     }
+    // The template format is mirvo-cli's alone and has no name to save.
+    const auto format = static_cast<OutputFormat>(app.outputFormat);
+    store.WriteString(kSettingsSection, "Format",
+                      FormatRowOf(format == OutputFormat::Template ? OutputFormat::Font : format).name);
+    WriteNumber(store, "Merge", app.mergeRuns);
     return store.Save(path, reason, reasonCapacity);
 }

@@ -1,0 +1,268 @@
+// The table of output formats, the element template parser and renderer, and the nearest
+// colour of xterm's 256.
+#include "output/output_format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+const FormatRow kFormats[] = {
+    {"font", OutputFormat::Font, MarkupRules::Html, false,
+     "<font color=\"#{hex}\">", "</font>", ""},
+    {"span", OutputFormat::Span, MarkupRules::Html, false,
+     "<span style=\"color:#{hex}\">", "</span>", ""},
+    {"bbcode", OutputFormat::BBCode, MarkupRules::BracketTags, false,
+     "[color=#{hex}]", "[/color]", ""},
+    {"minimessage", OutputFormat::MiniMessage, MarkupRules::AngleTags, true,
+     "<#{hex}>", "", ""},
+    {"ampersand", OutputFormat::Ampersand, MarkupRules::AmpersandCodes,
+     true, "&#{hex}", "", ""},
+    {"ansi", OutputFormat::Ansi, MarkupRules::AnsiEscapes, true,
+     "\x1b[38;2;{r};{g};{b}m", "", "\x1b[39m"},
+    {"ansi256", OutputFormat::Ansi256, MarkupRules::AnsiEscapes, true,
+     "\x1b[38;5;{n}m", "", "\x1b[39m"},
+};
+const int kFormatCount = int(sizeof kFormats / sizeof kFormats[0]);
+
+const FormatRow* FindFormat(const char* name) {
+    for (const FormatRow& row : kFormats)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+const FormatRow& FormatRowOf(OutputFormat format) {
+    for (const FormatRow& row : kFormats)
+        if (row.format == format) return row;
+    return kFormats[0];
+}
+
+namespace {
+
+struct FieldName {
+    const char* name;
+    TemplateField field;
+    int width;  // 0: decimal, up to three digits
+};
+// {n} is the table's own field for ansi256; a user's template cannot name it.
+constexpr FieldName kFieldNames[] = {
+    {"hex", TemplateField::HexLower, 6}, {"HEX", TemplateField::HexUpper, 6},
+    {"r", TemplateField::Red, 0},        {"g", TemplateField::Green, 0},
+    {"b", TemplateField::Blue, 0},       {"n", TemplateField::XtermIndex, 0},
+};
+
+bool Failure(char* error, std::size_t size, const char* format, const char* detail) {
+    if (size > 0) std::snprintf(error, size, format, detail);
+    return false;
+}
+
+void Clear(ElementTemplate& part) {
+    part.length = 0;
+    part.slotCount = 0;
+    part.fixedWidth = true;
+    part.maxLength = 0;
+}
+
+// Decimal without leading zeros; out has room for three digits.
+inline std::size_t WriteDecimal(int value, char* out) {
+    if (value >= 100) {
+        out[0] = char('0' + value / 100);
+        out[1] = char('0' + value / 10 % 10);
+        out[2] = char('0' + value % 10);
+        return 3;
+    }
+    if (value >= 10) {
+        out[0] = char('0' + value / 10);
+        out[1] = char('0' + value % 10);
+        return 2;
+    }
+    out[0] = char('0' + value);
+    return 1;
+}
+
+struct HexDigits {
+    char lower[256][2];
+    char upper[256][2];
+};
+constexpr HexDigits MakeHexDigits() {
+    HexDigits table{};
+    for (int i = 0; i < 256; ++i) {
+        table.lower[i][0] = "0123456789abcdef"[i >> 4];
+        table.lower[i][1] = "0123456789abcdef"[i & 15];
+        table.upper[i][0] = "0123456789ABCDEF"[i >> 4];
+        table.upper[i][1] = "0123456789ABCDEF"[i & 15];
+    }
+    return table;
+}
+constexpr HexDigits kHexDigits = MakeHexDigits();
+
+inline void WriteHex(const char (*pairs)[2], Rgb colour, char* out) {
+    std::memcpy(out, pairs[colour.red], 2);
+    std::memcpy(out + 2, pairs[colour.green], 2);
+    std::memcpy(out + 4, pairs[colour.blue], 2);
+}
+
+}  // namespace
+
+bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplate& after,
+                     bool& hasText, char* error, std::size_t errorSize, bool allowXtermIndex) {
+    Clear(before);
+    Clear(after);
+    hasText = false;
+    ElementTemplate* part = &before;
+    for (const char* p = source; *p;) {
+        if (p[0] == '{' && p[1] == '{') {
+            if (part->length >= kTemplateCapacity - 1)
+                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
+            part->literal[part->length++] = '{';
+            ++part->maxLength;
+            p += 2;
+            continue;
+        }
+        if (p[0] == '}') {
+            if (p[1] != '}')
+                return Failure(error, errorSize, "a lone '}'%s: write '}}' for a brace", "");
+            if (part->length >= kTemplateCapacity - 1)
+                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
+            part->literal[part->length++] = '}';
+            ++part->maxLength;
+            p += 2;
+            continue;
+        }
+        if (p[0] != '{') {
+            if (part->length >= kTemplateCapacity - 1)
+                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
+            part->literal[part->length++] = *p++;
+            ++part->maxLength;
+            continue;
+        }
+        const char* close = std::strchr(p, '}');
+        const char* nextOpen = std::strchr(p + 1, '{');
+        if (!close || (nextOpen && nextOpen < close)) {
+            char shown[40];
+            std::snprintf(shown, sizeof shown, "%.*s", int(close ? close - p : 30), p);
+            return Failure(error, errorSize, "the field '%s' is not closed with '}'", shown);
+        }
+        char name[40];
+        std::snprintf(name, sizeof name, "%.*s", int(close - p - 1), p + 1);
+        if (std::strcmp(name, "text") == 0) {
+            if (hasText) return Failure(error, errorSize, "'{%s}' may appear only once", "text");
+            hasText = true;
+            part = &after;
+            p = close + 1;
+            continue;
+        }
+        const FieldName* found = nullptr;
+        for (const FieldName& field : kFieldNames)
+            if ((allowXtermIndex || field.field != TemplateField::XtermIndex) &&
+                std::strcmp(field.name, name) == 0)
+                found = &field;
+        if (!found) {
+            char shown[48];
+            std::snprintf(shown, sizeof shown, "{%.40s}", name);
+            return Failure(error, errorSize,
+                           "unknown field '%s' (the fields are {text} {hex} {HEX} {r} {g} {b})",
+                           shown);
+        }
+        if (part->slotCount >= kTemplateFieldCapacity || part->length + 6 >= kTemplateCapacity)
+            return Failure(error, errorSize, "the template holds more than %s fields", "64");
+        part->slots[part->slotCount++] = {part->length, found->field};
+        if (found->width > 0) {
+            std::memset(part->literal + part->length, '0', std::size_t(found->width));
+            part->length += found->width;
+            part->maxLength += found->width;
+        } else {
+            part->fixedWidth = false;
+            part->maxLength += 3;
+        }
+        p = close + 1;
+    }
+    // A decimal field makes the literal a list of parts between the fields, which holds no
+    // placeholders; take them back out of the fixed-width ones.
+    for (ElementTemplate* each : {&before, &after}) {
+        if (each->fixedWidth) continue;
+        int removed = 0;
+        char compact[kTemplateCapacity];
+        int length = 0;
+        int slot = 0;
+        for (int at = 0; at < each->length;) {
+            if (slot < each->slotCount && each->slots[slot].offset == at) {
+                const bool hex = each->slots[slot].field == TemplateField::HexLower ||
+                                 each->slots[slot].field == TemplateField::HexUpper;
+                each->slots[slot].offset -= removed;
+                ++slot;
+                if (hex) {
+                    at += 6;
+                    removed += 6;
+                }
+                continue;
+            }
+            compact[length++] = each->literal[at++];
+        }
+        for (; slot < each->slotCount; ++slot) each->slots[slot].offset -= removed;
+        std::memcpy(each->literal, compact, std::size_t(length));
+        each->length = length;
+    }
+    return true;
+}
+
+std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out) {
+    if (part.fixedWidth) {
+        // The whole literal first, then the digits over it: patching a copy and copying it
+        // out would read back bytes just stored, which the processor cannot forward.
+        std::memcpy(out, part.literal, std::size_t(part.length));
+        for (int i = 0; i < part.slotCount; ++i) {
+            const auto& slot = part.slots[i];
+            WriteHex(slot.field == TemplateField::HexLower ? kHexDigits.lower : kHexDigits.upper,
+                     colour, out + slot.offset);
+        }
+        return std::size_t(part.length);
+    }
+    char* at = out;
+    int from = 0;
+    for (int i = 0; i < part.slotCount; ++i) {
+        const auto& slot = part.slots[i];
+        std::memcpy(at, part.literal + from, std::size_t(slot.offset - from));
+        at += slot.offset - from;
+        from = slot.offset;
+        switch (slot.field) {
+            case TemplateField::HexLower: WriteHex(kHexDigits.lower, colour, at); at += 6; break;
+            case TemplateField::HexUpper: WriteHex(kHexDigits.upper, colour, at); at += 6; break;
+            case TemplateField::Red: at += WriteDecimal(colour.red, at); break;
+            case TemplateField::Green: at += WriteDecimal(colour.green, at); break;
+            case TemplateField::Blue: at += WriteDecimal(colour.blue, at); break;
+            case TemplateField::XtermIndex: at += WriteDecimal(NearestXtermColour(colour), at); break;
+        }
+    }
+    std::memcpy(at, part.literal + from, std::size_t(part.length - from));
+    at += part.length - from;
+    return std::size_t(at - out);
+}
+
+int NearestXtermColour(Rgb colour) {
+    // The cube's six levels and the grey ramp 8 + 10 i, in index order, so that the first
+    // of equal distances is the lower index.
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const auto distance = [&](int r, int g, int b) {
+        const int dr = r - colour.red, dg = g - colour.green, db = b - colour.blue;
+        return dr * dr + dg * dg + db * db;
+    };
+    int best = 16;
+    int bestDistance = 1 << 30;
+    for (int index = 16; index < 256; ++index) {
+        int r, g, b;
+        if (index < 232) {
+            const int cube = index - 16;
+            r = kLevels[cube / 36];
+            g = kLevels[cube / 6 % 6];
+            b = kLevels[cube % 6];
+        } else {
+            r = g = b = 8 + 10 * (index - 232);
+        }
+        const int d = distance(r, g, b);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = index;
+        }
+    }
+    return best;
+}
