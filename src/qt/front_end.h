@@ -12,6 +12,7 @@
 
 struct AppState;
 class QAction;
+class QActionGroup;
 class QMenu;
 
 namespace mirvo_qt {
@@ -88,6 +89,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> commands_;
+    std::map<QMenu*, QActionGroup*> radioGroups_;
     std::function<void()> shutDown_;
     bool shutDownDone_ = false;
     QPointer<LivePreviewWindow> preview_;

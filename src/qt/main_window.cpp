@@ -4,6 +4,7 @@
 
 #include <QAbstractSlider>
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QIcon>
@@ -223,12 +224,19 @@ void MainWindow::buildMenu() {
             open.push_back(open.empty() ? bar->addMenu(text) : open.back()->addMenu(text));
             if (!fileMenu_) fileMenu_ = open.back();
             break;
-        case MenuItemKind::Command: {
+        case MenuItemKind::Command:
+        case MenuItemKind::Check:
+        case MenuItemKind::Radio: {
             if (open.empty()) break;
             QAction* action = open.back()->addAction(text);
             const int id = item.commandId;
-            action->setCheckable(id == IDM_FOLLOW_SLIDERS || id == IDM_PERCEPTUAL_SPREAD ||
-                                 id == IDM_LIVE_PREVIEW);
+            action->setCheckable(item.kind != MenuItemKind::Command);
+            if (item.kind == MenuItemKind::Radio) {
+                // One exclusive group per popup, which draws the items as radio items.
+                QActionGroup*& group = radioGroups_[open.back()];
+                if (!group) group = new QActionGroup(open.back());
+                group->addAction(action);
+            }
             // The desktop's usual keys for quitting and for help, beside the mnemonics.
             if (id == IDM_EXIT) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
             if (id == IDM_QUICK_HELP) action->setShortcut(QKeySequence(Qt::Key_F1));

@@ -185,6 +185,10 @@ void SetMenuItemChecked(int commandId, bool checked) {
     }
 }
 
+void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
+    for (int id = firstId; id <= lastId; ++id) SetMenuItemChecked(id, id == checkedId);
+}
+
 void RemoveFileMenuItem(int commandId) {
     if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
         window->removeFileMenuItem(commandId);

@@ -7,6 +7,7 @@
 #include "info_dialogs.h"
 #include "live_preview.h"
 #include "deliver.h"
+#include "output/output_format.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
 #include "palette/range_ops.h"
@@ -68,6 +69,18 @@ bool ChoosePreset(AppState& app, int commandId) {
     return true;
 }
 
+bool ChooseFormat(AppState& app, int commandId) {
+    app.outputFormat = commandId - IDM_FORMAT_FIRST;
+    ShowOutputOptions(app);
+    return true;
+}
+
+bool ToggleMerge(AppState& app, int) {
+    app.mergeRuns = app.mergeRuns != 0 ? 0 : 1;
+    ShowOutputOptions(app);
+    return true;
+}
+
 bool Recent(AppState& app, int commandId) {
     OpenRecent(app, commandId);
     return true;
@@ -123,10 +136,19 @@ const CommandRow kCommands[] = {
     {IDM_PRESET_FIRST, IDM_PRESET_LAST, S::Dispatcher, ChoosePreset, R::Always},
     {IDM_COPY_RICH_TEXT, IDM_COPY_RICH_TEXT, S::None, Run<CopyRichText>, R::Never},
     {IDM_LIVE_PREVIEW, IDM_LIVE_PREVIEW, S::None, Run<ToggleLivePreview>, R::Never},
+    {IDM_FORMAT_FIRST, IDM_FORMAT_LAST, S::None, ChooseFormat, R::Never},
+    {IDM_MERGE_RUNS, IDM_MERGE_RUNS, S::None, ToggleMerge, R::Never},
     // OpenRecent takes its snapshot and repaints itself.
     {IDM_RECENT_FIRST, IDM_RECENT_LAST, S::Operation, Recent, R::Never},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
+
+void ShowOutputOptions(const AppState& app) {
+    // The template format has no item; the font item stands for it, as the settings do.
+    const int format = app.outputFormat >= 0 && app.outputFormat < kFormatCount ? app.outputFormat : 0;
+    platform::SetMenuRadioChecked(IDM_FORMAT_FIRST, IDM_FORMAT_LAST, IDM_FORMAT_FIRST + format);
+    platform::SetMenuItemChecked(IDM_MERGE_RUNS, app.mergeRuns != 0);
+}
 
 const CommandRow* FindCommand(int commandId) {
     for (const CommandRow& command : kCommands)

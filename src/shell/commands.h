@@ -8,6 +8,9 @@
 // the Live Preview, which shows the same palette.
 void RedrawAll();
 
+// The Options menu's marks for the output format and Merge Same Colours, from the state.
+void ShowOutputOptions(const AppState& app);
+
 // The snapshot rule Dispatcher means that OnCommand takes it, just before the action.
 // Always repaints the main window and the Live Preview; Preview only the Live Preview, for
 // commands that change what the text shows but nothing in the main window.

@@ -14,9 +14,12 @@ platform::TextBlock* BuildGradientHtml(AppState& app) {
     std::size_t length = std::strlen(app.text);
     long long count = CountVisibleUnits(app, app.text, length);
     if (count == 0) return nullptr;
-    platform::TextBlock* block = platform::AllocTextBlock(FragmentCapacity(length));
+    // The preview page shows a format that is not HTML as span elements.
+    const bool previewPage = app.previewMode != 0;
+    platform::TextBlock* block =
+        platform::AllocTextBlock(FragmentCapacity(OutputStyleOf(app, previewPage), length));
     if (!block) return nullptr;
-    WriteGradientHtml(app, app.text, length, count, platform::TextBlockData(block));
+    WriteGradientHtml(app, app.text, length, count, platform::TextBlockData(block), previewPage);
     return block;
 }
 

@@ -5,8 +5,9 @@
 #include "app_state.h"
 #include "platform.h"
 
-// The fragment of app.text in a zero-filled text block of FragmentCapacity(length) bytes;
-// nullptr when the text has no visible unit or no block can be had.
+// The fragment of app.text in app's output format (for the preview page, previewMode 1, in
+// its page form) in a zero-filled text block of FragmentCapacity bytes; nullptr when the
+// text has no visible unit or no block can be had.
 platform::TextBlock* BuildGradientHtml(AppState& app);
 // Takes the block over: to the clipboard when previewMode is 0, else into the preview page,
 // which is then opened with the default program. The block is gone afterwards either way.

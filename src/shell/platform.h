@@ -38,6 +38,9 @@ void SetControlText(int controlId, const char* text);
 void SelectAllAndFocus(int controlId);
 // Check mark of a menu item, by command id.
 void SetMenuItemChecked(int commandId, bool checked);
+// The radio mark of a group of menu items with the ids firstId..lastId: on checkedId, off
+// on the others.
+void SetMenuRadioChecked(int firstId, int lastId, int checkedId);
 // The File menu's run-time items. Removal is by command id; append adds a plain, enabled
 // string item at the end, with text exactly as given (an '&' marks the mnemonic).
 void RemoveFileMenuItem(int commandId);

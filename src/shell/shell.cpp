@@ -70,11 +70,22 @@ const MenuRow kMenu[] = {
     {MenuItemKind::Command, "Copy as &Rich Text", IDM_COPY_RICH_TEXT},
     {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Popup, "&Options", 0},
-    {MenuItemKind::Command, "&Follow Sliders", IDM_FOLLOW_SLIDERS},
-    {MenuItemKind::Command, "&Perceptual Spread", IDM_PERCEPTUAL_SPREAD},
+    {MenuItemKind::Check, "&Follow Sliders", IDM_FOLLOW_SLIDERS},
+    {MenuItemKind::Check, "&Perceptual Spread", IDM_PERCEPTUAL_SPREAD},
+    // In the engine's order of formats: the item of format f is IDM_FORMAT_FIRST + f.
+    {MenuItemKind::Popup, "&Output Format", 0},
+    {MenuItemKind::Radio, "&Font (HTML)", IDM_FORMAT_FONT},
+    {MenuItemKind::Radio, "&Span (HTML5)", IDM_FORMAT_SPAN},
+    {MenuItemKind::Radio, "&BBCode", IDM_FORMAT_BBCODE},
+    {MenuItemKind::Radio, "&MiniMessage", IDM_FORMAT_MINIMESSAGE},
+    {MenuItemKind::Radio, "&Ampersand Codes", IDM_FORMAT_AMPERSAND},
+    {MenuItemKind::Radio, "ANSI &True Colour", IDM_FORMAT_ANSI},
+    {MenuItemKind::Radio, "ANSI &256 Colours", IDM_FORMAT_ANSI256},
+    {MenuItemKind::EndPopup, nullptr, 0},
+    {MenuItemKind::Check, "&Merge Same Colours", IDM_MERGE_RUNS},
     {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Popup, "&View", 0},
-    {MenuItemKind::Command, "&Live Preview", IDM_LIVE_PREVIEW},
+    {MenuItemKind::Check, "&Live Preview", IDM_LIVE_PREVIEW},
     {MenuItemKind::EndPopup, nullptr, 0},
     {MenuItemKind::Popup, "&Help", 0},
     {MenuItemKind::Command, "&Quick Help", IDM_QUICK_HELP},
@@ -128,6 +139,7 @@ void OnCreate(AppState& app) {
     platform::SelectAllAndFocus(IDC_TEXT);
     platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
     platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.perceptualSpread != 0);
+    ShowOutputOptions(app);
 }
 
 void OnDestroy(AppState& app) {

@@ -37,7 +37,9 @@ ScrollRange ScrollBarRange(int barId);    // W and L 0..255, R 0..256
 int ScrollBarValue(const AppState& app, int barId);
 
 // The menu bar, for front ends that build it from data (Qt) and to check mirvo.rc against.
-enum class MenuItemKind { Popup, Command, Separator, EndPopup };
+// Check items carry a check mark of their own; the radio items of one popup show which one
+// of them holds. In mirvo.rc both are plain items, marked at run time.
+enum class MenuItemKind { Popup, Command, Check, Radio, Separator, EndPopup };
 struct MenuRow {
     MenuItemKind kind;
     const char* text;  // with '&' mnemonics

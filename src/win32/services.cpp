@@ -198,6 +198,12 @@ void SetMenuItemChecked(int commandId, bool checked) {
     if (bar) CheckMenuItem(bar, commandId, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
+    HWND main = Front().mainWindow;
+    HMENU bar = main ? GetMenu(main) : nullptr;
+    if (bar) CheckMenuRadioItem(bar, firstId, lastId, checkedId, MF_BYCOMMAND);
+}
+
 void RemoveFileMenuItem(int commandId) {
     HMENU file = win32::FileMenu();
     if (file) RemoveMenu(file, commandId, MF_BYCOMMAND);

@@ -114,6 +114,43 @@ TEST_F(SessionTest, AltOThenFTogglesFollowSlidersAndItsCheckMark) {
     EXPECT_FALSE(follow->isChecked());
 }
 
+// Options > Output Format by keys: the radio item takes the mark from the one before, and
+// Copy to Clipboard then copies that format, a letter and its accent in one element.
+TEST_F(SessionTest, OutputFormatSubmenuChoosesTheFormatTheClipboardGets) {
+    QAction* font = window_->menuCommand(IDM_FORMAT_FONT);
+    QAction* bbcode = window_->menuCommand(IDM_FORMAT_BBCODE);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(bbcode, nullptr);
+    EXPECT_TRUE(font->isChecked());
+    EXPECT_NE(font->actionGroup(), nullptr);
+    MenuKeys(Qt::Key_O, Qt::Key_O);
+    QWidget* submenu = QApplication::activePopupWidget();
+    ASSERT_NE(submenu, nullptr) << "no submenu opened";
+    QTest::keyClick(submenu, Qt::Key_B);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->outputFormat, 2);
+    EXPECT_TRUE(bbcode->isChecked());
+    EXPECT_FALSE(font->isChecked());
+
+    TypeText(QString::fromUtf8("[b]e\xcc\x81"));
+    QTest::mouseClick(Control(IDC_COPY_TO_CLIPBOARD), Qt::LeftButton);
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(copied.rfind("[b][color=#", 0), 0u) << copied;
+    EXPECT_NE(copied.find("]e\xcc\x81[/color]"), std::string::npos) << copied;
+}
+
+TEST_F(SessionTest, AltOThenMTogglesMergeSameColoursAndItsCheckMark) {
+    QAction* merge = window_->menuCommand(IDM_MERGE_RUNS);
+    ASSERT_NE(merge, nullptr);
+    EXPECT_FALSE(merge->isChecked());
+    MenuKeys(Qt::Key_O, Qt::Key_M);
+    EXPECT_EQ(app_->mergeRuns, 1);
+    EXPECT_TRUE(merge->isChecked());
+    MenuKeys(Qt::Key_O, Qt::Key_M);
+    EXPECT_EQ(app_->mergeRuns, 0);
+    EXPECT_FALSE(merge->isChecked());
+}
+
 TEST_F(SessionTest, AboutShowsVersionAndUpdatesAddressAndEndsWithEsc) {
     MenuKeys(Qt::Key_H, Qt::Key_A);
     std::vector<QDialog*> about = OpenInfoDialogs(QStringLiteral("About..."));
@@ -395,6 +432,8 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     TypeText(QStringLiteral("Hello <b>there</b>"));
     app_->window = 200;
     window_->menuCommand(IDM_FOLLOW_SLIDERS)->trigger();
+    window_->menuCommand(IDM_FORMAT_ANSI)->trigger();
+    window_->menuCommand(IDM_MERGE_RUNS)->trigger();
     AnswerFileDialog(root_.path(), QStringLiteral("warm.tfp"));
     window_->menuCommand(IDM_SAVE_PALETTE)->trigger();
     // Saved over the file, and listed first in the File menu.
@@ -415,6 +454,11 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     EXPECT_EQ(Edit()->selectedText(), Edit()->text());
     EXPECT_EQ(QApplication::focusWidget(), Edit());
     EXPECT_TRUE(window_->menuCommand(IDM_FOLLOW_SLIDERS)->isChecked());
+    EXPECT_TRUE(window_->menuCommand(IDM_FORMAT_ANSI)->isChecked());
+    EXPECT_FALSE(window_->menuCommand(IDM_FORMAT_FONT)->isChecked());
+    EXPECT_TRUE(window_->menuCommand(IDM_MERGE_RUNS)->isChecked());
+    EXPECT_EQ(app_->outputFormat, 5);
+    EXPECT_EQ(app_->mergeRuns, 1);
     recent = window_->menuCommand(IDM_RECENT_FIRST);
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->text(), QStringLiteral("warm.tfp"));

@@ -11,6 +11,7 @@
 #include "shell.h"
 #include "deliver.h"
 #include "palette_view.h"
+#include "output/output_format.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
@@ -261,6 +262,87 @@ TEST(Layout, PresetMenuItemsNameThePresetsInTableOrder) {
         ++found;
     }
     EXPECT_EQ(found, kPresetCount);
+}
+
+// Each Output Format item chooses its format, moves the radio mark to itself, and Copy to
+// Clipboard then copies that format.
+TEST(Commands, OutputFormatItemsChooseTheFormatTheMarkAndTheClipboard) {
+    struct FormatCase {
+        int id;
+        OutputFormat format;
+        const char* clipboardStart;  // "Hi" in the format
+    };
+    const FormatCase cases[] = {
+        {IDM_FORMAT_FONT, OutputFormat::Font, "<font color=\"#"},
+        {IDM_FORMAT_SPAN, OutputFormat::Span, "<span style=\"color:#"},
+        {IDM_FORMAT_BBCODE, OutputFormat::BBCode, "[color=#"},
+        {IDM_FORMAT_MINIMESSAGE, OutputFormat::MiniMessage, "<#"},
+        {IDM_FORMAT_AMPERSAND, OutputFormat::Ampersand, "&#"},
+        {IDM_FORMAT_ANSI, OutputFormat::Ansi, "\x1b[38;2;"},
+        {IDM_FORMAT_ANSI256, OutputFormat::Ansi256, "\x1b[38;5;"},
+    };
+    for (const FormatCase& c : cases) {
+        auto app = MakeApp();
+        app->outputFormat = int(OutputFormat::Ansi);
+        std::strcpy(app->text, "Hi");
+        EXPECT_TRUE(OnCommand(*app, c.id)) << c.id;
+        EXPECT_EQ(app->outputFormat, int(c.format)) << c.id;
+        for (int id = IDM_FORMAT_FIRST; id <= IDM_FORMAT_LAST; ++id)
+            EXPECT_EQ(fake::Fake().menuChecked[id], id == c.id) << c.id << " mark on " << id;
+        EXPECT_TRUE(fake::Fake().invalidations.empty());
+        OnCommand(*app, IDC_COPY_TO_CLIPBOARD);
+        EXPECT_EQ(fake::Fake().clipboard.rfind(c.clipboardStart, 0), 0u) << fake::Fake().clipboard;
+        fake::Reset();
+    }
+}
+
+TEST(Commands, MergeSameColoursTogglesFlagMarkAndTheClipboard) {
+    auto app = MakeApp();
+    app->smooth = 0;
+    app->primary = 3;
+    app->secondary = 4;
+    app->displayPalette[3] = app->displayPalette[4] = Rgb{1, 2, 3};
+    std::strcpy(app->text, "abc");
+    EXPECT_TRUE(OnCommand(*app, IDM_MERGE_RUNS));
+    EXPECT_EQ(app->mergeRuns, 1);
+    EXPECT_TRUE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);
+    app->palette[3] = app->palette[4] = Rgb{1, 2, 3};
+    OnCommand(*app, IDC_COPY_TO_CLIPBOARD);
+    EXPECT_EQ(fake::Fake().clipboard, "<font color=\"#010203\">abc</font>");
+    EXPECT_TRUE(OnCommand(*app, IDM_MERGE_RUNS));
+    EXPECT_EQ(app->mergeRuns, 0);
+    EXPECT_FALSE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+}
+
+// The preview page shows what the colours look like: a format that is not HTML comes as
+// span elements, its text as HTML text; an HTML format as it stands.
+TEST(Commands, PreviewShowsOtherFormatsAsSpans) {
+    struct PreviewCase {
+        OutputFormat format;
+        const char* text;
+        const char* shows;
+        const char* never;
+    };
+    const PreviewCase cases[] = {
+        {OutputFormat::BBCode, "[b]<i>", "[b]<span style=\"color:#", "[color="},
+        {OutputFormat::BBCode, "[b]<i>", "\">&lt;</span>", "<i>"},
+        {OutputFormat::Ansi, "a", "<span style=\"color:#", "\x1b"},
+        {OutputFormat::Font, "<i>a", "<i><font color=\"#", "<span"},
+        {OutputFormat::Span, "a", "<span style=\"color:#", "<font"},
+    };
+    for (const PreviewCase& c : cases) {
+        auto app = MakeApp();
+        app->outputFormat = int(c.format);
+        std::strcpy(app->text, c.text);
+        OnCommand(*app, IDC_PREVIEW);
+        ASSERT_EQ(fake::Fake().opened.size(), 1u);
+        const std::string& page = fake::Fake().opened[0].content;
+        EXPECT_NE(page.find(c.shows), std::string::npos) << page;
+        EXPECT_EQ(page.find(c.never), std::string::npos) << page;
+        DeletePreviewPage(*app);
+        fake::Reset();
+    }
 }
 
 TEST(Commands, ExitAsksTheWindowToClose) {
@@ -549,6 +631,12 @@ TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
             case MenuItemKind::Command:
                 shape += std::string("|") + item.text + "=" + std::to_string(item.commandId);
                 break;
+            case MenuItemKind::Check:
+                shape += std::string("|v ") + item.text + "=" + std::to_string(item.commandId);
+                break;
+            case MenuItemKind::Radio:
+                shape += std::string("|o ") + item.text + "=" + std::to_string(item.commandId);
+                break;
             case MenuItemKind::Separator: shape += "|-"; break;
             case MenuItemKind::EndPopup: shape += "]"; break;
         }
@@ -559,8 +647,12 @@ TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
               "|&Pastel=40155|&Neon=40156|&Greyscale=40157|Ran&dom=40158]"
               "|-|E&xit=40001|-]"
               "[&Edit|Copy as &Rich Text=40200]"
-              "[&Options|&Follow Sliders=40007|&Perceptual Spread=40160]"
-              "[&View|&Live Preview=40201]"
+              "[&Options|v &Follow Sliders=40007|v &Perceptual Spread=40160"
+              "[&Output Format|o &Font (HTML)=40100|o &Span (HTML5)=40101|o &BBCode=40102"
+              "|o &MiniMessage=40103|o &Ampersand Codes=40104|o ANSI &True Colour=40105"
+              "|o ANSI &256 Colours=40106]"
+              "|v &Merge Same Colours=40110]"
+              "[&View|v &Live Preview=40201]"
               "[&Help|&Quick Help=40005|-|&About=40004]");
 }
 

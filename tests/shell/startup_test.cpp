@@ -6,6 +6,7 @@
 
 #include "shell.h"
 #include "deliver.h"
+#include "output/output_format.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
 #include "support/fake_platform.h"
@@ -121,6 +122,8 @@ TEST(OnDestroy, ExitSavesTheSettingsOnceAndRemovesThePreviewPage) {
     };
     app->window = 42;
     app->palette[9] = Rgb{9, 99, 199};
+    OnCommand(*app, IDM_FORMAT_MINIMESSAGE);
+    OnCommand(*app, IDM_MERGE_RUNS);
     std::strcpy(app->text, "keep me");
     OnCommand(*app, IDC_PREVIEW);
     const std::string page = app->previewPath;
@@ -139,6 +142,14 @@ TEST(OnDestroy, ExitSavesTheSettingsOnceAndRemovesThePreviewPage) {
     EXPECT_EQ(next->window, 42);
     EXPECT_EQ(next->palette[9], (Rgb{9, 99, 199}));
     EXPECT_STREQ(next->text, "keep me");
+    // The format and merging too, with their marks in the new window's menu.
+    fake::Fake().menuChecked.clear();
+    OnCreate(*next);
+    EXPECT_EQ(next->outputFormat, int(OutputFormat::MiniMessage));
+    EXPECT_EQ(next->mergeRuns, 1);
+    for (int id = IDM_FORMAT_FIRST; id <= IDM_FORMAT_LAST; ++id)
+        EXPECT_EQ(fake::Fake().menuChecked[id], id == IDM_FORMAT_MINIMESSAGE) << id;
+    EXPECT_TRUE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);
 }
 
 TEST(OnDestroy, RecentEntriesComeBackIntoTheMenuAtTheNextStart) {

@@ -190,6 +190,11 @@ void SelectAllAndFocus(int controlId) { Fake().focusedControls.push_back(control
 
 void SetMenuItemChecked(int commandId, bool checked) { Fake().menuChecked[commandId] = checked; }
 
+// A radio mark is a check mark that holds on one item of the group.
+void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
+    for (int id = firstId; id <= lastId; ++id) Fake().menuChecked[id] = id == checkedId;
+}
+
 void RemoveFileMenuItem(int commandId) {
     Fake().menuLog.push_back("remove " + std::to_string(commandId));
     auto& menu = Fake().fileMenu;

@@ -140,6 +140,8 @@ TEST_F(ResourceScript, MenuMatchesTheTable) {
         switch (m.kind) {
         case MenuItemKind::Popup: fromTable.push_back(std::string("popup ") + m.text); break;
         case MenuItemKind::Command:
+        case MenuItemKind::Check:
+        case MenuItemKind::Radio:
             fromTable.push_back(std::string("command ") + m.text + " " + std::to_string(m.commandId));
             break;
         case MenuItemKind::Separator: fromTable.push_back("separator"); break;
