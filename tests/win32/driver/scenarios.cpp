@@ -932,6 +932,51 @@ void RichCopy() {
     EXPECT_EQ_STR(ClipboardText(), "kept");
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
+// The output format chosen by keyboard from Options > Output Format, merging from its check
+// item: the clipboard gets the format, the preview shows span elements, and both choices
+// come back with their marks at the next start.
+void OutputFormats() {
+    Palette p = AsymmetricPalette();
+    p[1] = p[0];  // two units of one colour, so that merging shows
+    DeleteFileIfAny(StateFolder() + "\\browser.log");
+    WriteSettings(p, {"LastHTML=[b]Hi", "Smooth=0"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    EXPECT_TRUE(app.MenuChecked(IDM_FORMAT_FONT));
+    EXPECT_TRUE(!app.MenuChecked(IDM_FORMAT_BBCODE));
+    EXPECT_TRUE(!app.MenuChecked(IDM_MERGE_RUNS));
+    Activate(app.window());
+    Keys(app.window(), "alt+o o b");
+    EXPECT_TRUE(WaitFor([&] { return app.MenuChecked(IDM_FORMAT_BBCODE); }));
+    EXPECT_TRUE(!app.MenuChecked(IDM_FORMAT_FONT));
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    const std::string open = "[color=#" + Hex(p[0]) + "]";
+    EXPECT_EQ_STR(ClipboardText(), "[b]" + open + "H[/color]" + open + "i[/color]");
+    app.Command(IDM_MERGE_RUNS);
+    EXPECT_TRUE(app.MenuChecked(IDM_MERGE_RUNS));
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    EXPECT_EQ_STR(ClipboardText(), "[b]" + open + "Hi[/color]");
+    app.Command(IDC_PREVIEW);
+    std::vector<std::string> calls;
+    WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
+    EXPECT_EQ_INT(calls.size(), 1);
+    EXPECT_EQ_STR(ReadFile(StateFolder() + "\\browser-page.html"),
+                  PreviewPage(Rgb{0, 0, 0}, "[b]<span style=\"color:#" + Hex(p[0]) + "\">Hi</span>"));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSetting("Format"), "bbcode");
+    EXPECT_EQ_STR(ReadSetting("Merge"), "1");
+
+    Program again;
+    if (!again.Start(g_exe)) return;
+    EXPECT_TRUE(again.MenuChecked(IDM_FORMAT_BBCODE));
+    EXPECT_TRUE(!again.MenuChecked(IDM_FORMAT_FONT));
+    EXPECT_TRUE(again.MenuChecked(IDM_MERGE_RUNS));
+    char caption[64];
+    GetWindowTextA(again.window(), caption, sizeof caption);
+    EXPECT_EQ_STR(caption, "Tintforge");
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
 }
 
 // ---- Colour chooser ----------------------------------------------------------------------
@@ -1495,6 +1540,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"live_preview", LivePreview},
     {"preview_failures", PreviewFailures},
     {"rich_copy", RichCopy},
+    {"output_formats", OutputFormats},
     {"colour_chooser", ColourChooser},
     {"file_dialogs", FileDialogs},
     {"info_dialogs", InfoDialogs},
