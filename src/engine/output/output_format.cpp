@@ -139,7 +139,9 @@ bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplat
         const char* nextOpen = std::strchr(p + 1, '{');
         if (!close || (nextOpen && nextOpen < close)) {
             char shown[40];
-            std::snprintf(shown, sizeof shown, "%.*s", int(close ? close - p : 30), p);
+            // The field as far as it goes: to the next "{", or the end.
+            const char* stop = nextOpen && (!close || nextOpen < close) ? nextOpen : p + std::strlen(p);
+            std::snprintf(shown, sizeof shown, "%.*s", int(stop - p < 30 ? stop - p : 30), p);
             return Failure(error, errorSize, "the field '%s' is not closed with '}'", shown);
         }
         char name[40];

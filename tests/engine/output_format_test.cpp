@@ -1,0 +1,338 @@
+// The output formats: one table of cases per format (markup, whitespace, Human Readable and
+// merging), grapheme units, pieces that cut every cluster, templates and their errors, the
+// nearest xterm colour, and the round trip of every format back to the text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "format_reference.h"
+#include "output/gradient_writer.h"
+#include "output/output_format.h"
+#include "palette/palette.h"
+
+namespace {
+
+// Stepped through positions 0..3, the first two of one colour so that merging shows;
+// #aabbcc has letters, for {HEX}.
+constexpr Rgb kColours[4] = {{0x11, 0x22, 0x33}, {0x11, 0x22, 0x33}, {0xaa, 0xbb, 0xcc}, {0x77, 0x88, 0x99}};
+
+std::unique_ptr<AppState> MakeApp(OutputFormat format) {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int p = 0; p < 256; ++p) app->displayPalette[p] = kColours[p % 4];
+    app->smooth = 0;
+    app->primary = 0;
+    app->secondary = 3;
+    app->utf8Text = 1;
+    app->outputFormat = int(format);
+    return app;
+}
+
+std::string Whole(AppState& app, const std::string& text, long long* countOut = nullptr) {
+    const long long count = CountVisibleUnits(app, text.data(), text.size());
+    if (countOut) *countOut = count;
+    if (count == 0) return "";
+    std::vector<char> buffer(FragmentCapacity(app, text.size()), '\0');
+    const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
+    EXPECT_LT(n, buffer.size());
+    return std::string(buffer.data(), n);
+}
+
+// Pieces of the given sizes, repeated until the text is used up.
+std::string Pieces(AppState& app, const std::string& text, std::size_t size, long long* coloured = nullptr) {
+    const long long count = CountVisibleUnits(app, text.data(), text.size());
+    if (count == 0) return "";  // nothing is written, as mirvo-cli and the shell do
+    ColouringPass pass{};
+    BeginColouringPass(app, pass, count);
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += size) {
+        const std::size_t length = std::min(size, text.size() - at);
+        std::vector<char> buffer(MaxPieceOutput(pass, length));
+        out.append(buffer.data(), ColourPiece(app, pass, text.data() + at, length, buffer.data()));
+    }
+    std::vector<char> tail(MaxFinishOutput(pass));
+    out.append(tail.data(), FinishColouringPass(app, pass, tail.data()));
+    if (coloured) *coloured = pass.k;
+    return out;
+}
+
+struct FormatCase {
+    OutputFormat format;
+    const char* text;
+    int ignoreSpaces;
+    int humanReadable;
+    int merge;
+    const char* expected;
+};
+
+#define A "112233"
+#define C "aabbcc"
+#define D "778899"
+#define ESC "\x1b"
+
+const FormatCase kFormatCases[] = {
+    // font: tags and entities pass as always; a run ends at a tag and at uncoloured whitespace.
+    {OutputFormat::Font, "ab", 0, 0, 0, "<font color=\"#" A "\">a</font><font color=\"#" A "\">b</font>"},
+    {OutputFormat::Font, "abc", 0, 0, 1, "<font color=\"#" A "\">ab</font><font color=\"#" C "\">c</font>"},
+    {OutputFormat::Font, "a<b>b", 0, 0, 1, "<font color=\"#" A "\">a</font><b><font color=\"#" A "\">b</font>"},
+    {OutputFormat::Font, "a b", 1, 0, 1, "<font color=\"#" A "\">a</font> <font color=\"#" A "\">b</font>"},
+    {OutputFormat::Font, "&amp;x", 0, 0, 1, "<font color=\"#" A "\">&amp;x</font>"},
+    {OutputFormat::Font, "a", 0, 1, 1, "<font\ncolor=\"#" A "\">a</font>"},
+    // span: the same rules in another element.
+    {OutputFormat::Span, "a<i>b", 0, 0, 0,
+     "<span style=\"color:#" A "\">a</span><i><span style=\"color:#" A "\">b</span>"},
+    {OutputFormat::Span, "a", 0, 1, 0, "<span\nstyle=\"color:#" A "\">a</span>"},
+    {OutputFormat::Span, "&lt;bc", 0, 0, 1,
+     "<span style=\"color:#" A "\">&lt;b</span><span style=\"color:#" C "\">c</span>"},
+    // bbcode: [tags] pass, "<" and "&" are characters, Human Readable does nothing.
+    {OutputFormat::BBCode, "[b]a[/b]", 0, 0, 0, "[b][color=#" A "]a[/color][/b]"},
+    {OutputFormat::BBCode, "[b]ab", 0, 1, 1, "[b][color=#" A "]ab[/color]"},
+    {OutputFormat::BBCode, "&x", 0, 0, 0, "[color=#" A "]&[/color][color=#" A "]x[/color]"},
+    {OutputFormat::BBCode, "<i>", 0, 0, 1, "[color=#" A "]<i[/color][color=#" C "]>[/color]"},
+    {OutputFormat::BBCode, "a[open", 0, 0, 0, "[color=#" A "]a[/color][open"},
+    // minimessage: a code per unit, or with merging when the colour changes and after a tag.
+    {OutputFormat::MiniMessage, "ab", 0, 0, 0, "<#" A ">a<#" A ">b"},
+    {OutputFormat::MiniMessage, "abc", 0, 0, 1, "<#" A ">ab<#" C ">c"},
+    {OutputFormat::MiniMessage, "a<b>b", 0, 0, 1, "<#" A ">a<b><#" A ">b"},
+    {OutputFormat::MiniMessage, "a b", 1, 0, 1, "<#" A ">a b"},
+    {OutputFormat::MiniMessage, "&;", 0, 1, 1, "<#" A ">&;"},
+    // ampersand: "&" and a code character pass as a tag; any other "&" is a character.
+    {OutputFormat::Ampersand, "a&lb", 0, 0, 0, "&#" A "a&l&#" A "b"},
+    {OutputFormat::Ampersand, "a&lb", 0, 0, 1, "&#" A "a&l&#" A "b"},
+    {OutputFormat::Ampersand, "ab&Rc", 0, 0, 1, "&#" A "ab&R&#" C "c"},
+    {OutputFormat::Ampersand, "&gx", 0, 0, 0, "&#" A "&&#" A "g&#" C "x"},
+    {OutputFormat::Ampersand, "&&a", 0, 0, 0, "&#" A "&&a"},
+    {OutputFormat::Ampersand, "a&", 0, 0, 0, "&#" A "a&#" A "&"},
+    // ansi: escapes pass, a reset ends the text when a colour was written.
+    {OutputFormat::Ansi, "ab", 0, 0, 0, ESC "[38;2;17;34;51ma" ESC "[38;2;17;34;51mb" ESC "[39m"},
+    {OutputFormat::Ansi, "abc", 0, 0, 1, ESC "[38;2;17;34;51mab" ESC "[38;2;170;187;204mc" ESC "[39m"},
+    {OutputFormat::Ansi, "a" ESC "[1mb", 0, 0, 1,
+     ESC "[38;2;17;34;51ma" ESC "[1m" ESC "[38;2;17;34;51mb" ESC "[39m"},
+    {OutputFormat::Ansi, ESC "x", 0, 0, 0, ESC "[38;2;17;34;51m" ESC ESC "[38;2;17;34;51mx" ESC "[39m"},
+    {OutputFormat::Ansi, "a" ESC "[", 0, 0, 0, ESC "[38;2;17;34;51ma" ESC "[" ESC "[39m"},
+    {OutputFormat::Ansi, ESC "[0m", 0, 0, 0, ""},
+    // ansi256: the nearest of xterm's colours 16..255; #112233 is nearest the grey 38.
+    {OutputFormat::Ansi256, "ab", 0, 0, 1, ESC "[38;5;235mab" ESC "[39m"},
+    {OutputFormat::Ansi256, "a b", 1, 0, 0, ESC "[38;5;235ma " ESC "[38;5;235mb" ESC "[39m"},
+};
+
+TEST(OutputFormats, EachFormatWritesItsElementsAndPassesItsMarkup) {
+    for (const FormatCase& c : kFormatCases) {
+        auto app = MakeApp(c.format);
+        app->ignoreSpaces = c.ignoreSpaces;
+        app->humanReadable = c.humanReadable;
+        app->mergeRuns = c.merge;
+        const std::string text = c.text;
+        EXPECT_EQ(Whole(*app, text), c.expected)
+            << FormatRowOf(c.format).name << " " << testing::PrintToString(text) << " merge " << c.merge;
+        for (std::size_t size : {1, 2, 3}) {
+            EXPECT_EQ(Pieces(*app, text, size), c.expected) << FormatRowOf(c.format).name << " in pieces of "
+                                                           << size << " " << testing::PrintToString(text);
+        }
+    }
+}
+
+// ---- Grapheme units ------------------------------------------------------------------------
+
+struct UnitCase {
+    const char* text;
+    int codePointUnits;
+    std::vector<std::string> pieces;  // "=unit" coloured, anything else passed through
+};
+
+const UnitCase kUnitCases[] = {
+    {"e\xcc\x81x", 0, {"=e\xcc\x81", "=x"}},                                  // combining accent
+    {"e\xcc\x81x", 1, {"=e", "=\xcc\x81", "=x"}},                             // the older rule
+    {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 0, {"=\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"}},  // skin tone
+    {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", 0,       // two flags
+     {"=\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", "=\xf0\x9f\x87\xab\xf0\x9f\x87\xb7"}},
+    {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab", 0,                     // and a lone half
+     {"=\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", "=\xf0\x9f\x87\xab"}},
+    {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", 0,  // a family
+     {"=\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"}},
+    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8!", 0, {"=\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", "=!"}},  // Hangul
+    {"\xd8\x80" "1", 0, {"=\xd8\x80" "1"}},               // a prefix mark joins even ASCII
+    {"a\r\n", 0, {"=a", "=\r", "=\n"}},                   // CR LF stays two units
+    {" \xcc\x81", 0, {"= ", "=\xcc\x81"}},                // whitespace is a unit of its own
+    {"e<b>\xcc\x81", 0, {"=e", "<b>", "=\xcc\x81"}},      // a tag ends the cluster
+    {"&amp;\xcc\x81", 0, {"=&amp;", "=\xcc\x81"}},        // so does an entity
+    {"\xff\xcc\x81", 0, {"=\xff", "=\xcc\x81"}},          // an invalid byte stands alone
+    {"e\xcc", 0, {"=e", "=\xcc"}},                        // a sequence cut by the end
+    {"&e\xcc\x81;", 0, {"=&e\xcc\x81;"}},                 // inside an entity nothing changes
+};
+
+TEST(GraphemeUnits, AUnitIsAWholeClusterThatNeverSpansMarkupOrWhitespace) {
+    for (const UnitCase& c : kUnitCases) {
+        auto app = MakeApp(OutputFormat::Font);
+        app->codePointUnits = c.codePointUnits;
+        std::string expected;
+        int position = 0;
+        for (const std::string& piece : c.pieces) {
+            if (piece[0] != '=') {
+                expected += piece;
+                continue;
+            }
+            const Rgb colour = kColours[position++ % 4];
+            expected += format_reference::Open(OutputFormat::Font, colour, false) + piece.substr(1) + "</font>";
+        }
+        long long count = 0;
+        EXPECT_EQ(Whole(*app, c.text, &count), expected) << testing::PrintToString(c.text);
+        EXPECT_EQ(count, position) << testing::PrintToString(c.text);
+    }
+}
+
+// Every cut of a text full of clusters, and pieces of every small size, give the whole
+// text's fragment, with the counting pass's number of units.
+TEST(GraphemeUnits, PiecesThatCutEveryClusterGiveTheSameFragment) {
+    std::string text;
+    for (const UnitCase& c : kUnitCases) text += c.text;
+    for (OutputFormat format : {OutputFormat::Font, OutputFormat::Ansi}) {
+        for (int merge : {0, 1}) {
+            auto app = MakeApp(format);
+            app->mergeRuns = merge;
+            long long count = 0;
+            const std::string whole = Whole(*app, text, &count);
+            for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                const long long units = CountVisibleUnits(*app, text.data(), text.size());
+                ColouringPass pass{};
+                BeginColouringPass(*app, pass, units);
+                std::vector<char> out(MaxPieceOutput(pass, text.size()) + MaxFinishOutput(pass));
+                std::size_t n = ColourPiece(*app, pass, text.data(), cut, out.data());
+                n += ColourPiece(*app, pass, text.data() + cut, text.size() - cut, out.data() + n);
+                n += FinishColouringPass(*app, pass, out.data() + n);
+                EXPECT_EQ(std::string(out.data(), n), whole) << "cut at " << cut;
+                EXPECT_EQ(pass.k, count) << "cut at " << cut;
+            }
+            for (std::size_t size : {1, 2, 3, 5, 7}) {
+                long long coloured = 0;
+                EXPECT_EQ(Pieces(*app, text, size, &coloured), whole) << size;
+                EXPECT_EQ(coloured, count) << size;
+            }
+        }
+    }
+}
+
+// ---- Templates -----------------------------------------------------------------------------
+
+TEST(Templates, FieldsBracesAndMerging) {
+    struct TemplateCase {
+        const char* source;
+        const char* text;
+        int merge;
+        const char* expected;
+    };
+    const TemplateCase cases[] = {
+        {"[c/{hex}:{text}]", "ab", 0, "[c/" A ":a][c/" A ":b]"},
+        {"[c/{hex}:{text}]", "abc", 1, "[c/" A ":ab][c/" C ":c]"},
+        {"<span class=\"c{hex}\">{text}</span>", "<i", 0,
+         "<span class=\"c" A "\"><</span><span class=\"c" A "\">i</span>"},
+        {"{HEX}-{r},{g},{b}:{text};", "abc", 0, A "-17,34,51:a;" A "-17,34,51:b;AABBCC-170,187,204:c;"},
+        {"{{{text}}}", "a", 0, "{a}"},
+        {"{hex};", "ab", 0, A ";" A ";"},  // no {text}: the colours alone
+        {"", "ab", 0, ""},
+        {"&amp;{text}", "&;", 0, "&amp;&&amp;;"},  // no markup of the text passes
+    };
+    for (const TemplateCase& c : cases) {
+        auto app = MakeApp(OutputFormat::Template);
+        std::strcpy(app->outputTemplate, c.source);
+        app->mergeRuns = c.merge;
+        EXPECT_EQ(Whole(*app, c.text), c.expected) << c.source;
+        EXPECT_EQ(Pieces(*app, c.text, 1), c.expected) << c.source;
+    }
+}
+
+TEST(Templates, AMalformedTemplateIsRefusedWithTheBadFieldNamed) {
+    struct ErrorCase {
+        const char* source;
+        const char* named;  // in the message
+    };
+    const ErrorCase cases[] = {
+        {"{text}{text}", "'{text}'"},
+        {"<{colour}>{text}", "'{colour}'"},
+        {"{hex", "'{hex'"},
+        {"{hex{text}}", "'{hex'"},
+        {"a}b{text}", "'}'"},
+        {"{}{text}", "'{}'"},
+        {"{n}{text}", "'{n}'"},  // the table's own field
+        {"{TEXT}", "'{TEXT}'"},
+    };
+    for (const ErrorCase& c : cases) {
+        ElementTemplate before, after;
+        bool hasText = false;
+        char error[160] = "";
+        EXPECT_FALSE(CompileTemplate(c.source, before, after, hasText, error, sizeof error)) << c.source;
+        EXPECT_NE(std::string(error).find(c.named), std::string::npos) << c.source << ": " << error;
+    }
+    const std::string tooLong(600, 'x');
+    ElementTemplate before, after;
+    bool hasText = false;
+    char error[160] = "";
+    EXPECT_FALSE(CompileTemplate(tooLong.c_str(), before, after, hasText, error, sizeof error));
+    EXPECT_TRUE(CompileTemplate("{{}}{text}{b}", before, after, hasText, error, sizeof error)) << error;
+    EXPECT_TRUE(hasText);
+}
+
+// ---- The xterm colours ---------------------------------------------------------------------
+
+TEST(XtermColours, NearestByDistanceWithTheLowerIndexOnATie) {
+    struct XtermCase {
+        Rgb colour;
+        int index;
+    };
+    const XtermCase cases[] = {
+        {{0, 0, 0}, 16},         {{255, 255, 255}, 231},  {{95, 135, 175}, 67},
+        {{255, 0, 0}, 196},      {{8, 8, 8}, 232},        {{238, 238, 238}, 255},
+        {{4, 4, 4}, 16},         // as far from black as from the first grey
+        {{17, 34, 51}, 235},     {{100, 0, 200}, 56},
+    };
+    for (const XtermCase& c : cases) {
+        EXPECT_EQ(NearestXtermColour(c.colour), c.index) << int(c.colour.red) << "," << int(c.colour.green);
+        EXPECT_EQ(format_reference::Xterm(c.colour), c.index);
+    }
+}
+
+// ---- Round trip ----------------------------------------------------------------------------
+
+std::vector<std::string> MixedTexts() {
+    return {
+        "Hello, <b>world</b> &amp; [i]all[/i] &lx &&9 \x1b[1mbold\x1b[0m \x1b",
+        "e\xcc\x81t\xc3\xa9 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa \xff\xe2\x82",
+        "&a<" + std::string(300, 'z') + ">b;&c [unclosed <unclosed",
+        std::string("nul\0byte&\0;<\0>\r\n\t ", 19),
+    };
+}
+
+// The units and colours that the pass reports give the text back, and every format's output
+// is those units written in its form: so the output, its additions taken out, is the text.
+TEST(RoundTrip, EveryFormatIsTheTextWithOnlyItsColoursAdded) {
+    const OutputFormat formats[] = {OutputFormat::Font, OutputFormat::Span, OutputFormat::BBCode,
+                                    OutputFormat::MiniMessage, OutputFormat::Ampersand, OutputFormat::Ansi,
+                                    OutputFormat::Ansi256};
+    for (OutputFormat format : formats) {
+        for (const std::string& text : MixedTexts()) {
+            for (int options = 0; options < 16; ++options) {
+                auto app = MakeApp(format);
+                app->mergeRuns = options & 1;
+                app->ignoreSpaces = (options >> 1) & 1;
+                app->humanReadable = (options >> 2) & 1;
+                app->codePointUnits = (options >> 3) & 1;
+                long long count = 0;
+                const std::vector<format_reference::Piece> pieces = format_reference::Units(*app, text, &count);
+                EXPECT_EQ(format_reference::Joined(pieces), text);
+                long long written = 0;
+                const std::string out = Whole(*app, text, &written);
+                EXPECT_EQ(written, count);
+                if (count == 0) continue;
+                EXPECT_EQ(out, format_reference::Render(pieces, format, app->mergeRuns, app->humanReadable,
+                                                        app->ignoreSpaces))
+                    << FormatRowOf(format).name << " options " << options << " " << testing::PrintToString(text);
+            }
+        }
+    }
+}
+
+}  // namespace
