@@ -14,6 +14,7 @@
 #include "app_state.h"
 #include "output/gradient_writer.h"
 #include "palette/oklab.h"
+#include "output/output_format.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
 #include "palette/range_ops.h"
@@ -81,6 +82,19 @@ TEST_F(CliTest, OptionsReachTheWriter) {
         // A multi-byte character is one unit with one element.
         {{"\xc3\xa9"}, "<font color=\"#e81416\">\xc3\xa9</font>"},
         {{"<b>&amp;</b>"}, "<b><font color=\"#e81416\">&amp;</font></b>"},
+        // A letter and its combining accent are one unit, or two with --units codepoint.
+        {{"e\xcc\x81"}, "<font color=\"#e81416\">e\xcc\x81</font>"},
+        {{"--units", "codepoint", "e\xcc\x81"},
+         "<font color=\"#e81416\">e</font><font color=\"#8830b0\">\xcc\x81</font>"},
+        {{"--format", "bbcode", "[b]A"}, "[b][color=#e81416]A[/color]"},
+        {{"--format", "ansi", "A"}, "\x1b[38;2;232;20;22mA\x1b[39m"},
+        {{"--format", "ansi256", "A"}, "\x1b[38;5;160mA\x1b[39m"},
+        {{"--template", "[c/{hex}:{text}]", "<A"}, "[c/e81416:<][c/8830b0:A]"},
+        // One colour on every unit: merged, they share one element.
+        {{"--merge", "1", "--smooth", "0", "--window", "0", "--level", "9", "abc"},
+         "<font color=\"#090909\">abc</font>"},
+        {{"--merge", "1", "--format", "minimessage", "--window", "0", "a<b>c"},
+         "<#000000>a<b><#000000>c"},
     };
     for (const Case& c : cases) {
         RunResult r = Run(c.args);
@@ -149,6 +163,12 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--perceptual", "yes", "A"},
         {"--colors"},
         {"-i"},
+        {"--format", "html", "A"},
+        {"--format", "Font", "A"},
+        {"--merge", "2", "A"},
+        {"--units", "bytes", "A"},
+        {"--template", "{text}{text}", "A"},
+        {"--template", std::string(600, 'x') + "{text}", "A"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string shown;
@@ -160,6 +180,77 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         EXPECT_EQ(r.err.rfind("mirvo-cli: ", 0), 0u) << shown << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << r.err;
     }
+}
+
+// A malformed template stops mirvo-cli before any output, with the bad field named.
+TEST_F(CliTest, AMalformedTemplateNamesTheBadField) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"<{colour}>{text}", "mirvo-cli: --template: unknown field '{colour}' (the fields are {text} {hex} "
+                             "{HEX} {r} {g} {b})\n"},
+        {"{hex", "mirvo-cli: --template: the field '{hex' is not closed with '}'\n"},
+        {"}{text}", "mirvo-cli: --template: a lone '}': write '}}' for a brace\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run({"--template", c.source, "A"});
+        EXPECT_EQ(r.status, 2) << c.source;
+        EXPECT_EQ(r.out, "") << c.source;
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
+// --page shows every format the same way: a format that is not HTML as span elements.
+TEST_F(CliTest, PageShowsEveryFormatAsHtml) {
+    RunResult r = Run({"--page", "--format", "bbcode", "[b]<A"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("<BODY BGCOLOR=\"#000000\">\n[b]<span style=\"color:#e81416\">&lt;</span>"
+                         "<span style=\"color:#8830b0\">A</span></BODY>"),
+              std::string::npos)
+        << r.out;
+}
+
+// Today's fragments, recorded before units became clusters, stay byte for byte the same:
+// by default for every text of single-code-point units, with --units codepoint for all.
+TEST_F(CliTest, DefaultOutputStaysAsRecorded) {
+    std::ifstream in(MIRVO_SOURCE_DIR "/tests/engine/fixtures/font_fragments_before.txt");
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::vector<std::string> f(13);
+        for (std::string& field : f) fields >> field;
+        if (f[0] != "1") continue;  // mirvo-cli reads UTF-8 only
+        std::string text;
+        for (std::size_t i = 0; i < f[12].size(); ++i) {
+            if (f[12][i] == '\\' && f[12][i + 1] == 'x') {
+                text += char(std::stoi(f[12].substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                text += f[12][i];
+            }
+        }
+        // mirvo-cli now starts from the rainbow preset; the recordings were made from the
+        // random start-up palette, which --preset random gives.
+        const std::vector<std::string> options = {
+            "--preset", "random", "--smooth", f[1], "--human-readable", f[2], "--ignore-whitespace", f[3], "--primary", f[4],
+            "--secondary", f[5], "--roll", f[6], "--window", f[7], "--level", f[8]};
+        for (bool codePoints : {true, false}) {
+            if (!codePoints && f[9] != "1") continue;
+            std::vector<std::string> args = options;
+            if (codePoints) args.insert(args.end(), {"--units", "codepoint"});
+            RunResult r = Run(args, text);
+            std::uint64_t hash = 1469598103934665603ull;
+            for (unsigned char c : r.out) hash = (hash ^ c) * 1099511628211ull;
+            EXPECT_EQ(r.out.size(), std::stoull(f[10])) << line;
+            EXPECT_EQ(hash, std::stoull(f[11], nullptr, 16)) << line << "\n" << r.out;
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // An option the table does not know is named as unknown, whether or not a value follows it.
@@ -670,27 +761,43 @@ TEST_F(CliTest, PageWrapsTheFragment) {
 // entities and tags cut by every piece boundary: the streamed output must equal the whole-text
 // writer's.
 TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
-    const std::string unit = "a\xc3\xa9<i>&amp;</i> \xe2\x82\xac&#1234;z\n";
+    const std::string unit = "a\xc3\xa9<i>&amp;</i> \xe2\x82\xac&#1234;z\ne\xcc\x81\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
+                             "\x1b[1m&l[b]";
     std::string text;
     while (text.size() < (3u << 20)) text += unit;
     text += "&unfinished";
 
-    static AppState app;
-    app.utf8Text = 1;
-    FillRollTable(app);
-    RandomFill(app);
-    SnapshotUndo(app);
-    ApplyPreset(app.palette, *FindPreset("rainbow"), false);
-    app.secondary = 40;
-    ComputeDisplayPalette(app);
-    long long count = CountVisibleUnits(app, text.data(), text.size());
-    std::vector<char> whole(FragmentCapacity(app, text.size()));
-    std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
+    struct Case {
+        OutputFormat format;
+        int merge;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {OutputFormat::Font, 0, {"--secondary", "40"}},
+        {OutputFormat::Ansi, 1, {"--secondary", "40", "--format", "ansi", "--merge", "1"}},
+        {OutputFormat::BBCode, 0, {"--secondary", "40", "--format", "bbcode"}},
+    };
+    for (const Case& c : cases) {
+        static AppState app;
+        app = AppState{};
+        app.utf8Text = 1;
+        FillRollTable(app);
+        RandomFill(app);
+        SnapshotUndo(app);
+        ApplyPreset(app.palette, *FindPreset("rainbow"), false);
+        app.secondary = 40;
+        app.outputFormat = int(c.format);
+        app.mergeRuns = c.merge;
+        ComputeDisplayPalette(app);
+        long long count = CountVisibleUnits(app, text.data(), text.size());
+        std::vector<char> whole(FragmentCapacity(app, text.size()));
+        std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
 
-    RunResult r = Run({"--secondary", "40"}, text);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.size(), length);
-    EXPECT_TRUE(r.out == std::string(whole.data(), length));
+        RunResult r = Run(c.args, text);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.size(), length) << c.args.back();
+        EXPECT_TRUE(r.out == std::string(whole.data(), length)) << c.args.back();
+    }
 }
 
 }  // namespace

@@ -960,8 +960,11 @@ void OutputFormats() {
     std::vector<std::string> calls;
     WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
     EXPECT_EQ_INT(calls.size(), 1);
-    EXPECT_EQ_STR(ReadFile(StateFolder() + "\\browser-page.html"),
-                  PreviewPage(Rgb{0, 0, 0}, "[b]<span style=\"color:#" + Hex(p[0]) + "\">Hi</span>"));
+    // The stand-in browser copies the page after it logs the call.
+    const std::string shown = PreviewPage(Rgb{0, 0, 0}, "[b]<span style=\"color:#" + Hex(p[0]) + "\">Hi</span>");
+    std::string page;
+    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return page == shown; }, 5000);
+    EXPECT_EQ_STR(page, shown);
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
     EXPECT_EQ_STR(ReadSetting("Format"), "bbcode");
