@@ -1,8 +1,10 @@
-// Fuzz target for the gradient writer: every option, whole text against random pieces,
-// against the plain model, the round trip back to the text, and the output bound.
+// Fuzz target for the gradient writer: every option, format and unit rule, whole text against
+// random pieces, against the plain models, the round trip back to the text, and the output
+// bound.
 //
 // Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
-// roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, then the text.
+// roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, a format byte
+// (bits 0-2 the format, 7 a template; bit 3 merging; bit 4 code point units), then the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../tests/engine/format_reference.h"
 #include "../tests/engine/gradient_reference.h"
 #include "app_state.h"
 #include "output/gradient_writer.h"
+#include "output/output_format.h"
 #include "palette/palette.h"
 
 namespace {
@@ -38,7 +42,7 @@ AppState& FreshApp() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kHeader = 6;
+    constexpr std::size_t kHeader = 7;
     if (size < kHeader) return 0;
     AppState& app = FreshApp();
     app.smooth = data[0] & 1;
@@ -51,25 +55,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.window = 255 - (data[0] >> 4);  // a little of the display mapping too
     ComputeDisplayPalette(app);
     std::uint32_t seed = data[5] * 2654435761u + 1;
+    const auto format = static_cast<OutputFormat>(data[6] & 7);
+    app.outputFormat = int(format);
+    app.mergeRuns = (data[6] >> 3) & 1;
+    app.codePointUnits = (data[6] >> 4) & 1;
+    // A template with every field, its text between a decimal and a hex field.
+    std::strcpy(app.outputTemplate, "{{{r};{g};{b}|{text}|{HEX}{hex}}}");
     const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
     const std::size_t length = text.size();
 
     const long long count = CountVisibleUnits(app, text.data(), length);
-    const reference::Fragment model = reference::Build(app, text);
-    Check(count == model.count, "the counting pass disagrees with the model");
-    Check(reference::StripAdded(model) == text, "the model does not strip back to the text");
+    // The older model knows the font format's units of one code point.
+    const bool modelled = format == OutputFormat::Font && !app.mergeRuns &&
+                          (app.codePointUnits || !app.utf8Text);
+    if (modelled) {
+        const reference::Fragment model = reference::Build(app, text);
+        Check(count == model.count, "the counting pass disagrees with the model");
+        Check(reference::StripAdded(model) == text, "the model does not strip back to the text");
+    }
+    long long visited = 0;
+    const std::vector<format_reference::Piece> units = format_reference::Units(app, text, &visited);
+    Check(visited == count, "the units visited are not the units counted");
+    Check(format_reference::Joined(units) == text, "the units do not make up the text");
     if (count == 0) return 0;
 
     // The whole text, into a heap block of exactly the documented size, so that a byte
     // past it is an AddressSanitizer report.
-    const std::size_t capacity = FragmentCapacity(length);
+    const std::size_t capacity = FragmentCapacity(app, length);
     std::unique_ptr<char[]> buffer(new char[capacity]());
     const std::size_t written = WriteGradientHtml(app, text.data(), length, count, buffer.get());
     Check(written < capacity, "the fragment fills its buffer");
-    Check(written <= 30 * length, "the fragment is longer than 30 bytes a byte");
     for (std::size_t i = written; i < capacity; ++i) Check(buffer[i] == '\0', "non-zero tail");
     const std::string whole(buffer.get(), written);
-    Check(whole == model.html, "the fragment differs from the model");
+    if (modelled) {
+        Check(written <= 30 * length, "the fragment is longer than 30 bytes a byte");
+        Check(whole == reference::Build(app, text).html, "the fragment differs from the model");
+    }
+    if (format != OutputFormat::Template) {
+        Check(whole == format_reference::Render(units, format, app.mergeRuns, app.humanReadable,
+                                                app.ignoreSpaces),
+              "the output is not its units in the format");
+    }
 
     // The same text in pieces of random sizes, each into a block of its documented size.
     ColouringPass pass{};
@@ -79,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         seed = seed * 1103515245u + 12345u;
         const std::size_t want = 1 + (seed >> 16) % (seed & 0x100 ? 7 : 300);
         const std::size_t piece = want < length - at ? want : length - at;
-        std::unique_ptr<char[]> out(new char[MaxPieceOutput(piece)]);
+        std::unique_ptr<char[]> out(new char[MaxPieceOutput(pass, piece)]);
         pieced.append(out.get(), ColourPiece(app, pass, text.data() + at, piece, out.get()));
         at += piece;
     }
-    std::unique_ptr<char[]> tail(new char[600]);
+    std::unique_ptr<char[]> tail(new char[MaxFinishOutput(pass)]);
     const std::size_t last = FinishColouringPass(app, pass, tail.get());
-    Check(last < 600, "the end of the pass writes 600 bytes or more");
+    Check(last <= MaxFinishOutput(pass), "the end of the pass writes more than its bound");
     pieced.append(tail.get(), last);
     Check(pieced == whole, "pieces give another fragment than the whole text");
     Check(pass.k == count, "the colouring pass coloured another number of units");

@@ -55,7 +55,9 @@ bool Failure(char* error, std::size_t size, const char* format, const char* deta
     return false;
 }
 
+// The literal is zero behind its length: writers copy short literals whole.
 void Clear(ElementTemplate& part) {
+    std::memset(part.literal, 0, sizeof part.literal);
     part.length = 0;
     part.slotCount = 0;
     part.fixedWidth = true;
@@ -202,6 +204,7 @@ bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplat
         }
         for (; slot < each->slotCount; ++slot) each->slots[slot].offset -= removed;
         std::memcpy(each->literal, compact, std::size_t(length));
+        std::memset(each->literal + length, 0, sizeof each->literal - std::size_t(length));
         each->length = length;
     }
     return true;
