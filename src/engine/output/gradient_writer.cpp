@@ -234,6 +234,14 @@ public:
                !(s_.clusterOpen && s_.lastCodePoint >= 0x80);
     }
 
+    // The byte that closes the tag the scanner is in, when the tag's bytes only pass through
+    // (not collected into an entity); 0 outside such a tag.
+    unsigned char PlainTagClose() const {
+        if (!s_.inTag || s_.entityState == InEntity) return 0;
+        return rules_ == MarkupRules::BracketTags ? ']' : '>';
+    }
+    void EndTag() { s_.inTag = 0; }
+
     // After a run of plain bytes that went past Character(): the last of them may be joined.
     void AfterPlainRun(unsigned char last) {
         s_.entityState = s_.entityState == EntityEnded ? NoEntity : s_.entityState;
@@ -243,11 +251,13 @@ public:
 
 private:
     // Whether the character continues the open cluster: a whitespace byte, markup, a broken
-    // byte never do, and two ASCII characters always break (CR LF aside, which is
-    // whitespace), so that ASCII text never asks the grapheme rules.
+    // byte never do.
     bool Joins(unsigned char lead, std::int32_t cp) {
         if (cp < 0 || IsSpaceByte(lead) || OpensMarkup(rules_, lead)) return false;
-        if (cp < 0x80 && s_.lastCodePoint < 0x80) return false;
+        // Below U+0300 (where the combining marks start) there is no mark, joiner, prefix,
+        // Hangul or regional indicator, so two such code points always break: Latin text
+        // never asks the grapheme rules.
+        if (cp < 0x300 && s_.lastCodePoint < 0x300) return false;
         return !utf8proc_grapheme_break_stateful(s_.lastCodePoint, cp, &s_.breakState);
     }
 
@@ -656,6 +666,16 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
         pass.pendingLength = 0;
     }
     while (p < end) {
+        if (const unsigned char close = scanner.PlainTagClose()) {
+            // The rest of a tag outside any entity passes whole: no byte of a multi-byte
+            // character is its close, and none of its bytes is a unit.
+            const void* found = std::memchr(p, close, std::size_t(end - p));
+            const unsigned char* stop = found ? static_cast<const unsigned char*>(found) + 1 : end;
+            sink.Pass(p, std::size_t(stop - p), true);
+            if (found) scanner.EndTag();
+            p = stop;
+            continue;
+        }
         if (table.plain[*p] && scanner.Quiet()) {
             // A run of plain characters, one byte and one unit each: the scanner's rules
             // have nothing to say about them.

@@ -3,6 +3,7 @@
 #include "output/output_format.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -244,30 +245,29 @@ std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out) {
 }
 
 int NearestXtermColour(Rgb colour) {
-    // The cube's six levels and the grey ramp 8 + 10 i, in index order, so that the first
-    // of equal distances is the lower index.
+    // The squared distance adds up over the channels, so the nearest cube colour takes the
+    // nearest level of each channel; the nearest grey is the ramp step nearest the mean.
+    // Ties go to the lower level, the lower step and the cube (indexes 16..231) before the
+    // greys (232..255): always the lower index.
     static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-    const auto distance = [&](int r, int g, int b) {
-        const int dr = r - colour.red, dg = g - colour.green, db = b - colour.blue;
-        return dr * dr + dg * dg + db * db;
-    };
-    int best = 16;
-    int bestDistance = 1 << 30;
-    for (int index = 16; index < 256; ++index) {
-        int r, g, b;
-        if (index < 232) {
-            const int cube = index - 16;
-            r = kLevels[cube / 36];
-            g = kLevels[cube / 6 % 6];
-            b = kLevels[cube % 6];
-        } else {
-            r = g = b = 8 + 10 * (index - 232);
-        }
-        const int d = distance(r, g, b);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = index;
-        }
+    const int channels[3] = {colour.red, colour.green, colour.blue};
+    int cube = 0;
+    int cubeDistance = 0;
+    for (int value : channels) {
+        int best = 0;
+        for (int level = 1; level < 6; ++level)
+            if (std::abs(kLevels[level] - value) < std::abs(kLevels[best] - value)) best = level;
+        cube = cube * 6 + best;
+        cubeDistance += (kLevels[best] - value) * (kLevels[best] - value);
     }
-    return best;
+    // 10 * the mean's distance from step i is |sum - 3 * (8 + 10 i)| / 3; compare in thirds.
+    const int sum = channels[0] + channels[1] + channels[2];
+    int step = (sum - 24) / 30;
+    if (step < 0) step = 0;
+    if (step > 23) step = 23;
+    if (step < 23 && std::abs(sum - 3 * (18 + 10 * step)) < std::abs(sum - 3 * (8 + 10 * step))) ++step;
+    const int grey = 8 + 10 * step;
+    int greyDistance = 0;
+    for (int value : channels) greyDistance += (grey - value) * (grey - value);
+    return greyDistance < cubeDistance ? 232 + step : 16 + cube;
 }
