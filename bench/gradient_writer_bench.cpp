@@ -9,24 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include "app_state.h"
+#include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
 
 namespace {
 
-constexpr std::size_t kTextBytes = 1u << 20;
-
-std::string Repeat(const std::string& unit) {
-    std::string text;
-    while (text.size() < kTextBytes) text += unit;
-    text.resize(kTextBytes);
-    return text;
-}
-
-const std::string& PlainText() {
-    static const std::string text = Repeat("The quick brown fox jumps over the lazy dog. ");
-    return text;
-}
+using bench_texts::PlainText;
+using bench_texts::Repeat;
 
 const std::string& MarkupText() {
     static const std::string text =

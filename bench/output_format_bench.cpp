@@ -9,25 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include "app_state.h"
+#include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
 
 namespace {
 
-constexpr std::size_t kTextBytes = 1u << 20;
-
-std::string Repeat(const std::string& unit) {
-    std::string text;
-    while (text.size() < kTextBytes) text += unit;
-    text.resize(kTextBytes);
-    return text;
-}
-
-const std::string& PlainText() {
-    static const std::string text = Repeat("The quick brown fox jumps over the lazy dog. ");
-    return text;
-}
+using bench_texts::kTextBytes;
+using bench_texts::PlainText;
+using bench_texts::Repeat;
 
 // Cut at a unit boundary so that no piece of the repeat is broken at the end.
 const std::string& MixedText() {

@@ -11,10 +11,14 @@
 
 #include "app_state.h"
 #include "gradient_reference.h"
+#include "writer_runs.h"
 #include "output/markup_scanner.h"
 #include "palette/palette.h"
 
 namespace {
+
+using writer_runs::Pieces;
+using writer_runs::Whole;
 
 // Unequal channels at every position, so a swapped channel or an off-by-one position shows.
 Rgb PositionColour(int p) {
@@ -33,47 +37,6 @@ std::string Element(Rgb c, const std::string& unit, char separator = ' ') {
     std::snprintf(open, sizeof open, "<font%ccolor=\"#%02x%02x%02x\">", separator, c.red, c.green,
                   c.blue);
     return open + unit + "</font>";
-}
-
-// The whole-text form, into a buffer of exactly the documented size.
-std::string Whole(AppState& app, const std::string& text, long long* countOut = nullptr) {
-    const long long count = CountVisibleUnits(app, text.data(), text.size());
-    if (countOut) *countOut = count;
-    if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(app, text.size()), '\0');
-    const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
-    EXPECT_LT(n, buffer.size());
-    for (std::size_t i = n; i < buffer.size(); ++i) {
-        if (buffer[i] != '\0') {
-            ADD_FAILURE() << "byte " << i << " behind the fragment is not zero";
-            break;
-        }
-    }
-    return std::string(buffer.data(), n);
-}
-
-// The piecewise form, with the piece sizes repeated until the text is used up.
-std::string Pieces(AppState& app, const std::string& text, const std::vector<std::size_t>& sizes,
-                   long long* unitsColoured = nullptr) {
-    const long long count = CountVisibleUnits(app, text.data(), text.size());
-    ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
-    std::string html;
-    std::size_t at = 0;
-    for (std::size_t i = 0; at < text.size(); ++i) {
-        const std::size_t length = std::min(sizes[i % sizes.size()], text.size() - at);
-        std::vector<char> out(MaxPieceOutput(pass, length));
-        const std::size_t n = ColourPiece(app, pass, text.data() + at, length, out.data());
-        EXPECT_LE(n, out.size());
-        html.append(out.data(), n);
-        at += length;
-    }
-    std::vector<char> tail(MaxFinishOutput(pass));
-    const std::size_t n = FinishColouringPass(app, pass, tail.data());
-    EXPECT_LE(n, tail.size());
-    html.append(tail.data(), n);
-    if (unitsColoured) *unitsColoured = pass.k;
-    return html;
 }
 
 TEST(GradientWriterTest, OneElementHasTheDocumentedForm) {

@@ -13,6 +13,7 @@
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
+#include "writer_runs.h"
 
 namespace {
 
@@ -32,32 +33,11 @@ std::unique_ptr<AppState> MakeApp(OutputFormat format) {
     return app;
 }
 
-std::string Whole(AppState& app, const std::string& text, long long* countOut = nullptr) {
-    const long long count = CountVisibleUnits(app, text.data(), text.size());
-    if (countOut) *countOut = count;
-    if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(app, text.size()), '\0');
-    const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
-    EXPECT_LT(n, buffer.size());
-    return std::string(buffer.data(), n);
-}
+using writer_runs::Whole;
 
-// Pieces of the given sizes, repeated until the text is used up.
+// Pieces of one size until the text is used up.
 std::string Pieces(AppState& app, const std::string& text, std::size_t size, long long* coloured = nullptr) {
-    const long long count = CountVisibleUnits(app, text.data(), text.size());
-    if (count == 0) return "";  // nothing is written, as mirvo-cli and the shell do
-    ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); at += size) {
-        const std::size_t length = std::min(size, text.size() - at);
-        std::vector<char> buffer(MaxPieceOutput(pass, length));
-        out.append(buffer.data(), ColourPiece(app, pass, text.data() + at, length, buffer.data()));
-    }
-    std::vector<char> tail(MaxFinishOutput(pass));
-    out.append(tail.data(), FinishColouringPass(app, pass, tail.data()));
-    if (coloured) *coloured = pass.k;
-    return out;
+    return writer_runs::Pieces(app, text, {size}, coloured);
 }
 
 struct FormatCase {

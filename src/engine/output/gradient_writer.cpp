@@ -39,21 +39,7 @@ constexpr unsigned char kEscape = 0x1B;
 // Literals up to this length go out as one copy of this size; the buffers leave room.
 constexpr std::size_t kShortLiteral = 32;
 
-struct HexPairs {
-    char lower[256][2];
-    char upper[256][2];
-};
-constexpr HexPairs MakeHexPairs() {
-    HexPairs table{};
-    for (int i = 0; i < 256; ++i) {
-        table.lower[i][0] = "0123456789abcdef"[i >> 4];
-        table.lower[i][1] = "0123456789abcdef"[i & 15];
-        table.upper[i][0] = "0123456789ABCDEF"[i >> 4];
-        table.upper[i][1] = "0123456789ABCDEF"[i & 15];
-    }
-    return table;
-}
-constexpr HexPairs kHex = MakeHexPairs();
+constexpr const HexPairs& kHex = kHexPairs;
 
 inline bool IsFormattingCode(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||

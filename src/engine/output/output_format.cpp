@@ -82,22 +82,6 @@ inline std::size_t WriteDecimal(int value, char* out) {
     return 1;
 }
 
-struct HexDigits {
-    char lower[256][2];
-    char upper[256][2];
-};
-constexpr HexDigits MakeHexDigits() {
-    HexDigits table{};
-    for (int i = 0; i < 256; ++i) {
-        table.lower[i][0] = "0123456789abcdef"[i >> 4];
-        table.lower[i][1] = "0123456789abcdef"[i & 15];
-        table.upper[i][0] = "0123456789ABCDEF"[i >> 4];
-        table.upper[i][1] = "0123456789ABCDEF"[i & 15];
-    }
-    return table;
-}
-constexpr HexDigits kHexDigits = MakeHexDigits();
-
 inline void WriteHex(const char (*pairs)[2], Rgb colour, char* out) {
     std::memcpy(out, pairs[colour.red], 2);
     std::memcpy(out + 2, pairs[colour.green], 2);
@@ -112,30 +96,23 @@ bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplat
     Clear(after);
     hasText = false;
     ElementTemplate* part = &before;
+    // One literal byte, with room kept for the fields' placeholders.
+    const auto literal = [&](char c) {
+        if (part->length >= kTemplateCapacity - 1)
+            return Failure(error, errorSize, "the template is longer than %s bytes", "511");
+        part->literal[part->length++] = c;
+        ++part->maxLength;
+        return true;
+    };
     for (const char* p = source; *p;) {
-        if (p[0] == '{' && p[1] == '{') {
-            if (part->length >= kTemplateCapacity - 1)
-                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
-            part->literal[part->length++] = '{';
-            ++part->maxLength;
+        if ((p[0] == '{' && p[1] == '{') || (p[0] == '}' && p[1] == '}')) {
+            if (!literal(p[0])) return false;
             p += 2;
             continue;
         }
-        if (p[0] == '}') {
-            if (p[1] != '}')
-                return Failure(error, errorSize, "a lone '}'%s: write '}}' for a brace", "");
-            if (part->length >= kTemplateCapacity - 1)
-                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
-            part->literal[part->length++] = '}';
-            ++part->maxLength;
-            p += 2;
-            continue;
-        }
+        if (p[0] == '}') return Failure(error, errorSize, "a lone '}'%s: write '}}' for a brace", "");
         if (p[0] != '{') {
-            if (part->length >= kTemplateCapacity - 1)
-                return Failure(error, errorSize, "the template is longer than %s bytes", "511");
-            part->literal[part->length++] = *p++;
-            ++part->maxLength;
+            if (!literal(*p++)) return false;
             continue;
         }
         const char* close = std::strchr(p, '}');
@@ -218,7 +195,7 @@ std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out) {
         std::memcpy(out, part.literal, std::size_t(part.length));
         for (int i = 0; i < part.slotCount; ++i) {
             const auto& slot = part.slots[i];
-            WriteHex(slot.field == TemplateField::HexLower ? kHexDigits.lower : kHexDigits.upper,
+            WriteHex(slot.field == TemplateField::HexLower ? kHexPairs.lower : kHexPairs.upper,
                      colour, out + slot.offset);
         }
         return std::size_t(part.length);
@@ -231,8 +208,8 @@ std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out) {
         at += slot.offset - from;
         from = slot.offset;
         switch (slot.field) {
-            case TemplateField::HexLower: WriteHex(kHexDigits.lower, colour, at); at += 6; break;
-            case TemplateField::HexUpper: WriteHex(kHexDigits.upper, colour, at); at += 6; break;
+            case TemplateField::HexLower: WriteHex(kHexPairs.lower, colour, at); at += 6; break;
+            case TemplateField::HexUpper: WriteHex(kHexPairs.upper, colour, at); at += 6; break;
             case TemplateField::Red: at += WriteDecimal(colour.red, at); break;
             case TemplateField::Green: at += WriteDecimal(colour.green, at); break;
             case TemplateField::Blue: at += WriteDecimal(colour.blue, at); break;

@@ -88,6 +88,23 @@ bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplat
 // returns the bytes written.
 std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out);
 
+// Two hex digits for every byte value, lowercase and uppercase.
+struct HexPairs {
+    char lower[256][2];
+    char upper[256][2];
+};
+constexpr HexPairs MakeHexPairs() {
+    HexPairs table{};
+    for (int i = 0; i < 256; ++i) {
+        table.lower[i][0] = "0123456789abcdef"[i >> 4];
+        table.lower[i][1] = "0123456789abcdef"[i & 15];
+        table.upper[i][0] = "0123456789ABCDEF"[i >> 4];
+        table.upper[i][1] = "0123456789ABCDEF"[i & 15];
+    }
+    return table;
+}
+inline constexpr HexPairs kHexPairs = MakeHexPairs();
+
 // The index of xterm's colours 16..255 nearest to colour by squared distance, the lower
 // index on a tie.
 int NearestXtermColour(Rgb colour);

@@ -1,0 +1,59 @@
+// The writer run as its callers run it, for the writer's tests: the whole text into a buffer
+// of exactly the documented size, and the text in pieces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "output/gradient_writer.h"
+
+namespace writer_runs {
+
+// The whole-text form, into a buffer of exactly the documented size.
+inline std::string Whole(AppState& app, const std::string& text, long long* countOut = nullptr) {
+    const long long count = CountVisibleUnits(app, text.data(), text.size());
+    if (countOut) *countOut = count;
+    if (count == 0) return "";
+    std::vector<char> buffer(FragmentCapacity(app, text.size()), '\0');
+    const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
+    EXPECT_LT(n, buffer.size());
+    for (std::size_t i = n; i < buffer.size(); ++i) {
+        if (buffer[i] != '\0') {
+            ADD_FAILURE() << "byte " << i << " behind the fragment is not zero";
+            break;
+        }
+    }
+    return std::string(buffer.data(), n);
+}
+
+// The piecewise form, with the piece sizes repeated until the text is used up.
+inline std::string Pieces(AppState& app, const std::string& text, const std::vector<std::size_t>& sizes,
+                   long long* unitsColoured = nullptr) {
+    const long long count = CountVisibleUnits(app, text.data(), text.size());
+    if (unitsColoured) *unitsColoured = 0;
+    if (count == 0) return "";  // nothing is written, as mirvo-cli and the shell do
+    ColouringPass pass{};
+    BeginColouringPass(app, pass, count);
+    std::string html;
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < text.size(); ++i) {
+        const std::size_t length = std::min(sizes[i % sizes.size()], text.size() - at);
+        std::vector<char> out(MaxPieceOutput(pass, length));
+        const std::size_t n = ColourPiece(app, pass, text.data() + at, length, out.data());
+        EXPECT_LE(n, out.size());
+        html.append(out.data(), n);
+        at += length;
+    }
+    std::vector<char> tail(MaxFinishOutput(pass));
+    const std::size_t n = FinishColouringPass(app, pass, tail.data());
+    EXPECT_LE(n, tail.size());
+    html.append(tail.data(), n);
+    if (unitsColoured) *unitsColoured = pass.k;
+    return html;
+}
+
+}  // namespace writer_runs
