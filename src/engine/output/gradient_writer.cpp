@@ -140,8 +140,9 @@ public:
         : s_(scanner), rules_(rules), ignoreSpaces_(ignoreSpaces), unitRule_(unitRule),
           sink_(sink) {}
 
-    // One character: a byte, a code point or a byte of a broken sequence, whole.
-    void Character(const unsigned char* c, std::size_t n) {
+    // One character: a byte, a code point or a byte of a broken sequence, whole. Inlined
+    // into each pass's loop, where it runs for every byte that is not plain.
+    [[gnu::always_inline]] inline void Character(const unsigned char* c, std::size_t n) {
         const unsigned char lead = c[0];
         if (s_.introducer) {
             const unsigned char held[2] = {s_.introducer, lead};
@@ -281,7 +282,8 @@ private:
 
     // Tags and entities as the font format has always read them: the classifier decides,
     // and an entity's bytes (a tag inside it included) make one unit when it ends.
-    void HtmlCharacter(const unsigned char* c, std::size_t n, std::int32_t cp) {
+    [[gnu::always_inline]] inline void HtmlCharacter(const unsigned char* c, std::size_t n,
+                                                     std::int32_t cp) {
         const bool tagByte = s_.inTag || c[0] == '<';
         if (CompletesUnit(s_, ignoreSpaces_, c[0])) {
             if (s_.entityState != NoEntity) {
@@ -307,6 +309,8 @@ private:
     // that every byte reaches the output in order and the entity still makes exactly one
     // unit where the counting pass found it.
     void CollectEntityChar(const unsigned char* c, std::size_t n) {
+        // The counting pass needs only where the entity ends.
+        if constexpr (!Sink::kWantsBytes) return;
         constexpr int kRoom = int(sizeof s_.entityBuffer) - 1;
         if (s_.entityBufferLength + int(n) > kRoom) {
             sink_.Pass(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
@@ -395,6 +399,7 @@ inline Rgb Unpack(std::uint32_t colour) {
 
 // The counting pass's sink: only the units matter.
 struct CountingSink {
+    static constexpr bool kWantsBytes = false;
     long long count = 0;
     void Begin() { ++count; }
     void Text(const unsigned char*, std::size_t) {}
@@ -408,6 +413,7 @@ struct CountingSink {
 // by Store(), for the same reason as the colours' counters.
 class FragmentSink {
 public:
+    static constexpr bool kWantsBytes = true;
     FragmentSink(ColouringPass& pass, const Rgb* palette, bool smooth, char* out)
         : pass_(pass), open_(pass.style.open), close_(pass.style.close),
           openShape_(ShapeOf(pass.style.open)), closeShape_(ShapeOf(pass.style.close)),
@@ -874,6 +880,7 @@ namespace {
 // it on with its colour.
 class VisitingSink {
 public:
+    static constexpr bool kWantsBytes = true;
     VisitingSink(ColouringPass& pass, const Rgb* palette, bool smooth, UnitVisitor& visitor)
         : colours_(pass, palette, smooth), visitor_(visitor) {}
 
