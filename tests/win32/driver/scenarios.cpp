@@ -684,6 +684,14 @@ std::vector<std::string> BrowserCalls() {
     return calls;
 }
 
+// The stand-in browser's copy of the page it was given. It copies the page after it logs
+// the call, so this waits (a while at most) for the copy to read as expected.
+std::string BrowserPage(const std::string& expected) {
+    std::string page;
+    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return page == expected; }, 5000);
+    return page;
+}
+
 void Preview() {
     const Palette p = AsymmetricPalette();
     std::string firstPage;
@@ -703,11 +711,8 @@ void Preview() {
         WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
         EXPECT_EQ_INT(calls.size(), 1);
         if (calls.empty()) return;
-        // The stand-in logs its call before it copies the page: wait for the copy.
-        const std::string expectedPage = PreviewPage(Rgb{0, 128, 255}, Element(p[0], "A"));
-        std::string shownPage;
-        WaitFor([&] { shownPage = ReadFile(StateFolder() + "\\browser-page.html"); return shownPage == expectedPage; }, 5000);
-        EXPECT_EQ_STR(shownPage, expectedPage);
+        const std::string shown = PreviewPage(Rgb{0, 128, 255}, Element(p[0], "A"));
+        EXPECT_EQ_STR(BrowserPage(shown), shown);
         EXPECT_EQ_STR(ClipboardText(), "untouched");
         // The page lies in the user's temporary folder under a name of its own.
         const std::string page = calls[0];
@@ -960,11 +965,8 @@ void OutputFormats() {
     std::vector<std::string> calls;
     WaitFor([&] { calls = BrowserCalls(); return calls.size() >= 1; }, 8000);
     EXPECT_EQ_INT(calls.size(), 1);
-    // The stand-in browser copies the page after it logs the call.
     const std::string shown = PreviewPage(Rgb{0, 0, 0}, "[b]<span style=\"color:#" + Hex(p[0]) + "\">Hi</span>");
-    std::string page;
-    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return page == shown; }, 5000);
-    EXPECT_EQ_STR(page, shown);
+    EXPECT_EQ_STR(BrowserPage(shown), shown);
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
     EXPECT_EQ_STR(ReadSetting("Format"), "bbcode");
