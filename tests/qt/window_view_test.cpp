@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -133,7 +134,7 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
                                   "&Neon", "&Greyscale", "Ran&dom"}));
     EXPECT_EQ(presets->actions().first(), window_->menuCommand(IDM_PRESET_FIRST));
     EXPECT_EQ(presets->actions().last(), window_->menuCommand(IDM_PRESET_LAST));
-    for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD, IDM_LIVE_PREVIEW}) {
+    for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD, IDM_LIVE_PREVIEW, IDM_MERGE_RUNS}) {
         QAction* check = window_->menuCommand(id);
         ASSERT_NE(check, nullptr) << id;
         EXPECT_TRUE(check->isCheckable()) << id;
@@ -141,7 +142,21 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
     }
     QStringList options;
     for (QAction* action : top[2]->menu()->actions()) options << action->text();
-    EXPECT_EQ(options, (QStringList{"&Follow Sliders", "&Perceptual Spread"}));
+    EXPECT_EQ(options, (QStringList{"&Follow Sliders", "&Perceptual Spread", "&Output Format",
+                                    "&Merge Same Colours"}));
+    // The formats as radio items of one group, the font format marked at a first start.
+    QMenu* formats = top[2]->menu()->actions().at(2)->menu();
+    ASSERT_NE(formats, nullptr);
+    QStringList formatNames;
+    for (QAction* action : formats->actions()) {
+        formatNames << action->text();
+        EXPECT_TRUE(action->isCheckable());
+        EXPECT_EQ(action->actionGroup(), formats->actions().first()->actionGroup());
+        EXPECT_EQ(action->isChecked(), action == window_->menuCommand(IDM_FORMAT_FONT));
+    }
+    EXPECT_EQ(formatNames, (QStringList{"&Font (HTML)", "&Span (HTML5)", "&BBCode", "&MiniMessage",
+                                        "&Ampersand Codes", "ANSI &True Colour", "ANSI &256 Colours"}));
+    EXPECT_TRUE(formats->actions().first()->actionGroup()->isExclusive());
     EXPECT_FALSE(window_->menuCommand(IDM_PRESET_FIRST)->isCheckable());
 }
 
