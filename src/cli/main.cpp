@@ -294,9 +294,9 @@ const OptionRow kOptions[] = {
          return std::string(option) + " takes one of " + names + ", not '" + value + "'";
      }},
     {.longName = "template", .valueName = "T",
-     .help = "write T for each coloured unit instead of a format;\n"
-             "its fields are {text} {hex} {HEX} {r} {g} {b}, {{ and }}\n"
-             "are braces, and no markup of the text passes through",
+     .help = "write T for each coloured unit instead of a format:\n"
+             "{text} {hex} {HEX} {r} {g} {b}, and {{ }} for braces;\n"
+             "no markup of the text passes through",
      .action = [](Request& request, std::string_view option, const char* value) {
          ElementTemplate before, after;
          bool hasText = false;
@@ -310,11 +310,12 @@ const OptionRow kOptions[] = {
          return Problem();
      }},
     {.longName = "merge", .valueName = "0|1",
-     .help = "neighbouring units of one colour share an element or code",
+     .help = "neighbouring units of one colour share one element\n"
+             "or code (default 0)",
      .setting = &AppState::mergeRuns, .minimum = 0, .maximum = 1},
-    {.longName = "units", .valueName = "grapheme|codepoint",
-     .help = "a unit is a whole grapheme cluster (default) or one\n"
-             "code point, the older rule",
+    {.longName = "units", .valueName = "RULE",
+     .help = "grapheme (default): a unit is a grapheme cluster;\n"
+             "codepoint: a unit is one code point, the older rule",
      .action = [](Request& request, std::string_view option, const char* value) {
          const std::string_view rule = value;
          if (rule != "grapheme" && rule != "codepoint")
