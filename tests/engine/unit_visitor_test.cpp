@@ -73,7 +73,7 @@ TEST(VisitColouredUnits, EveryByteOnceAndEveryUnitAsTheFragmentHasIt) {
         const long long count = CountVisibleUnits(*app, c.text.data(), c.text.size());
         EXPECT_EQ(units, count) << c.name;
         if (count == 0) continue;
-        std::string fragment(FragmentCapacity(c.text.size()), '\0');
+        std::string fragment(FragmentCapacity(*app, c.text.size()), '\0');
         fragment.resize(WriteGradientHtml(*app, c.text.data(), c.text.size(), count, fragment.data()));
         EXPECT_EQ(recorder.fragment, fragment) << c.name;
     }

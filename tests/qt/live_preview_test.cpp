@@ -168,7 +168,7 @@ TEST_F(LivePreviewTest, CopyAsRichTextGivesHtmlAndPlainText) {
     EXPECT_TRUE(data->hasHtml());
     EXPECT_TRUE(data->hasText());
     const std::size_t length = std::strlen(app_->text);
-    std::string fragment(FragmentCapacity(length), '\0');
+    std::string fragment(FragmentCapacity(*app_, length), '\0');
     ComputeDisplayPalette(*app_);
     fragment.resize(WriteGradientHtml(*app_, app_->text, length,
                                       CountVisibleUnits(*app_, app_->text, length), fragment.data()));

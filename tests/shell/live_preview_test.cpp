@@ -198,7 +198,7 @@ TEST(LivePreviewLayout, SingleByteTextShowsEntitiesAsCodePageBytes) {
 std::vector<std::uint32_t> FragmentColours(AppState& app) {
     const std::size_t length = std::strlen(app.text);
     const long long count = CountVisibleUnits(app, app.text, length);
-    std::string fragment(FragmentCapacity(length), '\0');
+    std::string fragment(FragmentCapacity(app, length), '\0');
     ComputeDisplayPalette(app);
     fragment.resize(WriteGradientHtml(app, app.text, length, count, fragment.data()));
     std::vector<std::uint32_t> colours;
@@ -396,7 +396,7 @@ TEST(CopyRichText, PutsTheFragmentAndThePlainTextTogether) {
     EXPECT_EQ(fake::Fake().richGifts, 1);
     EXPECT_EQ(fake::Fake().clipboard, "H& i\njB");
     const std::size_t length = std::strlen(copy->text);
-    std::string fragment(FragmentCapacity(length), '\0');
+    std::string fragment(FragmentCapacity(*copy, length), '\0');
     ComputeDisplayPalette(*copy);
     fragment.resize(WriteGradientHtml(*copy, copy->text, length,
                                       CountVisibleUnits(*copy, copy->text, length), fragment.data()));
