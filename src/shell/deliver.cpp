@@ -10,18 +10,24 @@
 #include "files.h"
 #include "live_preview.h"
 
-platform::TextBlock* BuildGradientHtml(AppState& app) {
+namespace {
+
+// The fragment in app's format, or with htmlPage in the form an HTML page shows: a format
+// that is not HTML comes as span elements.
+platform::TextBlock* BuildFragment(AppState& app, bool htmlPage) {
     std::size_t length = std::strlen(app.text);
     long long count = CountVisibleUnits(app, app.text, length);
     if (count == 0) return nullptr;
-    // The preview page shows a format that is not HTML as span elements.
-    const bool previewPage = app.previewMode != 0;
     platform::TextBlock* block =
-        platform::AllocTextBlock(FragmentCapacity(OutputStyleOf(app, previewPage), length));
+        platform::AllocTextBlock(FragmentCapacity(OutputStyleOf(app, htmlPage), length));
     if (!block) return nullptr;
-    WriteGradientHtml(app, app.text, length, count, platform::TextBlockData(block), previewPage);
+    WriteGradientHtml(app, app.text, length, count, platform::TextBlockData(block), htmlPage);
     return block;
 }
+
+}  // namespace
+
+platform::TextBlock* BuildGradientHtml(AppState& app) { return BuildFragment(app, app.previewMode != 0); }
 
 namespace {
 
@@ -82,7 +88,8 @@ void DeletePreviewPage(AppState& app) {
 
 void CopyRichText(AppState& app) {
     ComputeDisplayPalette(app);
-    platform::TextBlock* block = BuildGradientHtml(app);
+    // Rich text is HTML whatever the chosen format.
+    platform::TextBlock* block = BuildFragment(app, true);
     if (!block) return;
     static char plain[kTextCapacity];
     const std::size_t plainLength = WritePlainText(app, plain, sizeof plain);

@@ -345,6 +345,29 @@ TEST(Commands, PreviewShowsOtherFormatsAsSpans) {
     }
 }
 
+// Copy as Rich Text gives HTML in every format: the chosen one when it is HTML, else spans.
+TEST(Commands, RichTextIsHtmlInEveryFormat) {
+    struct RichCase {
+        OutputFormat format;
+        const char* htmlStart;
+    };
+    const RichCase cases[] = {
+        {OutputFormat::Font, "<font color=\"#"},
+        {OutputFormat::Span, "<span style=\"color:#"},
+        {OutputFormat::BBCode, "<span style=\"color:#"},
+        {OutputFormat::Ansi, "<span style=\"color:#"},
+    };
+    for (const RichCase& c : cases) {
+        auto app = MakeApp();
+        app->outputFormat = int(c.format);
+        std::strcpy(app->text, "Hi");
+        OnCommand(*app, IDM_COPY_RICH_TEXT);
+        EXPECT_EQ(fake::Fake().clipboardHtml.rfind(c.htmlStart, 0), 0u) << fake::Fake().clipboardHtml;
+        EXPECT_EQ(fake::Fake().clipboard, "Hi");
+        fake::Reset();
+    }
+}
+
 TEST(Commands, ExitAsksTheWindowToClose) {
     auto app = MakeApp();
     EXPECT_TRUE(OnCommand(*app, IDM_EXIT));
