@@ -937,6 +937,8 @@ void RichCopy() {
     EXPECT_EQ_STR(ClipboardText(), "kept");
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 // The output format chosen by keyboard from Options > Output Format, merging from its check
 // item: the clipboard gets the format, the preview shows span elements, and both choices
 // come back with their marks at the next start.
