@@ -237,14 +237,12 @@ void MainWindow::buildMenu() {
                 if (!group) group = new QActionGroup(open.back());
                 group->addAction(action);
             }
-            // The desktop's usual keys for quitting and for help, beside the mnemonics.
-            if (id == IDM_EXIT) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-            if (id == IDM_QUICK_HELP) action->setShortcut(QKeySequence(Qt::Key_F1));
-            // These two work from the Live Preview window as well.
-            if (id == IDM_COPY_RICH_TEXT || id == IDM_LIVE_PREVIEW) {
-                action->setShortcut(id == IDM_LIVE_PREVIEW
-                                        ? QKeySequence(Qt::CTRL | Qt::Key_L)
-                                        : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+            // A focused edit box keeps the keys it uses itself (Ctrl+Z undoes its typing):
+            // Qt offers them to the focus widget before any shortcut. The menu's keys work
+            // from the Live Preview window as well, as they do on Windows.
+            if (item.shortcut) {
+                action->setShortcut(QKeySequence::fromString(QString::fromUtf8(item.shortcut),
+                                                             QKeySequence::PortableText));
                 action->setShortcutContext(Qt::ApplicationShortcut);
             }
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(app_, id); });

@@ -44,6 +44,7 @@ struct MenuRow {
     MenuItemKind kind;
     const char* text;  // with '&' mnemonics
     int commandId;
+    const char* shortcut;  // "Ctrl+O", "Ctrl+Shift+C", "F1"; nullptr for none
 };
 extern const MenuRow kMenu[];
 extern const int kMenuLength;

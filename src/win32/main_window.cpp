@@ -142,6 +142,22 @@ bool RegisterMainClass(HINSTANCE instance) {
                                 static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
 }
 
+// The editing keys that a focused edit box handles itself (undo, cut, copy, paste) stay with
+// it rather than becoming the menu's commands, as they would in any text box.
+bool EditBoxKeepsKey(HWND main, const MSG& message) {
+    if (message.message != WM_KEYDOWN || GetFocus() != GetDlgItem(main, IDC_TEXT)) return false;
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) {
+        return false;
+    }
+    switch (message.wParam) {
+    case 'Z':
+    case 'X':
+    case 'C':
+    case 'V': return true;
+    default: return false;
+    }
+}
+
 int RunMessageLoop() {
     MSG message;
     for (;;) {
@@ -151,9 +167,10 @@ int RunMessageLoop() {
         if (RouteToInfoDialog(message)) continue;
         const HWND main = Front().mainWindow;
         // The menu's keys reach the main window from the Live Preview window too.
-        if (main && Front().accelerators &&
-            TranslateAcceleratorA(main, Front().accelerators, &message))
+        if (main && Front().accelerators && !EditBoxKeepsKey(main, message) &&
+            TranslateAcceleratorA(main, Front().accelerators, &message)) {
             continue;
+        }
         if (main && IsDialogMessageA(main, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -200,6 +217,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!RegisterMainClass(instance)) return 2;
     // Without it the program runs; only the Live Preview cannot open.
     RegisterLivePreviewClass(instance);
+    // Without the table the menus still work, only their keys do not.
     fe.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAINACCEL));
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_MAINMENU));
     HWND window = CreateWindowExA(0, kWindowClassName, kWindowCaption,

@@ -335,6 +335,34 @@ TEST_F(SessionTest, AltFThenXClosesTheWindowAndSavesTheSettings) {
     EXPECT_NE(settings.find("[Mirvo]"), std::string::npos);
 }
 
+// Each shortcut of the menu table, pressed with the focus outside the edit box, opens what its
+// item opens.
+TEST_F(SessionTest, ShortcutKeysOpenTheirDialogs) {
+    struct Case {
+        QKeyCombination keys;
+        QString title;
+    };
+    const Case cases[] = {
+        {Qt::CTRL | Qt::Key_O, QStringLiteral("Open Palette")},
+        {Qt::CTRL | Qt::Key_S, QStringLiteral("Save Palette")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        // The offscreen platform does not give the focus back to the window after a dialog.
+        QApplication::setActiveWindow(window_.data());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
+        Control(IDC_SPREAD)->setFocus();
+        QString title;
+        AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+        QTest::keyClick(Control(IDC_SPREAD), c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_EQ(title, c.title);
+        qt_harness::CancelPendingAnswers();
+    }
+}
+
 TEST_F(SessionTest, DesktopKeysOpenQuickHelpAndQuit) {
     QTest::keyClick(window_.data(), Qt::Key_F1);
     ASSERT_EQ(OpenInfoDialogs(QStringLiteral("Quick Help")).size(), 1u);
@@ -415,6 +443,27 @@ TEST_F(SessionTest, TextThatIsNotUtf8ComesBackAsItWasUntilItIsEdited) {
         const std::string settings = ReadFile(SettingsPath());
         EXPECT_NE(settings.find(c.saved), std::string::npos) << settings.substr(0, 60);
     }
+}
+
+// Ctrl+Z is the palette's Undo everywhere but in the edit box, which keeps it for its typing.
+TEST_F(SessionTest, CtrlZUndoesThePaletteOutsideTheEditBoxAndTheTypingInIt) {
+    const Palette before = app_->palette;
+    app_->primary = 10;
+    app_->secondary = 200;
+    OnCommand(*app_, IDC_RND);
+    Control(IDC_SPREAD)->setFocus();
+    QTest::keyClick(Control(IDC_SPREAD), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+
+    Edit()->setText(QStringLiteral("Hi"));
+    Edit()->setFocus();
+    qt_harness::TypeText(Edit(), QStringLiteral("!"));
+    OnCommand(*app_, IDC_RND);
+    const Palette randomised = app_->palette;
+    QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->text(), QStringLiteral("Hi"));
+    EXPECT_EQ(std::string(app_->text), "Hi");
+    EXPECT_EQ(0, std::memcmp(&randomised, &app_->palette, sizeof randomised));
 }
 
 TEST_F(SessionTest, ShutDownRunsOnceHoweverOftenTheWindowIsClosed) {

@@ -109,7 +109,7 @@ TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
     EXPECT_EQ(QApplication::focusWidget(), Control(order.back()));
 }
 
-TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
+TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItemsAndKeys) {
     const QList<QAction*> top = window_->menuBar()->actions();
     ASSERT_EQ(top.size(), 5);
     EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
@@ -119,7 +119,10 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
     EXPECT_EQ(top[4]->text(), QStringLiteral("&Help"));
     ASSERT_NE(top[1]->menu(), nullptr);
     ASSERT_NE(top[3]->menu(), nullptr);
-    EXPECT_EQ(top[1]->menu()->actions().value(0), window_->menuCommand(IDM_COPY_RICH_TEXT));
+    // One Edit menu holds both Undo and the rich copy.
+    EXPECT_EQ(top[1]->menu()->actions(),
+              (QList<QAction*>{window_->menuCommand(IDC_UNDO),
+                               window_->menuCommand(IDM_COPY_RICH_TEXT)}));
     EXPECT_EQ(top[3]->menu()->actions().value(0), window_->menuCommand(IDM_LIVE_PREVIEW));
     QStringList file;
     for (QAction* action : window_->fileMenu()->actions()) {
@@ -134,6 +137,20 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItems) {
                                   "&Neon", "&Greyscale", "Ran&dom"}));
     EXPECT_EQ(presets->actions().first(), window_->menuCommand(IDM_PRESET_FIRST));
     EXPECT_EQ(presets->actions().last(), window_->menuCommand(IDM_PRESET_LAST));
+    // The menu shows each item's key beside its text, and only the check and radio items
+    // take a mark.
+    for (int i = 0; i < kMenuLength; ++i) {
+        const MenuRow& item = kMenu[i];
+        if (item.kind != MenuItemKind::Command && item.kind != MenuItemKind::Check &&
+            item.kind != MenuItemKind::Radio) {
+            continue;
+        }
+        QAction* action = window_->menuCommand(item.commandId);
+        ASSERT_NE(action, nullptr) << item.text;
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText),
+                  QString::fromUtf8(item.shortcut ? item.shortcut : ""));
+        EXPECT_EQ(action->isCheckable(), item.kind != MenuItemKind::Command) << item.text;
+    }
     for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD, IDM_LIVE_PREVIEW, IDM_MERGE_RUNS}) {
         QAction* check = window_->menuCommand(id);
         ASSERT_NE(check, nullptr) << id;

@@ -652,31 +652,51 @@ TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
         switch (item.kind) {
             case MenuItemKind::Popup: shape += std::string("[") + item.text; break;
             case MenuItemKind::Command:
-                shape += std::string("|") + item.text + "=" + std::to_string(item.commandId);
-                break;
             case MenuItemKind::Check:
-                shape += std::string("|v ") + item.text + "=" + std::to_string(item.commandId);
-                break;
             case MenuItemKind::Radio:
-                shape += std::string("|o ") + item.text + "=" + std::to_string(item.commandId);
+                shape += std::string("|") +
+                         (item.kind == MenuItemKind::Check   ? "v "
+                          : item.kind == MenuItemKind::Radio ? "o "
+                                                             : "") +
+                         item.text + "=" + std::to_string(item.commandId);
+                if (item.shortcut) shape += std::string(" ") + item.shortcut;
                 break;
             case MenuItemKind::Separator: shape += "|-"; break;
             case MenuItemKind::EndPopup: shape += "]"; break;
         }
     }
     EXPECT_EQ(shape,
-              "[&File|&Load Palette=40002|&Save Palette=40003"
+              "[&File|&Load Palette=40002 Ctrl+O|&Save Palette=40003 Ctrl+S"
               "[&Presets|&Rainbow=40150|&Sunset=40151|&Ocean=40152|F&ire=40153|F&orest=40154"
               "|&Pastel=40155|&Neon=40156|&Greyscale=40157|Ran&dom=40158]"
-              "|-|E&xit=40001|-]"
-              "[&Edit|Copy as &Rich Text=40200]"
+              "|-|E&xit=40001 Ctrl+Q|-]"
+              "[&Edit|&Undo=5 Ctrl+Z|Copy as &Rich Text=40200 Ctrl+Shift+C]"
               "[&Options|v &Follow Sliders=40007|v &Perceptual Spread=40160"
               "[&Output Format|o &Font (HTML)=40100|o &Span (HTML5)=40101|o &BBCode=40102"
               "|o &MiniMessage=40103|o &Ampersand Codes=40104|o ANSI &True Colour=40105"
               "|o ANSI &256 Colours=40106]"
               "|v &Merge Same Colours=40110]"
-              "[&View|v &Live Preview=40201]"
-              "[&Help|&Quick Help=40005|-|&About=40004]");
+              "[&View|v &Live Preview=40201 Ctrl+L]"
+              "[&Help|&Quick Help=40005 F1|-|&About=40004]");
+}
+
+// A key given to two items would start only one of them, and a command without an action
+// would be a menu item that does nothing.
+TEST(Layout, MenuShortcutsAreDistinctAndEveryItemHasACommand) {
+    std::set<std::string> keys;
+    for (int i = 0; i < kMenuLength; ++i) {
+        const MenuRow& item = kMenu[i];
+        const bool command = item.kind == MenuItemKind::Command ||
+                             item.kind == MenuItemKind::Check || item.kind == MenuItemKind::Radio;
+        if (!command) {
+            EXPECT_EQ(item.shortcut, nullptr) << i;
+            continue;
+        }
+        EXPECT_NE(FindCommand(item.commandId), nullptr) << item.text;
+        if (item.shortcut) {
+            EXPECT_TRUE(keys.insert(item.shortcut).second) << item.shortcut;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the Windows program shows the .rc while the other front ends and the tests use the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -142,12 +143,56 @@ TEST_F(ResourceScript, MenuMatchesTheTable) {
         case MenuItemKind::Command:
         case MenuItemKind::Check:
         case MenuItemKind::Radio:
-            fromTable.push_back(std::string("command ") + m.text + " " + std::to_string(m.commandId));
+            // The script writes the shortcut after a tab, which its string keeps as "\\t".
+            fromTable.push_back(std::string("command ") + m.text +
+                                (m.shortcut ? std::string("\\t") + m.shortcut : "") + " " +
+                                std::to_string(m.commandId));
             break;
         case MenuItemKind::Separator: fromTable.push_back("separator"); break;
         case MenuItemKind::EndPopup: fromTable.push_back("end"); break;
         }
     }
+    EXPECT_EQ(fromRc, fromTable);
+}
+
+// An accelerator as the menu table writes its shortcut: "Ctrl+Shift+C", "F1".
+std::string AcceleratorText(const std::string& key, const std::vector<std::string>& flags) {
+    std::string text;
+    for (const char* modifier : {"CONTROL", "SHIFT", "ALT"}) {
+        if (std::find(flags.begin(), flags.end(), modifier) == flags.end()) continue;
+        text += modifier == std::string("CONTROL") ? "Ctrl+" : modifier == std::string("SHIFT") ? "Shift+" : "Alt+";
+    }
+    if (key.size() == 2 && key[0] == '"') return text + key.substr(1);  // "O"
+    if (key.rfind("VK_", 0) == 0) return text + key.substr(3);          // VK_F1
+    return text + "?" + key;
+}
+
+TEST_F(ResourceScript, ShortcutKeysMatchTheMenuTable) {
+    std::size_t i = Find("IDA_MAINACCEL", "ACCELERATORS");
+    ASSERT_NE(i, std::string::npos);
+    ASSERT_EQ(tokens_[i++], "BEGIN");
+    std::vector<std::string> fromRc;
+    while (i < tokens_.size() && tokens_[i] != "END") {
+        const std::string key = tokens_[i++];
+        EXPECT_EQ(tokens_[i++], ",");
+        const long id = Number(tokens_[i++]);
+        std::vector<std::string> flags;
+        while (tokens_[i] == ",") {
+            flags.push_back(tokens_[i + 1]);
+            i += 2;
+        }
+        // A letter without VIRTKEY would be a character code, which Ctrl changes.
+        EXPECT_NE(std::find(flags.begin(), flags.end(), "VIRTKEY"), flags.end()) << key;
+        fromRc.push_back(std::to_string(id) + " " + AcceleratorText(key, flags));
+    }
+    std::vector<std::string> fromTable;
+    for (int k = 0; k < kMenuLength; ++k) {
+        if (kMenu[k].shortcut) {
+            fromTable.push_back(std::to_string(kMenu[k].commandId) + " " + kMenu[k].shortcut);
+        }
+    }
+    std::sort(fromRc.begin(), fromRc.end());
+    std::sort(fromTable.begin(), fromTable.end());
     EXPECT_EQ(fromRc, fromTable);
 }
 

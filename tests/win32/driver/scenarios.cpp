@@ -112,9 +112,10 @@ private:
 };
 
 std::vector<std::string> BaseFileMenu() {
-    return {"40002:&Load Palette", "40003:&Save Palette", "popup:&Presets", "40150:&Rainbow",
-            "40151:&Sunset", "40152:&Ocean", "40153:F&ire", "40154:F&orest", "40155:&Pastel",
-            "40156:&Neon", "40157:&Greyscale", "40158:Ran&dom", "end", "-", "40001:E&xit", "-"};
+    return {"40002:&Load Palette	Ctrl+O", "40003:&Save Palette	Ctrl+S", "popup:&Presets",
+            "40150:&Rainbow", "40151:&Sunset", "40152:&Ocean", "40153:F&ire", "40154:F&orest",
+            "40155:&Pastel", "40156:&Neon", "40157:&Greyscale", "40158:Ran&dom", "end", "-",
+            "40001:E&xit	Ctrl+Q", "-"};
 }
 
 std::string Join(const std::vector<std::string>& items) {
@@ -461,6 +462,48 @@ void TabOrder() {
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
     EXPECT_EQ_STR(ReadSetting("IgnoreSpaces"), "1");
+}
+
+// The menu's keys: Ctrl+O and Ctrl+S open their dialogs, Ctrl+Z undoes the palette, except in
+// the edit box, where it undoes the typing.
+void ShortcutKeys() {
+    WriteSettings(AsymmetricPalette(), {"LastHTML=Hi"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    const Palette base = Shown(app);
+    struct Key {
+        const char* keys;
+        const char* caption;
+    };
+    for (const Key& key : {Key{"ctrl+o", "Open Palette"}, Key{"ctrl+s", "Save Palette"}}) {
+        std::printf("-- %s\n", key.keys);
+        Activate(app.window());
+        app.FocusControl(IDC_SPREAD);
+        Keys(app.window(), key.keys);
+        HWND dialog = app.WaitForDialog(key.caption);
+        EXPECT_TRUE(dialog != nullptr);
+        if (dialog) PressButton(dialog, IDCANCEL);
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+    }
+    // Both dialogs took a snapshot of base; Negative takes none.
+    app.Command(IDC_NEGATIVE);
+    const Palette inverted = Inverted(base);
+    EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    Activate(app.window());
+    app.FocusControl(IDC_SPREAD);
+    Keys(app.window(), "ctrl+z");
+    EXPECT_PALETTE(Shown(app, &base), base);
+
+    app.Command(IDC_NEGATIVE);
+    app.FocusControl(IDC_TEXT);
+    Keys(app.window(), "End x");
+    EXPECT_TRUE(WaitFor([&] { return app.ControlText(IDC_TEXT) == "Hix"; }, 3000));
+    Keys(app.window(), "ctrl+z");
+    EXPECT_TRUE(WaitFor([&] { return app.ControlText(IDC_TEXT) == "Hi"; }, 3000));
+    EXPECT_EQ_STR(app.ControlText(IDC_TEXT), "Hi");
+    EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
 
 // ---- Painting ----------------------------------------------------------------------------
@@ -1541,6 +1584,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"other_commands", OtherCommands},
     {"sliders", Sliders},
     {"tab_order", TabOrder},
+    {"shortcut_keys", ShortcutKeys},
     {"painting", Painting},
     {"clipboard", Clipboard},
     {"preview", Preview},
