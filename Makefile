@@ -6,12 +6,14 @@ WIN32   := $(BUILD)/win32
 ASAN    := $(BUILD)/asan
 FUZZ    := $(BUILD)/fuzz
 BENCH   := $(BUILD)/bench
+RELEASE := $(BUILD)/release
+PACKAGES := $(BUILD)/packages
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all build native windows test unit-tests asan-tests fuzz-regression run run-windows \
-        bench fuzz install deps clean
+        bench fuzz install uninstall package deps clean
 
 all build: native windows
 
@@ -86,8 +88,38 @@ run-windows: deps
 	$(MAKE) windows
 	bash tests/win32/run-windows.sh $(BIN)/mirvo.exe
 
-install: native
-	cmake --install $(NATIVE) --prefix $(PREFIX)
+# A Release build of the Linux programs, installed stripped under PREFIX; the list of what it
+# put where stays in the build folder for `make uninstall`.
+install:
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# Removes every file that the last `make install` put in place, then the folders it left
+# empty; the desktop's caches are refreshed as an install refreshes them.
+uninstall:
+	@test -f $(RELEASE)/install_manifest.txt || { echo "nothing was installed from $(RELEASE)"; exit 1; }
+	@while IFS= read -r f; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f"; fi; \
+	done < $(RELEASE)/install_manifest.txt
+	@-command -v update-mime-database >/dev/null && [ -d "$(PREFIX)/share/mime" ] && \
+	  update-mime-database "$(PREFIX)/share/mime"
+	@-command -v update-desktop-database >/dev/null && [ -d "$(PREFIX)/share/applications" ] && \
+	  update-desktop-database "$(PREFIX)/share/applications"
+	@rm -f $(RELEASE)/install_manifest.txt
+
+# The Debian package of the Linux programs and the zip of the Windows program, both from
+# Release builds, in build/packages.
+package: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin
+	cmake --build $(RELEASE) -j $(JOBS)
+	cd $(RELEASE) && cpack -B $(PACKAGES)
+	$(MAKE) windows
+	cd $(WIN32) && cpack -B $(PACKAGES)
+	@rm -rf $(PACKAGES)/_CPack_Packages
+	@ls -l $(PACKAGES)
 
 clean:
 	rm -rf $(BUILD)

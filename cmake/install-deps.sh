@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool xclip imagemagick
   strace
   groff-base man-db zsh
+  dpkg-dev appstream desktop-file-utils shared-mime-info
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 
 missing=()
