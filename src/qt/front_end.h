@@ -99,8 +99,9 @@ private:
 MainWindow* CurrentMainWindow();
 
 // Start-up after InitAppState: creates the main window, puts the saved recent entries into
-// its File menu and shows it. The window deletes itself when closed.
-MainWindow* StartMainWindow(AppState& app);
+// its File menu and shows it, then loads the palette file given on the command line (an
+// absolute path; none when empty). The window deletes itself when closed.
+MainWindow* StartMainWindow(AppState& app, const QString& paletteFile = QString());
 
 // The window icon, drawn from the icon files built into the program.
 QIcon ProgramIcon();

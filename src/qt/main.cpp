@@ -1,12 +1,15 @@
-// The Linux desktop program: start-up, the event loop, the signals that end a session, and
-// its exit code.
+// The Linux desktop program: its command line, start-up, the event loop, the signals that end
+// a session, and its exit code.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include "app_state.h"
@@ -46,10 +49,63 @@ void CloseWindowOnEndingSignals(QObject* parent) {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
+constexpr const char kUsage[] =
+    "Usage: mirvo [OPTION]... [FILE]\n"
+    "Turn a line of text into gradient-coloured HTML, in a window.\n"
+    "\n"
+    "  FILE           a palette file to load at start; it joins the recent list\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options are taken as well, for example -stylesheet FILE or -platform NAME.\n";
+
+// Writes text to standard output; a failed write (a full disk) is a failure.
+int Answer(const char* text) {
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
+}
+
+// --help and --version answer before Qt starts, so that they work without a display.
+// Returns -1 when neither was asked for.
+int AnswerQuestions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Answer(kUsage);
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+            return Answer("mirvo " MIRVO_VERSION "\n");
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = AnswerQuestions(argc, argv); answered >= 0) return answered;
+
     QApplication application(argc, argv);
+    // What is left once Qt has taken its own options: at most one palette file. After "--"
+    // every argument is a file name, even one that starts with '-'.
+    QStringList arguments;
+    bool optionsEnded = false;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (!optionsEnded && argument == QStringLiteral("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.startsWith(u'-')) {
+            std::fprintf(stderr, "mirvo: unknown option %s\nTry 'mirvo --help'.\n",
+                         argument.toLocal8Bit().constData());
+            return 2;
+        } else {
+            arguments << argument;
+        }
+    }
+    if (arguments.size() > 1) {
+        std::fputs("mirvo: give at most one palette file\nTry 'mirvo --help'.\n", stderr);
+        return 2;
+    }
+
     QApplication::setApplicationName(QStringLiteral("mirvo"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
     // Ties the window to mirvo.desktop, for the icon and name that docks and task bars show.
@@ -65,7 +121,9 @@ int main(int argc, char** argv) {
     InitAppState(app);
     app.utf8Text = 1;
 
-    mirvo_qt::MainWindow* window = mirvo_qt::StartMainWindow(app);
+    const QString palette =
+        arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath();
+    mirvo_qt::MainWindow* window = mirvo_qt::StartMainWindow(app, palette);
     window->setShutDownHandler([] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -22,6 +23,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "palette_commands.h"
 #include "shell.h"
 #include "canvas.h"
 #include "live_preview.h"
@@ -341,13 +343,14 @@ void MainWindow::shutDownOnce() {
 
 MainWindow* CurrentMainWindow() { return currentWindow; }
 
-MainWindow* StartMainWindow(AppState& app) {
+MainWindow* StartMainWindow(AppState& app, const QString& paletteFile) {
     auto* window = new MainWindow(app);
     window->setAttribute(Qt::WA_DeleteOnClose);
     RestoreRecent(app);
     window->show();
     // After the main window, whose place the preview's default place follows.
     RestoreLivePreview(app);
+    if (!paletteFile.isEmpty()) OpenPaletteAtStart(app, QFile::encodeName(paletteFile).constData());
     return window;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "persist/palette_formats.h"
+#include "palette/range_ops.h"
 #include "recent_menu.h"
 #include "platform.h"
 
@@ -76,11 +77,10 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
 
 }  // namespace
 
-void ReadPaletteReporting(AppState& app, const char* path) {
+PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
     PaletteLoadError error;
-    if (LoadPalette(app.palette, path, app.perceptualSpread != 0, error) !=
-        PaletteLoadResult::Malformed)
-        return;
+    const PaletteLoadResult result = LoadPalette(app.palette, path, app.perceptualSpread != 0, error);
+    if (result != PaletteLoadResult::Malformed) return result;
     // Files brought from another program are the one kind whose failure is shown: the user
     // could not otherwise tell a broken file from a palette that happens to look the same.
     char message[1024];
@@ -92,6 +92,7 @@ void ReadPaletteReporting(AppState& app, const char* path) {
                       error.reason);
     }
     platform::ShowErrorMessage("Load Palette", message);
+    return result;
 }
 
 void LoadPaletteCommand(AppState& app) {
@@ -112,4 +113,30 @@ void SavePaletteCommand(AppState& app) {
     std::snprintf(message, sizeof message, "The palette could not be saved to %s.%s%s",
                   fullPath, reason[0] ? "\n" : "", reason);
     platform::ShowErrorMessage("Save Palette", message);
+}
+
+bool OpenPaletteAtStart(AppState& app, const char* path) {
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash || slash[1] == '\0') return false;
+    std::FILE* probe = std::fopen(path, "rb");
+    if (!probe) {
+        char message[kPathCapacity + 64];
+        std::snprintf(message, sizeof message, "The palette %s could not be opened.", path);
+        platform::ShowErrorMessage("Open Palette", message);
+        return false;
+    }
+    std::fclose(probe);
+    char directory[sizeof app.paletteDir];
+    const std::size_t length = std::size_t(slash - path) + 1;
+    if (length >= sizeof directory) return false;
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+    SnapshotUndo(app);
+    // A file that does not parse has been reported and changed nothing.
+    if (ReadPaletteReporting(app, path) == PaletteLoadResult::Malformed) return false;
+    // The next dialog starts where this file lies, as after choosing it there.
+    std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", directory);
+    AddRecent(app, slash + 1, directory);
+    platform::InvalidateClient();
+    return true;
 }

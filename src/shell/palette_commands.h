@@ -2,14 +2,21 @@
 #pragma once
 
 #include "app_state.h"
+#include "persist/palette_formats.h"
 
 // Reads a palette file of any format over the palette (perceptual as the state says). A
 // GIMP, JASC or hex file that does not parse changes nothing and is reported with
 // ShowErrorMessage, naming the file, the line and the reason; every other failure is silent.
-void ReadPaletteReporting(AppState& app, const char* path);
+PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path);
 
 // The caller takes the undo snapshot before Load and repaints after it (OnCommand).
 void LoadPaletteCommand(AppState& app);
 // The format is the one the chosen name's extension gives, else the chosen type's, else
 // Mirvo's own. A palette that cannot be written is reported with ShowErrorMessage.
 void SavePaletteCommand(AppState& app);
+
+// A palette named on the command line (`mirvo FILE`), once the window and its menu exist:
+// read as Load Palette reads it, after an undo snapshot, and put first in the recent list.
+// The path is absolute. A file that cannot be opened or does not parse is reported and stays
+// out of the list, since nobody chose it from a dialog that showed it. False when not read.
+bool OpenPaletteAtStart(AppState& app, const char* path);

@@ -136,12 +136,12 @@ std::string WindowTest::ReadFile(const std::string& path) const {
     return text.str();
 }
 
-void WindowTest::Start() {
+void WindowTest::Start(const QString& paletteFile) {
     app_ = std::make_unique<AppState>();
     app_->utf8Text = 1;
     InitAppState(*app_);
     app_->utf8Text = 1;
-    window_ = mirvo_qt::StartMainWindow(*app_);
+    window_ = mirvo_qt::StartMainWindow(*app_, paletteFile);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
     window_->activateWindow();
     QApplication::setActiveWindow(window_.data());

@@ -104,8 +104,9 @@ protected:
     std::string SettingsPath() const;
     std::string ReadFile(const std::string& path) const;
 
-    // Start-up as the program does it, with a fresh state record.
-    void Start();
+    // Start-up as the program does it, with a fresh state record and, when given, the palette
+    // file of the command line.
+    void Start(const QString& paletteFile = QString());
     // Start() with the fixture palette below and the default display and selection.
     void StartWithFixturePalette();
     // Closes the window as the close box does and lets its deletion run.

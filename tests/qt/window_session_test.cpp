@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "recent_menu.h"
 #include "shell.h"
 #include "platform.h"
 #include "qt_harness.h"
@@ -518,6 +519,28 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     EXPECT_TRUE(SameColour(Rgb{9, 9, 9}, app_->palette[100]));
     ASSERT_NE(window_->menuCommand(IDM_RECENT_FIRST), nullptr);
     EXPECT_EQ(window_->menuCommand(IDM_RECENT_FIRST + 1), nullptr);
+}
+
+// `mirvo FILE`: the window starts with that palette and the file first in the recent menu,
+// before the entries that the settings brought.
+TEST_F(SessionTest, APaletteFileOnTheCommandLineIsLoadedAndRemembered) {
+    const std::string older = PaletteFile("older.tfp");
+    const std::string named = PaletteFile("named.tfp");
+    WritePaletteFile(older, 1);
+    WritePaletteFile(named, 77);
+    AddRecent(*app_, "older.tfp", (root_.path() + u'/').toUtf8().constData());
+    CloseWindow();
+    Start(QString::fromStdString(named));
+    EXPECT_TRUE(SameColour(Rgb{77, 77, 77}, app_->palette[200]));
+    QAction* first = window_->menuCommand(IDM_RECENT_FIRST);
+    QAction* second = window_->menuCommand(IDM_RECENT_FIRST + 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->text(), QStringLiteral("named.tfp"));
+    EXPECT_EQ(second->text(), QStringLiteral("older.tfp"));
+    // Undo goes back to the palette the window started with.
+    window_->menuCommand(IDC_UNDO)->trigger();
+    EXPECT_FALSE(SameColour(Rgb{77, 77, 77}, app_->palette[200]));
 }
 
 TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {

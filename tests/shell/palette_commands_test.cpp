@@ -9,6 +9,7 @@
 #include "palette_commands.h"
 #include "palette/stops.h"
 #include "persist/palette_formats.h"
+#include "recent_menu.h"
 #include "platform.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
@@ -256,6 +257,47 @@ TEST(SavePalette, AFileThatCannotBeWrittenIsReportedByName) {
     // The choice is remembered before the file is touched.
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_EQ(std::string(app->paletteDir), Dir() + "no-such-folder/");
+}
+
+// ---- A palette named on the command line ------------------------------------------------
+
+TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList) {
+    auto app = MakeApp();
+    AddRecent(*app, "older.tfp", "/elsewhere/");
+    fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
+    EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "warm.tfp").c_str()));
+    EXPECT_TRUE(SamePalette(app->palette, Reversed()));
+    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    ASSERT_EQ(app->recent.count, 2);
+    EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
+    EXPECT_EQ(std::string(app->recent.slots[0].directory), Dir());
+    EXPECT_STREQ(app->recent.slots[1].fileName, "older.tfp");
+    EXPECT_EQ(std::string(app->paletteDir), Dir());
+    EXPECT_EQ(fake::CountWholeInvalidations(), 1);
+    EXPECT_TRUE(fake::Fake().fileCalls.empty());
+    EXPECT_TRUE(fake::Fake().errors.empty());
+}
+
+TEST(OpenPaletteAtStart, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
+    auto app = MakeApp();
+    const std::string missing = Dir() + "missing.tfp";
+    EXPECT_FALSE(OpenPaletteAtStart(*app, missing.c_str()));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_EQ(app->recent.count, 0);
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_NE(fake::Fake().errors[0].message.find(missing), std::string::npos);
+    // A path without a file name is no palette either.
+    EXPECT_FALSE(OpenPaletteAtStart(*app, Dir().c_str()));
+    EXPECT_EQ(app->recent.count, 0);
+    // A file of another program's format that does not parse is reported as Load reports it.
+    fake::Fake().errors.clear();
+    const std::string broken = Dir() + "bad.gpl";
+    fake::WriteFileBytes(broken, "GIMP Palette\n1 2 3\n4 5\n");
+    EXPECT_FALSE(OpenPaletteAtStart(*app, broken.c_str()));
+    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_EQ(app->recent.count, 0);
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_EQ(fake::Fake().errors[0].title, "Load Palette");
 }
 
 }  // namespace
