@@ -59,6 +59,10 @@
 #define IDC_ANTIQUE 24
 #define IDC_ROLL_BAR 25
 
+/* The palette grid's keyboard child and the background swatch as screen readers see it */
+#define IDC_PALETTE_GRID 40250
+#define IDC_SWATCH 40251
+
 /* Information dialogs */
 #define IDC_ADDRESS 1000
 #define IDC_UPDATES_LABEL 1002

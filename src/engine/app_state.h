@@ -40,6 +40,10 @@ struct AppState {
     // The entry under the right button's press, -1 when it went down outside the grid; the
     // release picks that entry's colour wherever it happens.
     int rightPressIndex = -1;
+    // The grid's keyboard cursor, an entry index (-1 until the grid first has the focus); it
+    // is drawn only while the grid has the focus.
+    int gridCursor = -1;
+    int gridFocused = 0;
 
     // Display mapping and options.
     int window = 255;     // 0..255: how much of the span above level the colours fill

@@ -43,6 +43,20 @@ void PaintCell(const AppState& app, int column, int row) {
 
     platform::CanvasFillRect(left + 1, top + 1, left + kCellSize - 1, top + kCellSize - 1,
                              app.displayPalette[position]);
+
+    // The keyboard cursor: a white ring inside the frame with a black ring inside that, so
+    // that one of them stands out on any colour and neither looks like a selection frame.
+    if (app.gridFocused && entry == app.gridCursor) {
+        platform::CanvasSetPen(platform::PenStyle::Solid, kWhite);
+        Outline(left + 1, top + 1, left + kCellSize - 2, top + kCellSize - 2);
+        platform::CanvasSetPen(platform::PenStyle::Solid, kBlack);
+        Outline(left + 2, top + 2, left + kCellSize - 3, top + kCellSize - 3);
+    }
+}
+
+void InvalidateCell(int position) {
+    const CellBox box = CellBoxAt(position);
+    platform::InvalidateRegion(box.left, box.top, box.right, box.bottom);
 }
 
 }  // namespace
@@ -76,6 +90,52 @@ void PaintPaletteView(AppState& app) {
                 platform::CanvasSetPixel(x, y, app.displayPalette[entry]);
         }
     }
+}
+
+CellBox CellBoxAt(int position) {
+    const int left = kGridLeft + kCellSize * (position % kGridColumns);
+    const int top = kGridTop + kCellSize * (position / kGridColumns);
+    return CellBox{left, top, left + kCellSize, top + kCellSize};
+}
+
+int GridCursorPosition(const AppState& app) {
+    return PositionOf(app, app.gridCursor < 0 ? app.primary : app.gridCursor);
+}
+
+void OnGridFocus(AppState& app, bool focused) {
+    if (focused && app.gridCursor < 0) app.gridCursor = app.primary;
+    app.gridFocused = focused ? 1 : 0;
+    InvalidateCell(GridCursorPosition(app));
+}
+
+void OnGridKey(AppState& app, GridKey key) {
+    if (app.gridCursor < 0) app.gridCursor = app.primary;
+    const int position = GridCursorPosition(app);
+    const int column = position % kGridColumns;
+    const int row = position / kGridColumns;
+    int next = position;
+    switch (key) {
+        case GridKey::Left: next = column > 0 ? position - 1 : position; break;
+        case GridKey::Right: next = column < kGridColumns - 1 ? position + 1 : position; break;
+        case GridKey::Up: next = row > 0 ? position - kGridColumns : position; break;
+        case GridKey::Down: next = row < kGridRows - 1 ? position + kGridColumns : position; break;
+        case GridKey::Home: next = position - column; break;
+        case GridKey::End: next = position - column + kGridColumns - 1; break;
+        case GridKey::Select: SelectEntry(app, app.gridCursor); return;
+        case GridKey::SelectOtherEnd:
+            if (app.gridCursor == app.primary || app.gridCursor == app.secondary) return;
+            app.secondary = app.gridCursor;
+            RedrawAll();
+            return;
+        case GridKey::ChooseColour:
+            SelectEntry(app, app.gridCursor);
+            PickEntryColor(app, app.gridCursor);
+            return;
+    }
+    if (next == position) return;
+    app.gridCursor = EntryAt(app, next);
+    InvalidateCell(position);
+    InvalidateCell(next);
 }
 
 int HitTestCell(const AppState& app, int x, int y) {

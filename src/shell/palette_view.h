@@ -39,3 +39,20 @@ void SelectEntry(AppState& app, int hit);
 void PickEntryColor(AppState& app, int index);
 // The colour chooser for backColor; only the swatch and the Live Preview are repainted.
 void PickBackColor(AppState& app);
+
+// The grid from the keyboard, once it has the focus: the arrows and Home and End move a
+// cursor over the cells (it stops at the edges and, like the frames, follows its entry when
+// the roll changes), Select is a left click on the cursor's cell, SelectOtherEnd makes that
+// cell the other end of the range (the secondary), ChooseColour is a right click on it.
+enum class GridKey { Left, Right, Up, Down, Home, End, Select, SelectOtherEnd, ChooseColour };
+// The focus arriving puts the cursor on the primary the first time; the cursor's cell is
+// repainted either way.
+void OnGridFocus(AppState& app, bool focused);
+void OnGridKey(AppState& app, GridKey key);
+// The cursor's display position, 0..255.
+int GridCursorPosition(const AppState& app);
+// The cell's rectangle (frame included, right and bottom exclusive) at a display position.
+struct CellBox {
+    int left, top, right, bottom;
+};
+CellBox CellBoxAt(int position);

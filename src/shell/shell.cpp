@@ -98,6 +98,67 @@ const MenuRow kMenu[] = {
 };
 const int kMenuLength = int(sizeof kMenu / sizeof kMenu[0]);
 
+namespace {
+
+const ControlHelp kControlHelp[] = {
+    {IDC_IGNORE_WHITESPACE, nullptr, "Leaves blanks out of the gradient, so that it runs over the visible characters only."},
+    {IDC_HUMAN_READABLE, nullptr, "Writes the HTML in a form that is easier to read and edit by hand."},
+    {IDC_SMOOTH, nullptr, "Blends the colours between palette entries instead of taking the nearest one."},
+    {IDC_SPREAD, nullptr, "Fills the cells between the two selected cells with a ramp from one colour to the other."},
+    {IDC_MIRROR, nullptr, "Makes the range between the two selected cells run out and back, symmetric about its middle."},
+    {IDC_SWAP, nullptr, "Exchanges the colours of the two selected cells."},
+    {IDC_UNDO, nullptr, "Brings back the palette as it was before the last change, and back again."},
+    {IDC_FILTER, nullptr, "Softens the whole palette by blending each colour with its neighbours."},
+    {IDC_HI, nullptr, "Squeezes the palette into its lightest third, as pale tints."},
+    {IDC_LO, nullptr, "Squeezes the palette into its darkest third, as deep shades."},
+    {IDC_MAX, nullptr, "Stretches the palette's colours over the whole range from black to white."},
+    {IDC_RND, nullptr, "Replaces the palette with new random colours."},
+    {IDC_COPY_TO_CLIPBOARD, nullptr, "Copies the text as gradient-coloured HTML to the clipboard."},
+    {IDC_PREVIEW, nullptr, "Opens the coloured text as a page in the web browser."},
+    {IDC_COPYOVER, nullptr, "Copies the colour of the cell selected before onto the cell selected last."},
+    {IDC_WINDOW_BAR, "Window", "Sets how much of the colour range the grid and the output use: the contrast."},
+    {IDC_LEVEL_BAR, "Level", "Sets the darkest colour that the grid and the output use: the floor."},
+    {IDC_NEGATIVE, nullptr, "Inverts every colour of the palette."},
+    {IDC_FALSE, nullptr, "Rotates the red, green and blue of every colour."},
+    {IDC_SOLARIZE, nullptr, "Maps every colour by its brightness, from red through to blue."},
+    {IDC_PSEUDO, nullptr, "Maps every colour by its brightness, from blue through to red."},
+    {IDC_ANTIQUE, nullptr, "Gives the whole palette a warm, faded tint, as of an old photograph."},
+    {IDC_ROLL_BAR, "Roll", "Turns the grid: every colour moves along by the number of cells set here."},
+    {IDC_TEXT, "Text", "The text to colour; HTML tags and entities are kept as they are."},
+    {IDC_PALETTE_GRID, "Palette", "256 colours. The arrow keys move over the cells, Space or Enter selects one, Shift+Space sets the other end of the range and the menu key changes its colour."},
+    {IDC_SWATCH, "BackColor", "The background colour of the preview page; right-click it to change it."},
+};
+
+}  // namespace
+
+const ControlHelp* FindControlHelp(int controlId) {
+    for (const ControlHelp& row : kControlHelp) {
+        if (row.id == controlId) return &row;
+    }
+    return nullptr;
+}
+
+const char* ControlName(int controlId) {
+    const ControlHelp* help = FindControlHelp(controlId);
+    if (help && help->name) return help->name;
+    for (const ControlRow& control : kControls) {
+        if (control.id == controlId && control.text) return control.text;
+    }
+    return "";
+}
+
+std::size_t ControlToolTip(const AppState& app, int controlId, char* buffer, std::size_t capacity) {
+    if (!buffer || capacity == 0) return 0;
+    const ControlHelp* help = FindControlHelp(controlId);
+    const char* description = help ? help->description : "";
+    const bool bar = controlId == IDC_WINDOW_BAR || controlId == IDC_LEVEL_BAR || controlId == IDC_ROLL_BAR;
+    const int written = bar ? std::snprintf(buffer, capacity, "%s: %d. %s", ControlName(controlId),
+                                            ScrollBarValue(app, controlId), description)
+                            : std::snprintf(buffer, capacity, "%s", description);
+    if (written < 0) return 0;
+    return std::size_t(written) < capacity ? std::size_t(written) : capacity - 1;
+}
+
 ScrollRange ScrollBarRange(int barId) {
     // The R bar reaches 256 so that its thumb can rest at the right end, which shows the
     // same grid as 0.

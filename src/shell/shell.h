@@ -3,6 +3,8 @@
 // platform.h.
 #pragma once
 
+#include <cstddef>
+
 #include "app_state.h"
 
 // Main window geometry and class.
@@ -27,6 +29,20 @@ struct ControlRow {
 };
 constexpr int kControlCount = 27;
 extern const ControlRow kControls[kControlCount];
+
+// What a control is called and does, for screen readers and tooltips. Every control with an
+// id has a row, and so do the grid and the swatch (IDC_PALETTE_GRID, IDC_SWATCH). A row
+// without a name is called by the control's own text.
+struct ControlHelp {
+    int id;
+    const char* name;
+    const char* description;  // one short sentence: what it does
+};
+const ControlHelp* FindControlHelp(int controlId);  // nullptr when none
+// The accessible name: the row's name or else the control's text, without '&'.
+const char* ControlName(int controlId);
+// The tooltip: the description and, for a slider, its value. Returns the length written.
+std::size_t ControlToolTip(const AppState& app, int controlId, char* buffer, std::size_t capacity);
 
 // Scroll bar range; the position comes from the state (ScrollBarValue).
 struct ScrollRange {

@@ -2,6 +2,7 @@
 // the slider clamps and Follow Sliders, and the ids left to the default procedure.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -678,6 +679,51 @@ TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
               "|v &Merge Same Colours=40110]"
               "[&View|v &Live Preview=40201 Ctrl+L]"
               "[&Help|&Quick Help=40005 F1|-|&About=40004]");
+}
+
+// Screen readers and tooltips need a name and a sentence for everything the user can reach.
+TEST(Layout, EveryControlTheGridAndTheSwatchHaveANameAndADescription) {
+    std::vector<int> ids{IDC_PALETTE_GRID, IDC_SWATCH};
+    for (const ControlRow& control : kControls) {
+        if (control.id != 0) ids.push_back(control.id);
+    }
+    for (int id : ids) {
+        const ControlHelp* help = FindControlHelp(id);
+        ASSERT_NE(help, nullptr) << id;
+        EXPECT_STRNE(ControlName(id), "") << id;
+        const std::string description = help->description;
+        EXPECT_GT(description.size(), 20u) << id;
+        EXPECT_EQ(description.back(), '.') << id;
+    }
+    EXPECT_STREQ(ControlName(IDC_SPREAD), "Spread");
+    EXPECT_STREQ(ControlName(IDC_ROLL_BAR), "Roll");
+    EXPECT_EQ(FindControlHelp(0), nullptr);
+}
+
+TEST(Layout, SliderTooltipsShowTheirValueAndATooltipIsCutToItsBuffer) {
+    auto app = MakeApp();
+    app->window = 200;
+    app->level = 7;
+    app->roll = 256;
+    struct Case {
+        int id;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {IDC_WINDOW_BAR, "Window: 200. Sets how much"},
+        {IDC_LEVEL_BAR, "Level: 7. Sets the darkest"},
+        {IDC_ROLL_BAR, "Roll: 256. Turns the grid"},
+        {IDC_SWAP, "Exchanges the colours"},
+    };
+    char tip[256];
+    for (const Case& c : cases) {
+        const std::size_t length = ControlToolTip(*app, c.id, tip, sizeof tip);
+        EXPECT_EQ(length, std::strlen(tip));
+        EXPECT_EQ(std::string(tip).rfind(c.starts, 0), 0u) << tip;
+    }
+    char small[8];
+    EXPECT_EQ(ControlToolTip(*app, IDC_WINDOW_BAR, small, sizeof small), 7u);
+    EXPECT_STREQ(small, "Window:");
 }
 
 // A key given to two items would start only one of them, and a command without an action

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "palette_view.h"
 #include "shell.h"
 #include "palette/palette.h"
 #include "support/app_fixtures.h"
@@ -225,6 +226,41 @@ TEST(PaintGrid, TheRolledViewAt256PaintsLikeRollZero) {
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < fake::kRasterWidth; ++x)
             ASSERT_EQ(fake::Fake().canvas.At(x, y), atZero.At(x, y)) << x << "," << y;
+}
+
+// The keyboard cursor: a white ring just inside the frame and a black ring inside that,
+// drawn only while the grid has the focus, on the cell that shows the cursor's entry.
+TEST(GridCursor, TwoRingsInsideTheFrameWhileTheGridHasTheFocus) {
+    Fixture f;
+    f.app->palette[77] = Rgb{200, 10, 90};
+    f.app->roll = 3;
+    f.app->gridCursor = 77;
+    const int position = 77 - 3;
+    const CellBox box = CellBoxAt(position);
+    const Rgb fill = Mapped(*f.app)[position];
+    struct Probe {
+        int dx, dy;
+        Rgb focused;
+    };
+    const Probe probes[] = {
+        {1, 1, kWhite}, {14, 1, kWhite}, {14, 14, kWhite}, {1, 14, kWhite}, {7, 1, kWhite},
+        {2, 2, kBlack}, {13, 2, kBlack}, {13, 13, kBlack}, {2, 13, kBlack}, {2, 8, kBlack},
+        {3, 3, fill},   {12, 12, fill},  {0, 0, kBlack},  {15, 15, kBlack},
+    };
+    for (int focused : {0, 1}) {
+        f.app->gridFocused = focused;
+        Paint(*f.app);
+        for (const Probe& p : probes) {
+            const Rgb expected = focused || (p.dx == 0 || p.dx == 15) ? p.focused : fill;
+            EXPECT_EQ(Pixel(box.left + p.dx, box.top + p.dy), expected)
+                << "focused " << focused << " at +" << p.dx << ",+" << p.dy;
+        }
+    }
+    // No other cell carries the rings.
+    f.app->gridFocused = 1;
+    Paint(*f.app);
+    const CellBox other = CellBoxAt(position + 1);
+    EXPECT_EQ(Pixel(other.left + 1, other.top + 1), Mapped(*f.app)[position + 1]);
 }
 
 }  // namespace

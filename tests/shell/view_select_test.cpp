@@ -2,6 +2,8 @@
 // and the scripted colour chooser.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell.h"
 #include "palette/palette.h"
 #include "support/app_fixtures.h"
@@ -189,6 +191,81 @@ TEST(ColourPick, CustomColoursPersistFromOneChooserToTheNext) {
     EXPECT_EQ(fake::Fake().colourCalls[0].customColors[3], 0u);
     EXPECT_EQ(fake::Fake().colourCalls[1].customColors[3], 0x00ABCDEFu);
     EXPECT_EQ(app->customColors[3], 0x00ABCDEFu);
+}
+
+// ---- The grid from the keyboard ----------------------------------------------------------
+
+TEST(GridKeys, ArrowsHomeAndEndMoveTheCursorAndStopAtTheEdges) {
+    struct Case {
+        int roll;
+        int from;  // display position
+        GridKey key;
+        int to;
+    };
+    const Case cases[] = {
+        {0, 33, GridKey::Left, 32},    {0, 32, GridKey::Left, 32},    {0, 33, GridKey::Right, 34},
+        {0, 63, GridKey::Right, 63},   {0, 33, GridKey::Up, 1},       {0, 1, GridKey::Up, 1},
+        {0, 33, GridKey::Down, 65},    {0, 240, GridKey::Down, 240},  {0, 45, GridKey::Home, 32},
+        {0, 45, GridKey::End, 63},     {0, 255, GridKey::Right, 255}, {0, 0, GridKey::Left, 0},
+        {5, 33, GridKey::Right, 34},   {200, 255, GridKey::Up, 223},
+    };
+    for (const Case& c : cases) {
+        auto app = MakeApp();
+        app->roll = c.roll;
+        app->gridCursor = EntryAt(*app, c.from);
+        OnGridFocus(*app, true);
+        fake::Fake().invalidations.clear();
+        OnGridKey(*app, c.key);
+        SCOPED_TRACE(std::to_string(c.from) + " roll " + std::to_string(c.roll));
+        EXPECT_EQ(GridCursorPosition(*app), c.to);
+        // The cursor is an entry: it stays on its colour when the roll changes.
+        EXPECT_EQ(app->gridCursor, EntryAt(*app, c.to));
+        EXPECT_EQ(app->primary, 0);
+        // Only the two cells repaint, and nothing when the cursor stayed.
+        EXPECT_EQ(fake::Fake().invalidations.size(), c.from == c.to ? 0u : 2u);
+    }
+}
+
+TEST(GridKeys, TheFocusPutsTheCursorOnThePrimaryOnlyTheFirstTime) {
+    auto app = MakeApp();
+    app->primary = 70;
+    OnGridFocus(*app, true);
+    EXPECT_EQ(app->gridCursor, 70);
+    EXPECT_TRUE(app->gridFocused);
+    OnGridKey(*app, GridKey::Right);
+    OnGridFocus(*app, false);
+    EXPECT_FALSE(app->gridFocused);
+    OnGridFocus(*app, true);
+    EXPECT_EQ(app->gridCursor, 71);
+}
+
+TEST(GridKeys, SelectIsALeftClickAndSelectOtherEndSetsTheSecondary) {
+    auto app = MakeApp();  // primary 0, secondary 255
+    OnGridFocus(*app, true);
+    app->gridCursor = 40;
+    OnGridKey(*app, GridKey::Select);
+    EXPECT_EQ(app->primary, 40);
+    EXPECT_EQ(app->secondary, 0);
+    app->gridCursor = 90;
+    OnGridKey(*app, GridKey::SelectOtherEnd);
+    EXPECT_EQ(app->primary, 40);
+    EXPECT_EQ(app->secondary, 90);
+    // On the primary, the other end stays where it was.
+    app->gridCursor = 40;
+    OnGridKey(*app, GridKey::SelectOtherEnd);
+    EXPECT_EQ(app->secondary, 90);
+    EXPECT_TRUE(fake::Fake().colourCalls.empty());
+}
+
+TEST(GridKeys, ChooseColourIsARightClickOnTheCursorsCell) {
+    auto app = MakeApp();
+    OnGridFocus(*app, true);
+    app->gridCursor = 12;
+    fake::Fake().colourScript.push_back({true, Rgb{1, 2, 3}});
+    OnGridKey(*app, GridKey::ChooseColour);
+    EXPECT_EQ(app->primary, 12);
+    ASSERT_EQ(fake::Fake().colourCalls.size(), 1u);
+    EXPECT_EQ(app->palette[12], (Rgb{1, 2, 3}));
 }
 
 }  // namespace
