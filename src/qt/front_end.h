@@ -14,19 +14,65 @@ struct AppState;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QKeyEvent;
+class QFocusEvent;
 
 namespace mirvo_qt {
 
 // The palette view and the parent of the 27 controls. Paints nothing but the light grey
-// background of its own; everything else comes from PaintPaletteView.
+// background of its own; everything else comes from PaintPaletteView. The portable code
+// works in the Windows program's client pixels; the client area scales them by one factor
+// (1 at the default font) to the device, for painting, the mouse and invalidation.
 class ClientArea : public QWidget {
 public:
     ClientArea(AppState& app, QWidget* parent);
+
+    double scale() const { return scale_; }
+    void setScale(double scale);
+    // A rectangle of client pixels (right and bottom exclusive) on the device, rounded
+    // outwards so that it covers every device pixel the client pixels touch.
+    QRect toDevice(int left, int top, int right, int bottom) const;
+    void updateClientPixels(int left, int top, int right, int bottom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint toClientPixels(QPoint device) const;
+
+    AppState& app_;
+    double scale_ = 1.0;
+};
+
+// The palette grid as the keyboard and screen readers meet it: a child over the grid that
+// takes the focus in the Tab order after the edit box and turns keys into the shell's grid
+// keys. It paints nothing and lets the mouse through to the client area, which draws the
+// grid and answers clicks as before.
+class PaletteGrid : public QWidget {
+public:
+    PaletteGrid(AppState& app, ClientArea* parent);
+    AppState& app() const { return app_; }
+    ClientArea* clientArea() const { return client_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void announceCursor();
+
+    AppState& app_;
+    ClientArea* client_;
+};
+
+// The background swatch for screen readers: its name carries the colour.
+class Swatch : public QWidget {
+public:
+    Swatch(AppState& app, QWidget* parent);
+    AppState& app() const { return app_; }
 
 private:
     AppState& app_;
@@ -51,6 +97,12 @@ private:
     QImage buffer_;
 };
 
+// The fonts' demand on the layout: the one factor that scales the client area so that every
+// label fits, never below 1. It follows the average character width and the height of the
+// controls' fonts, as dialog units follow a dialog's font, and grows further if a label in
+// some font would still not fit.
+double ScaleForFonts(const std::map<int, QWidget*>& controls, const QWidget* clientArea);
+
 class MainWindow : public QMainWindow {
 public:
     // Creates the menu and the controls and runs OnCreate, as WM_CREATE does.
@@ -62,6 +114,8 @@ public:
     QWidget* control(int id) const;      // nullptr when no control has that id
     QAction* menuCommand(int commandId) const;
     QMenu* fileMenu() const { return fileMenu_; }
+    PaletteGrid* grid() const { return grid_; }
+    Swatch* swatch() const { return swatch_; }
 
     // The Live Preview window while it is open, else nullptr.
     LivePreviewWindow* livePreview() const { return preview_.data(); }
@@ -87,6 +141,8 @@ private:
     AppState& app_;
     ClientArea* client_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    PaletteGrid* grid_ = nullptr;
+    Swatch* swatch_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> commands_;
     std::map<QMenu*, QActionGroup*> radioGroups_;
@@ -105,5 +161,9 @@ MainWindow* StartMainWindow(AppState& app, const QString& paletteFile = QString(
 
 // The window icon, drawn from the icon files built into the program.
 QIcon ProgramIcon();
+
+// Gives the grid and the swatch their screen reader interfaces; once per process, before the
+// first window.
+void InstallAccessibility();
 
 }  // namespace mirvo_qt

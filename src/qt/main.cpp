@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     // Ties the window to mirvo.desktop, for the icon and name that docks and task bars show.
     QGuiApplication::setDesktopFileName(QStringLiteral("mirvo"));
     QApplication::setWindowIcon(mirvo_qt::ProgramIcon());
+    mirvo_qt::InstallAccessibility();
     // The window's close ends the loop, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
     CloseWindowOnEndingSignals(&application);

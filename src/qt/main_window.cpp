@@ -2,7 +2,9 @@
 // forwarded to the portable handler that the Windows window procedure would call.
 #include "front_end.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -19,11 +21,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
+#include "palette/palette.h"
 #include "palette_commands.h"
+#include "palette_view.h"
 #include "shell.h"
 #include "canvas.h"
 #include "live_preview.h"
@@ -79,6 +88,15 @@ public:
     }
 
 protected:
+    // The tooltip is made when it is shown, so that it gives the value of that moment.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            char tip[256];
+            ControlToolTip(app_, id_, tip, sizeof tip);
+            setToolTip(QString::fromUtf8(tip));
+        }
+        return QScrollBar::event(event);
+    }
     // The keys of a focused Windows scroll bar: arrows step, Page Up and Page Down page,
     // Home and End ask for the ends (actions that change no value here).
     void keyPressEvent(QKeyEvent* event) override {
@@ -149,36 +167,175 @@ private:
 
 }  // namespace
 
+// The font the layout was drawn for: 52 letters average this many pixels, and a line is this
+// high. The default font of a desktop (9 or 10 point sans) stays within both, so the client
+// area keeps the Windows program's pixels there.
+constexpr double kDesignCharWidth = 7.6;
+constexpr double kDesignLineHeight = 14.5;
+
+double ScaleForFonts(const std::map<int, QWidget*>& controls, const QWidget* clientArea) {
+    double scale = 1.0;
+    auto follow = [&scale](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        const double average =
+            metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        scale = std::max({scale, average / kDesignCharWidth, metrics.height() / kDesignLineHeight});
+    };
+    follow(clientArea->font());
+    for (const ControlRow& row : kControls) {
+        const auto found = controls.find(row.id);
+        if (found == controls.end()) continue;
+        QWidget* widget = found->second;
+        follow(widget->font());
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button) continue;
+        // What the style keeps beside the text (the check box's indicator, a button's frame)
+        // does not grow with the factor; the text and the control do.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = QRect(0, 0, row.width, row.height);
+        const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+        const QRect contents = button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+        const double kept = row.width - contents.width();
+        const double text = QFontMetricsF(button->font()).horizontalAdvance(QString::fromUtf8(row.text));
+        scale = std::max(scale, (text + kept) / row.width);
+    }
+    // The swatch's label, which the view paints in the client area's font.
+    const double label = QFontMetricsF(clientArea->font()).horizontalAdvance(QStringLiteral("BackColor"));
+    return std::max(scale, label / (kSwatchLabelRight - kSwatchLabelLeft));
+}
+
 ClientArea::ClientArea(AppState& app, QWidget* parent) : QWidget(parent), app_(app) {
     setFixedSize(kClientWidth, kClientHeight);
-    // LTGRAY_BRUSH, the Windows class background.
+    // LTGRAY_BRUSH, the Windows class background, with dark text in every theme: the frames
+    // and the swatch border of the view are black, white and green, which a dark background
+    // would swallow, and labels keep a contrast of 9.6:1.
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(grey);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
 }
 
+void ClientArea::setScale(double scale) {
+    scale_ = scale;
+    setFixedSize(int(std::ceil(kClientWidth * scale)), int(std::ceil(kClientHeight * scale)));
+}
+
+QRect ClientArea::toDevice(int left, int top, int right, int bottom) const {
+    const int x0 = int(std::floor(left * scale_)), y0 = int(std::floor(top * scale_));
+    const int x1 = int(std::ceil(right * scale_)), y1 = int(std::ceil(bottom * scale_));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void ClientArea::updateClientPixels(int left, int top, int right, int bottom) {
+    update(toDevice(left, top, right, bottom));
+}
+
+QPoint ClientArea::toClientPixels(QPoint device) const {
+    if (scale_ == 1.0) return device;
+    return QPoint(int(std::floor(device.x() / scale_)), int(std::floor(device.y() / scale_)));
+}
+
 void ClientArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (scale_ != 1.0) {
+        painter.scale(scale_, scale_);
+        // The painter scales the text too: the font shrinks by the factor to come out at its
+        // own size.
+        QFont font = this->font();
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() / scale_);
+        } else {
+            font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() / scale_))));
+        }
+        painter.setFont(font);
+    }
     BeginCanvas(painter);
     PaintPaletteView(app_);
     EndCanvas();
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toClientPixels(event->position().toPoint());
     if (event->button() == Qt::LeftButton) OnLButtonDown(app_, at.x(), at.y());
     if (event->button() == Qt::RightButton) OnRButtonDown(app_, at.x(), at.y());
 }
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint device = event->position().toPoint();
+    const QPoint at = toClientPixels(device);
     // Qt keeps the mouse for the widget that took the press; a release outside the client
     // area would not reach the Windows program's window, so it does nothing here either.
-    if (event->button() == Qt::RightButton && rect().contains(at)) {
+    if (event->button() == Qt::RightButton && rect().contains(device)) {
         OnRButtonUp(app_, at.x(), at.y());
     }
+}
+
+PaletteGrid::PaletteGrid(AppState& app, ClientArea* parent)
+    : QWidget(parent), app_(app), client_(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const ControlHelp* help = FindControlHelp(IDC_PALETTE_GRID);
+    setAccessibleName(QString::fromUtf8(ControlName(IDC_PALETTE_GRID)));
+    setAccessibleDescription(QString::fromUtf8(help ? help->description : ""));
+}
+
+void PaletteGrid::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    struct Binding {
+        int key;
+        bool shift;
+        GridKey action;
+    };
+    static constexpr Binding kBindings[] = {
+        {Qt::Key_Left, false, GridKey::Left},     {Qt::Key_Right, false, GridKey::Right},
+        {Qt::Key_Up, false, GridKey::Up},         {Qt::Key_Down, false, GridKey::Down},
+        {Qt::Key_Home, false, GridKey::Home},     {Qt::Key_End, false, GridKey::End},
+        {Qt::Key_Space, false, GridKey::Select},  {Qt::Key_Return, false, GridKey::Select},
+        {Qt::Key_Enter, false, GridKey::Select},  {Qt::Key_Space, true, GridKey::SelectOtherEnd},
+        {Qt::Key_Menu, false, GridKey::ChooseColour}, {Qt::Key_F10, true, GridKey::ChooseColour},
+    };
+    for (const Binding& binding : kBindings) {
+        if (event->key() == binding.key && (binding.shift ? shift : plain)) {
+            event->accept();
+            OnGridKey(app_, binding.action);
+            announceCursor();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaletteGrid::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    OnGridFocus(app_, true);
+    announceCursor();
+}
+
+void PaletteGrid::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    OnGridFocus(app_, false);
+}
+
+void PaletteGrid::announceCursor() {
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* cell = grid ? grid->child(GridCursorPosition(app_)) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent focus(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+Swatch::Swatch(AppState& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const ControlHelp* help = FindControlHelp(IDC_SWATCH);
+    setAccessibleDescription(QString::fromUtf8(help ? help->description : ""));
 }
 
 MainWindow::MainWindow(AppState& app) : QMainWindow(nullptr), app_(app) {
@@ -263,6 +420,8 @@ void MainWindow::buildMenu() {
 
 void MainWindow::buildControls() {
     QWidget* previousStop = nullptr;
+    QLabel* pendingLabel = nullptr;
+    std::vector<std::pair<QWidget*, const ControlRow*>> placed;
     for (const ControlRow& entry : kControls) {
         const QString text = QString::fromUtf8(entry.text ? entry.text : "");
         const int id = entry.id;
@@ -284,11 +443,15 @@ void MainWindow::buildControls() {
             auto* label = new QLabel(text, client_);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            pendingLabel = label;
             widget = label;
             break;
         }
         case ControlKind::ScrollBar:
             widget = new ScrollBar(app_, id, client_);
+            // The letter before a slider labels it, for screen readers too.
+            if (pendingLabel) pendingLabel->setBuddy(widget);
+            pendingLabel = nullptr;
             break;
         case ControlKind::EditBox: {
             auto* edit = new QLineEdit(client_);
@@ -298,7 +461,15 @@ void MainWindow::buildControls() {
             break;
         }
         }
-        widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
+        if (const ControlHelp* help = FindControlHelp(id)) {
+            widget->setAccessibleName(QString::fromUtf8(ControlName(id)).remove(u'&'));
+            widget->setAccessibleDescription(QString::fromUtf8(help->description));
+            // Sliders make theirs when shown, with the value of that moment.
+            if (entry.kind != ControlKind::ScrollBar && entry.kind != ControlKind::EditBox) {
+                widget->setToolTip(QString::fromUtf8(help->description));
+            }
+        }
+        placed.push_back({widget, &entry});
         if (id != 0) controls_[id] = widget;
         if (entry.kind != ControlKind::Label) {
             if (entry.kind != ControlKind::ScrollBar) widget->setFocusPolicy(Qt::StrongFocus);
@@ -306,6 +477,22 @@ void MainWindow::buildControls() {
             previousStop = widget;
         }
     }
+    grid_ = new PaletteGrid(app_, client_);
+    if (previousStop) QWidget::setTabOrder(previousStop, grid_);
+    swatch_ = new Swatch(app_, client_);
+
+    // The fonts are known once the style (and any style sheet) has polished the widgets.
+    client_->ensurePolished();
+    for (auto& [widget, entry] : placed) widget->ensurePolished();
+    client_->setScale(ScaleForFonts(controls_, client_));
+    for (auto& [widget, entry] : placed) {
+        widget->setGeometry(client_->toDevice(entry->x, entry->y, entry->x + entry->width,
+                                              entry->y + entry->height));
+    }
+    grid_->setGeometry(client_->toDevice(kGridLeft, kGridTop, kGridLeft + kCellSize * kGridColumns,
+                                         kGridTop + kCellSize * kGridRows));
+    // The swatch's right-click area, one pixel wider and taller than its border.
+    swatch_->setGeometry(client_->toDevice(kSwatchLeft, kSwatchTop, kSwatchRight + 1, kSwatchBottom + 1));
 }
 
 void MainWindow::appendFileMenuItem(int commandId, const QString& text) {

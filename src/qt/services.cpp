@@ -111,7 +111,7 @@ void InvalidateClient() {
 void InvalidateRegion(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
     if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
-        window->clientArea()->update(QRect(left, top, right - left, bottom - top));
+        window->clientArea()->updateClientPixels(left, top, right, bottom);
     }
 }
 

@@ -184,5 +184,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    mirvo_qt::InstallAccessibility();
     return RUN_ALL_TESTS();
 }

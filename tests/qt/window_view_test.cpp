@@ -95,18 +95,19 @@ TEST_F(ViewTest, EveryControlTextFitsItsBox) {
 }
 
 TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
-    std::vector<int> order;
+    // The grid comes last, after the edit box.
+    std::vector<QWidget*> order;
     for (const ControlRow& control : kControls) {
-        if (control.kind != ControlKind::Label) order.push_back(control.id);
+        if (control.kind != ControlKind::Label) order.push_back(Control(control.id));
     }
-    Control(order.front())->setFocus(Qt::TabFocusReason);
+    order.push_back(window_->grid());
+    order.front()->setFocus(Qt::TabFocusReason);
     for (std::size_t i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        const int expected = order[i % order.size()];
-        EXPECT_EQ(QApplication::focusWidget(), Control(expected)) << "after Tab " << i;
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after Tab " << i;
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), Control(order.back()));
+    EXPECT_EQ(QApplication::focusWidget(), order.back());
 }
 
 TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItemsAndKeys) {
