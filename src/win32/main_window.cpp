@@ -2,7 +2,10 @@
 // procedure and the message loop.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "live_preview.h"
+#include "palette_view.h"
 #include "shell.h"
 #include "encodings.h"
 #include "front_end.h"
@@ -76,9 +79,132 @@ bool CreateControls(HWND window) {
     return true;
 }
 
+// ---- The palette grid's keyboard child ----------------------------------------------------
+// A tab stop over the grid that takes the grid's keys. It draws nothing and lets the mouse
+// through (HTTRANSPARENT), so the main window still paints the grid and answers its clicks,
+// and the window looks as it did until the grid has the focus.
+
+constexpr char kGridClassName[] = "MirvoPaletteGrid";
+
+// The keys of the grid; Shift+F10 arrives as a system key, the menu key as VK_APPS.
+bool GridKeyFor(WPARAM key, bool shift, GridKey* action) {
+    struct Binding {
+        WPARAM key;
+        bool shift;
+        GridKey action;
+    };
+    static constexpr Binding kBindings[] = {
+        {VK_LEFT, false, GridKey::Left},    {VK_RIGHT, false, GridKey::Right},
+        {VK_UP, false, GridKey::Up},        {VK_DOWN, false, GridKey::Down},
+        {VK_HOME, false, GridKey::Home},    {VK_END, false, GridKey::End},
+        {VK_SPACE, false, GridKey::Select}, {VK_RETURN, false, GridKey::Select},
+        {VK_SPACE, true, GridKey::SelectOtherEnd}, {VK_APPS, false, GridKey::ChooseColour},
+        {VK_F10, true, GridKey::ChooseColour},
+    };
+    for (const Binding& binding : kBindings) {
+        if (binding.key == key && binding.shift == shift) {
+            *action = binding.action;
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT CALLBACK GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
+    AppState& app = *Front().app;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    GridKey action;
+    switch (message) {
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(grid, &paint);
+        EndPaint(grid, &paint);
+        return 0;
+    }
+    // Arrows and Enter are the grid's, not the dialog keys' of the main window.
+    // Tab still moves on.
+    case WM_GETDLGCODE: {
+        const auto* pending = reinterpret_cast<const MSG*>(lParam);
+        const bool enter = pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN;
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (enter ? DLGC_WANTMESSAGE : 0);
+    }
+    case WM_SETFOCUS: OnGridFocus(app, true); return 0;
+    case WM_KILLFOCUS: OnGridFocus(app, false); return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (GridKeyFor(wParam, shift, &action)) {
+            OnGridKey(app, action);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == ' ' || wParam == '\r') return 0;  // taken as keys already
+        break;
+    case WM_CONTEXTMENU: return 0;  // the menu key and Shift+F10 were taken as keys
+    default: break;
+    }
+    return DefWindowProcA(grid, message, wParam, lParam);
+}
+
+bool RegisterGridClass(HINSTANCE instance) {
+    // No background: the main window paints the grid beneath.
+    return RegisterProgramClass(instance, kGridClassName, GridProc, nullptr);
+}
+
+bool CreateGrid(HWND window) {
+    const int width = kCellSize * kGridColumns, height = kCellSize * kGridRows;
+    HWND grid = CreateWindowExA(0, kGridClassName, ControlName(IDC_PALETTE_GRID),
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, kGridLeft, kGridTop, width,
+                                height, window,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PALETTE_GRID)),
+                                Front().instance, nullptr);
+    return grid != nullptr;
+}
+
+// ---- Tooltips ------------------------------------------------------------------------------
+
+// One tooltip control for the buttons, check boxes and sliders; the text is asked for each
+// time it shows (TTN_GETDISPINFO), so that a slider's tip gives its value of that moment.
+void CreateToolTips(HWND window) {
+    HWND tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                Front().instance, nullptr);
+    if (!tips) return;  // the program works without its tips
+    SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, 320);
+    for (const ControlRow& entry : kControls) {
+        if (entry.kind == ControlKind::Label || entry.kind == ControlKind::EditBox) continue;
+        TTTOOLINFOA tool{};
+        // The size that every comctl32 version takes, with or without a manifest.
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, entry.id));
+        tool.hinst = Front().instance;
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+LRESULT HandleNotify(HWND window, WPARAM wParam, LPARAM lParam) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->code != TTN_GETDISPINFOA) return DefWindowProcA(window, WM_NOTIFY, wParam, lParam);
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    static char text[256];
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
+    ControlToolTip(*Front().app, id, text, sizeof text);
+    info->lpszText = text;
+    return 0;
+}
+
 LRESULT HandleCreate(HWND window) {
     Front().mainWindow = window;
     if (!CreateControls(window)) return -1;
+    // After the edit box: the grid is the last stop of the Tab order.
+    if (!CreateGrid(window)) return -1;
+    CreateToolTips(window);
     OnCreate(*Front().app);
     return 0;
 }
@@ -129,6 +255,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT: return HandlePaint(window);
     case WM_COMMAND: return HandleCommand(window, wParam, lParam);
     case WM_HSCROLL: return HandleHScroll(wParam, lParam);
+    case WM_NOTIFY: return HandleNotify(window, wParam, lParam);
     case WM_LBUTTONDOWN: OnLButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONUP: OnRButtonUp(app, PointX(lParam), PointY(lParam)); return 0;
@@ -214,7 +341,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     PrepareColourChooser(g_app);
 
     // Without the class or the window the loop would wait for messages that never come.
-    if (!RegisterMainClass(instance)) return 2;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (!RegisterMainClass(instance) || !RegisterGridClass(instance)) return 2;
     // Without it the program runs; only the Live Preview cannot open.
     RegisterLivePreviewClass(instance);
     // Without the table the menus still work, only their keys do not.

@@ -1,6 +1,8 @@
 // Scenarios that drive the real Windows program under Wine; one per run of the driver.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -439,12 +441,13 @@ void TabOrder() {
                          IDC_SWAP, IDC_UNDO, IDC_FILTER, IDC_HI, IDC_LO, IDC_MAX, IDC_RND,
                          IDC_COPY_TO_CLIPBOARD, IDC_PREVIEW, IDC_COPYOVER, IDC_WINDOW_BAR, IDC_LEVEL_BAR,
                          IDC_NEGATIVE, IDC_FALSE, IDC_SOLARIZE, IDC_PSEUDO, IDC_ANTIQUE, IDC_ROLL_BAR,
-                         IDC_TEXT};
+                         IDC_TEXT, IDC_PALETTE_GRID};
+    const int stops = int(sizeof order / sizeof order[0]);
     EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
     Activate(app.window());
     // Each step starts from the control before it, so that one wrong step shows alone.
-    for (int i = 0; i < 24; ++i) {
-        const int from = order[(i + 23) % 24], to = order[i];
+    for (int i = 0; i < stops; ++i) {
+        const int from = order[(i + stops - 1) % stops], to = order[i];
         app.FocusControl(from);
         Keys(app.window(), "Tab");
         if (!WaitFor([&] { return app.FocusedControlId() == to; }, 3000))
@@ -504,6 +507,70 @@ void ShortcutKeys() {
     EXPECT_PALETTE(Shown(app, &inverted), inverted);
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
+BOOL CALLBACK FindToolTips(HWND window, LPARAM found) {
+    char name[64];
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0) *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
+// The grid from the keyboard: Tab from the edit box reaches it, the cursor shows as two rings
+// inside the frame only while it has the focus, the arrows move it and Space, Shift+Space
+// and the menu key act on its cell. Buttons, check boxes and sliders carry tooltips.
+void GridKeys() {
+    const Palette fixture = AsymmetricPalette();
+    WriteSettings(fixture, {"LastHTML=Hi"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    Shown(app, &fixture);
+    const std::vector<COLORREF> before = app.Capture();
+    Activate(app.window());
+    app.FocusControl(IDC_TEXT);
+    Keys(app.window(), "Tab");
+    if (!WaitFor([&] { return app.FocusedControlId() == IDC_PALETTE_GRID; }, 3000))
+        Fail(__FILE__, __LINE__, "Tab from the edit box did not reach the grid");
+    app.Paint();
+    EXPECT_TRUE(app.Pixel(9, 5) == (Rgb{255, 255, 255}));
+    EXPECT_TRUE(app.Pixel(10, 6) == (Rgb{0, 0, 0}));
+    // Away from the grid, the window is exactly as before.
+    app.FocusControl(IDC_TEXT);
+    app.Paint();
+    EXPECT_TRUE(app.Capture() == before);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    // Space selects the cell under the cursor and Shift+Space makes another the other end;
+    // Swap shows which two they are.
+    Program again;
+    WriteSettings(fixture, {"LastHTML=Hi"});
+    if (!again.Start(g_exe)) return;
+    Activate(again.window());
+    again.FocusControl(IDC_TEXT);
+    Keys(again.window(), "Tab");
+    WaitFor([&] { return again.FocusedControlId() == IDC_PALETTE_GRID; }, 3000);
+    Keys(again.window(), "Right Down space Right shift+space");
+    again.Command(IDC_SWAP);
+    Palette swapped = fixture;
+    std::swap(swapped[33], swapped[34]);
+    again.FocusControl(IDC_TEXT);
+    EXPECT_PALETTE(Shown(again, &swapped), swapped);
+    // The menu key opens the chooser for the cursor's cell.
+    again.FocusControl(IDC_PALETTE_GRID);
+    Keys(again.window(), "shift+F10");
+    HWND chooser = again.WaitForDialog("Color");
+    EXPECT_TRUE(chooser != nullptr);
+    if (chooser) AnswerColourDialog(chooser, Rgb{1, 2, 3});
+    again.FocusControl(IDC_TEXT);
+    swapped[34] = Rgb{1, 2, 3};
+    EXPECT_PALETTE(Shown(again, &swapped), swapped);
+    // Every button, check box and slider has a tooltip.
+    HWND tips = nullptr;
+    EnumThreadWindows(again.thread(), FindToolTips, reinterpret_cast<LPARAM>(&tips));
+    EXPECT_TRUE(tips != nullptr);
+    if (tips) EXPECT_EQ_INT(SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 23);
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
 }
 
 // ---- Painting ----------------------------------------------------------------------------
@@ -1585,6 +1652,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"sliders", Sliders},
     {"tab_order", TabOrder},
     {"shortcut_keys", ShortcutKeys},
+    {"grid_keys", GridKeys},
     {"painting", Painting},
     {"clipboard", Clipboard},
     {"preview", Preview},
