@@ -16,19 +16,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number itself and writes it to a file, so that runs in
-# parallel never meet on one display.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 1 100); do
-  number=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
-  if [[ -n "$number" && -e /tmp/.X11-unix/X$number ]]; then display=:$number; break; fi
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.05
-done
-[[ -n "$display" ]] || { echo "Xvfb gave no display"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=$display
+source "$(dirname "$0")/xvfb_display.sh"
+start_xvfb "$work"
 
 mkdir -p "$work/config/mirvo" "$work/tmp"
 printf '[Mirvo]\r\nLastHTML=A<b>b</b>\r\n' >"$work/config/mirvo/tintforg.ini"
