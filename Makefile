@@ -13,7 +13,7 @@ PREFIX  ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all build native windows test unit-tests asan-tests fuzz-regression run run-windows \
-        bench fuzz install uninstall package deps clean
+        bench fuzz install uninstall package screenshots deps clean
 
 all build: native windows
 
@@ -120,6 +120,11 @@ package: deps
 	cd $(WIN32) && cpack -B $(PACKAGES)
 	@rm -rf $(PACKAGES)/_CPack_Packages
 	@ls -l $(PACKAGES)
+
+# The Linux screenshots in docs/, from the real program under Xvfb.
+screenshots: deps
+	$(MAKE) native
+	bash docs/make_screenshots.sh $(BIN)/mirvo
 
 clean:
 	rm -rf $(BUILD)

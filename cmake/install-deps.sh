@@ -14,7 +14,7 @@ packages=(
   strace
   groff-base man-db zsh
   dpkg-dev appstream desktop-file-utils shared-mime-info
-  at-spi2-core python3-pyatspi dbus-daemon
+  at-spi2-core python3-pyatspi dbus-daemon qt6ct
 )
 
 missing=()

@@ -1,9 +1,9 @@
-# Sourced by the tests that run the real program under X: start_xvfb FOLDER starts an Xvfb
+# Sourced by the tests that run the real program under X: start_xvfb FOLDER [WxHxD] starts an Xvfb
 # server that picks a free display number itself (so that parallel runs never meet on one
 # display), sets xvfb_pid and exports DISPLAY. The caller kills xvfb_pid when done.
 start_xvfb() {
-  local folder=$1 number=""
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+  local folder=$1 screen=${2:-800x600x24} number=""
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     number=$(tr -dc '0-9' <"$folder/display" 2>/dev/null || true)
