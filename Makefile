@@ -96,17 +96,23 @@ install:
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE) --prefix $(PREFIX)
 
-# Removes every file that the last `make install` put in place, then the folders it left
-# empty; the desktop's caches are refreshed as an install refreshes them.
+# Removes every file that the last `make install` put in place, then refreshes the desktop's
+# caches as an install does; caches that no longer describe anything go too.
 uninstall:
 	@test -f $(RELEASE)/install_manifest.txt || { echo "nothing was installed from $(RELEASE)"; exit 1; }
-	@while IFS= read -r f; do \
+	@while IFS= read -r f || [ -n "$$f" ]; do \
 	  if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f"; fi; \
 	done < $(RELEASE)/install_manifest.txt
-	@-command -v update-mime-database >/dev/null && [ -d "$(PREFIX)/share/mime" ] && \
-	  update-mime-database "$(PREFIX)/share/mime"
-	@-command -v update-desktop-database >/dev/null && [ -d "$(PREFIX)/share/applications" ] && \
-	  update-desktop-database "$(PREFIX)/share/applications"
+	@mime="$(PREFIX)/share/mime"; \
+	if [ -d "$$mime/packages" ] && [ -n "$$(ls -A "$$mime/packages")" ]; then \
+	  ! command -v update-mime-database >/dev/null || update-mime-database "$$mime"; \
+	elif [ -d "$$mime" ]; then \
+	  find "$$mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -rf -- {} +; \
+	fi
+	@apps="$(PREFIX)/share/applications"; \
+	if ls "$$apps"/*.desktop >/dev/null 2>&1; then \
+	  ! command -v update-desktop-database >/dev/null || update-desktop-database "$$apps"; \
+	else rm -f -- "$$apps/mimeinfo.cache"; fi
 	@rm -f $(RELEASE)/install_manifest.txt
 
 # The Debian package of the Linux programs and the zip of the Windows program, both from
