@@ -555,15 +555,33 @@ void GridKeys() {
     std::swap(swapped[33], swapped[34]);
     again.FocusControl(IDC_TEXT);
     EXPECT_PALETTE(Shown(again, &swapped), swapped);
-    // The menu key opens the chooser for the cursor's cell.
-    again.FocusControl(IDC_PALETTE_GRID);
-    Keys(again.window(), "shift+F10");
-    HWND chooser = again.WaitForDialog("Color");
-    EXPECT_TRUE(chooser != nullptr);
-    if (chooser) AnswerColourDialog(chooser, Rgb{1, 2, 3});
-    again.FocusControl(IDC_TEXT);
-    swapped[34] = Rgb{1, 2, 3};
-    EXPECT_PALETTE(Shown(again, &swapped), swapped);
+    // Shift+F10 and the menu key open the chooser for the cursor's cell. Xvfb's keyboard has no
+    // menu key that Wine knows, so that one comes as the message the key makes.
+    struct Opener {
+        const char* name;
+        std::function<void(HWND grid)> press;
+    };
+    const Opener openers[] = {
+        {"shift+F10", [&](HWND) { Keys(again.window(), "shift+F10"); }},
+        {"menu key", [](HWND grid) { PostMessageA(grid, WM_KEYDOWN, VK_APPS, 1); }},
+    };
+    int cell = 34;
+    for (const Opener& opener : openers) {
+        std::printf("-- %s\n", opener.name);
+        again.FocusControl(IDC_PALETTE_GRID);
+        opener.press(GetDlgItem(again.window(), IDC_PALETTE_GRID));
+        HWND chooser = again.WaitForDialog("Color");
+        EXPECT_TRUE(chooser != nullptr);
+        const Rgb chosen{1, 2, cell};
+        if (chooser) AnswerColourDialog(chooser, chosen);
+        again.FocusControl(IDC_TEXT);
+        swapped[cell] = chosen;
+        EXPECT_PALETTE(Shown(again, &swapped), swapped);
+        // The next opener acts on the next cell.
+        again.FocusControl(IDC_PALETTE_GRID);
+        Keys(again.window(), "Right");
+        ++cell;
+    }
     // Every button, check box and slider has a tooltip.
     HWND tips = nullptr;
     EnumThreadWindows(again.thread(), FindToolTips, reinterpret_cast<LPARAM>(&tips));
