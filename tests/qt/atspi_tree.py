@@ -1,6 +1,7 @@
 # Reads the running program's accessibility tree through AT-SPI and checks what a screen
 # reader would say: every control's name and description, the grid as a table of 256 cells
-# named by entry and colour, and the swatch with its colour.
+# named by entry and colour, and the swatch with its colour. Its argument is the least factor
+# by which the controls must have grown beyond the Windows program's pixels (1: not at all).
 import re
 import sys
 import time
@@ -87,6 +88,20 @@ swatches = [n for n in nodes if (n.name or "").startswith("BackColor")]
 check(len(swatches) == 1 and re.fullmatch(r"BackColor, #[0-9a-f]{6}", swatches[0].name),
       "the swatch: %r" % [n.name for n in swatches])
 check(swatches and swatches[0].description != "", "the swatch has no description")
+
+# The controls' sizes on the screen, against their size in the Windows program.
+least = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
+for name, width in (("Copy to Clipboard", 125), ("Spread", 53), ("Negative", 65)):
+    matches = [n for n in nodes if n.name == name and n.getRole() in
+               (pyatspi.ROLE_PUSH_BUTTON,)]
+    if not matches:
+        continue  # already reported above
+    shown = matches[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width
+    if least == 1.0:
+        check(shown == width, "%s is %d pixels wide, expected %d" % (name, shown, width))
+    else:
+        check(shown >= width * least, "%s is %d pixels wide, expected at least %d"
+              % (name, shown, width * least))
 
 for failure in failures:
     print("FAIL:", failure)
