@@ -5,7 +5,7 @@
 # controls must have grown with the font.
 # Usage: atspi_tree_test.sh path/to/mirvo path/to/python3 (the one that has pyatspi)
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 python=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -3,7 +3,9 @@
 # display), sets xvfb_pid and exports DISPLAY. The caller kills xvfb_pid when done.
 start_xvfb() {
   local folder=$1 screen=${2:-800x600x24} number=""
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+  # -noreset: a test that starts the program twice must not meet the server while it resets
+  # after the first one left.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     number=$(tr -dc '0-9' <"$folder/display" 2>/dev/null || true)
