@@ -149,9 +149,9 @@ private:
 
 ClientArea::ClientArea(AppState& app, QWidget* parent) : QWidget(parent), app_(app) {
     setFixedSize(kClientWidth, kClientHeight);
-    // LTGRAY_BRUSH, the Windows class background.
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::Window,
+                  QColor(kClientBackground.red, kClientBackground.green, kClientBackground.blue));
     setPalette(grey);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
@@ -292,7 +292,7 @@ void MainWindow::buildControls() {
             break;
         case ControlKind::EditBox: {
             auto* edit = new QLineEdit(client_);
-            edit->setValidator(new Utf8LimitValidator(kTextMaxChars, edit));
+            edit->setValidator(new EditTextValidator(kTextMaxChars, edit));
             connect(edit, &QLineEdit::textChanged, this, [this, id] { OnCommand(app_, id); });
             widget = edit;
             break;

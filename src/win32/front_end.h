@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "app_state.h"
 
 namespace win32 {
@@ -24,6 +26,12 @@ struct FrontEnd {
 
 FrontEnd& Front();
 
+// The program's UTF-8 and the UTF-16 of the wide-character calls.
+std::wstring Wide(const char* utf8);  // nullptr is ""
+std::wstring Utf8ToWide(const std::string& utf8);  // keeps zero bytes inside
+std::string Utf8(const wchar_t* wide, std::size_t length);
+std::string Utf8(const std::wstring& wide);
+
 // Prepares the one colour chooser record for the run (size, custom colours, flags).
 void PrepareColourChooser(AppState& app);
 
@@ -38,10 +46,20 @@ void EndCanvas();
 
 // A window class of the program, with its icon and the arrow cursor; false when it could not
 // be registered.
+// The class is a wide one, named in UTF-8: its windows take the wide messages.
 bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedure,
                           HBRUSH background);
 // The Live Preview window's class; false when it could not be registered.
 bool RegisterLivePreviewClass(HINSTANCE instance);
+
+// The edit box's text limit and line breaks, on top of the edit control (edit_box.cpp).
+// Subclasses the control, so that a paste arrives with its line breaks as blanks.
+void PrepareEditBox(HWND edit);
+// For the edit box's EN_UPDATE and EN_CHANGE: cuts what an edit put in beyond the limit.
+void KeepEditBoxWithinLimit(HWND edit);
+// True when Enter, about to reach the main window's dialog keys, was taken care of here:
+// it presses a focused push button and does nothing anywhere else.
+bool TakeEnterKey(const MSG& message);
 
 // Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
 // True when one of them took it.

@@ -7,6 +7,7 @@
 #include "encodings.h"
 #include "front_end.h"
 #include "resource_ids.h"
+#include "text_encoding.h"
 
 static_assert(win32::kSbLineLeft == SB_LINELEFT && win32::kSbLineRight == SB_LINERIGHT);
 static_assert(win32::kSbPageLeft == SB_PAGELEFT && win32::kSbPageRight == SB_PAGERIGHT);
@@ -22,15 +23,15 @@ namespace {
 // The one state record; it lives from before the window exists until the process ends.
 AppState g_app;
 
-const char* ControlClass(ControlKind kind) {
+const wchar_t* ControlClass(ControlKind kind) {
     switch (kind) {
     case ControlKind::CheckBox:
-    case ControlKind::PushButton: return "button";
-    case ControlKind::Label: return "static";
-    case ControlKind::ScrollBar: return "scrollbar";
-    case ControlKind::EditBox: return "edit";
+    case ControlKind::PushButton: return L"button";
+    case ControlKind::Label: return L"static";
+    case ControlKind::ScrollBar: return L"scrollbar";
+    case ControlKind::EditBox: return L"edit";
     }
-    return "static";
+    return L"static";
 }
 
 DWORD ControlStyle(ControlKind kind) {
@@ -57,16 +58,18 @@ void SetBarRange(HWND bar, int barId) {
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
 }
 
-// Returns false when a control could not be made; the window is then not created.
+// Returns false when a control could not be made; the window is then not created. The
+// controls are Unicode windows, so that the edit box keeps every character.
 bool CreateControls(HWND window) {
     FrontEnd& fe = Front();
     for (const ControlRow& entry : kControls) {
-        HWND control = CreateWindowExA(0, ControlClass(entry.kind), entry.text ? entry.text : "",
+        HWND control = CreateWindowExW(0, ControlClass(entry.kind), Wide(entry.text).c_str(),
                                        ControlStyle(entry.kind), entry.x, entry.y, entry.width,
                                        entry.height, window,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                                        fe.instance, nullptr);
         if (!control) return false;
+        if (entry.kind == ControlKind::EditBox) PrepareEditBox(control);
         if (entry.kind != ControlKind::ScrollBar) continue;
         if (entry.id == IDC_WINDOW_BAR) fe.windowBar = control;
         if (entry.id == IDC_LEVEL_BAR) fe.levelBar = control;
@@ -94,8 +97,11 @@ LRESULT HandlePaint(HWND window) {
 }
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+    // The edit box is cut to its limit before the shell reads it.
+    if (LOWORD(wParam) == IDC_TEXT && (HIWORD(wParam) == EN_UPDATE || HIWORD(wParam) == EN_CHANGE))
+        KeepEditBoxWithinLimit(reinterpret_cast<HWND>(lParam));
     if (OnCommand(*Front().app, LOWORD(wParam))) return 0;
-    return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+    return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT HandleHScroll(WPARAM wParam, LPARAM lParam) {
@@ -133,7 +139,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_RBUTTONDOWN: OnRButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONUP: OnRButtonUp(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_DESTROY: return HandleDestroy();
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -142,21 +148,23 @@ bool RegisterMainClass(HINSTANCE instance) {
                                 static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
 }
 
+// The wide-character loop: an ANSI one would carry typed characters through the code page.
 int RunMessageLoop() {
     MSG message;
     for (;;) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
         if (RouteToInfoDialog(message)) continue;
         const HWND main = Front().mainWindow;
         // The menu's keys reach the main window from the Live Preview window too.
         if (main && Front().accelerators &&
-            TranslateAcceleratorA(main, Front().accelerators, &message))
+            TranslateAcceleratorW(main, Front().accelerators, &message))
             continue;
-        if (main && IsDialogMessageA(main, &message)) continue;
+        if (TakeEnterKey(message)) continue;
+        if (main && IsDialogMessageW(main, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -164,24 +172,40 @@ int RunMessageLoop() {
 
 bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedure,
                           HBRUSH background) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hIcon = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     wc.hIconSm = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_MIRVO), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    return RegisterClassExA(&wc) != 0;
+    const std::wstring className = Wide(name);
+    wc.lpszClassName = className.c_str();
+    return RegisterClassExW(&wc) != 0;
 }
 
 FrontEnd& Front() {
     static FrontEnd frontEnd;
     return frontEnd;
+}
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+std::wstring Wide(const char* utf8) { return Utf8ToWide(utf8 ? utf8 : ""); }
+
+std::string Utf8(const wchar_t* wide, std::size_t length) {
+    return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide), length));
+}
+
+std::string Utf8(const std::wstring& wide) { return Utf8(wide.data(), wide.size()); }
+
+std::wstring Utf8ToWide(const std::string& utf8) {
+    const std::u16string wide = text::Utf8ToUtf16(utf8);
+    return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
 }
 
 }  // namespace win32
@@ -191,8 +215,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     FrontEnd& fe = Front();
     fe.app = &g_app;
     fe.instance = instance;
-    // ANSI code page text: every byte is a character.
-    g_app.utf8Text = 0;
+    // The text is UTF-8, as on the Linux desktop, already while the settings file is read.
+    g_app.utf8Text = 1;
     InitAppState(g_app);
     PrepareColourChooser(g_app);
 
@@ -200,9 +224,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!RegisterMainClass(instance)) return 2;
     // Without it the program runs; only the Live Preview cannot open.
     RegisterLivePreviewClass(instance);
-    fe.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAINACCEL));
-    HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_MAINMENU));
-    HWND window = CreateWindowExA(0, kWindowClassName, kWindowCaption,
+    fe.accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAINACCEL));
+    HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU));
+    HWND window = CreateWindowExW(0, Wide(kWindowClassName).c_str(), Wide(kWindowCaption).c_str(),
                                   WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                                   CW_USEDEFAULT, kWindowOuterWidth, kWindowOuterHeight, nullptr,
                                   menu, instance, nullptr);

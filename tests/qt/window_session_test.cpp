@@ -293,7 +293,7 @@ TEST_F(SessionTest, PreviewOpensOnePageFileThatGoesAtExit) {
     const std::string page = urls_.opened[0].toLocalFile().toStdString();
     EXPECT_EQ(page.rfind(tempDir_ + "/", 0), 0u) << page;
     const std::string contents = ReadFile(page);
-    EXPECT_EQ(contents.rfind("<HTML>\n<HEAD>\n", 0), 0u);
+    EXPECT_EQ(contents.rfind("<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>", 0), 0u);
     EXPECT_NE(contents.find("<BODY BGCOLOR=\"#0080ff\">\n"), std::string::npos);
     EXPECT_NE(contents.find(">H</font>"), std::string::npos);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());

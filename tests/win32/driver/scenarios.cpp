@@ -666,7 +666,7 @@ void Clipboard() {
 }
 
 std::string PreviewPage(Rgb back, const std::string& fragment) {
-    return "<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#" + Hex(back) +
+    return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#" + Hex(back) +
            "\">\n" + fragment + "</BODY>\n</HTML>\n";
 }
 
