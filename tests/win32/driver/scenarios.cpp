@@ -1799,7 +1799,25 @@ const std::map<std::string, void (*)()> kScenarios = {
 
 }  // namespace
 
+// For tests that work the window from the host: where the running program's client area
+// starts inside its window, which is the X window that Wine draws it in.
+int PrintClientOrigin() {
+    HWND window = nullptr;
+    WaitFor([&] { return (window = FindWindowA("Mirvo", nullptr)) != nullptr; }, 10000);
+    if (!window) {
+        std::printf("no main window\n");
+        return 1;
+    }
+    RECT outer;
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld\n", origin.x - outer.left, origin.y - outer.top);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--client-origin") == 0) return PrintClientOrigin();
     if (argc != 3 || !kScenarios.count(argv[2])) {
         std::printf("usage: mirvo-wine-driver MIRVO.exe SCENARIO\nscenarios:");
         for (const auto& [name, run] : kScenarios) std::printf(" %s", name.c_str());
