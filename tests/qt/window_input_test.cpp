@@ -19,6 +19,7 @@
 #include "palette/palette.h"
 #include "platform.h"
 #include "qt_harness.h"
+#include "support/app_fixtures.h"
 #include "resource_ids.h"
 
 namespace {
@@ -175,6 +176,30 @@ TEST_F(InputTest, ButtonsRunTheirCommandsByMouseAndKeyboard) {
     QTest::mouseClick(Control(IDC_COPYOVER), Qt::LeftButton);
     EXPECT_TRUE(SameColour(app_->palette[255], app_->palette[0]));
     EXPECT_TRUE(SameColour(Fixture(255), app_->undoPalette[0]));
+}
+
+// Enter runs no command away from a push button: the palette, the flags, the text and the
+// sliders stay as they were, as on the Windows desktop.
+TEST_F(InputTest, EnterOnTheEditBoxCheckBoxesAndSlidersDoesNothing) {
+    Edit()->setText(QStringLiteral("Enter"));
+    const Palette palette = app_->palette;
+    const AppState before = *app_;
+    for (int id : {IDC_TEXT, IDC_IGNORE_WHITESPACE, IDC_HUMAN_READABLE, IDC_SMOOTH, IDC_WINDOW_BAR,
+                   IDC_ROLL_BAR}) {
+        QWidget* control = Control(id);
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Return);
+        QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);
+        EXPECT_TRUE(SamePalette(app_->palette, palette)) << id;
+        EXPECT_EQ(app_->ignoreSpaces, before.ignoreSpaces) << id;
+        EXPECT_EQ(app_->humanReadable, before.humanReadable) << id;
+        EXPECT_EQ(app_->smooth, before.smooth) << id;
+        EXPECT_EQ(app_->window, before.window) << id;
+        EXPECT_EQ(app_->roll, before.roll) << id;
+        EXPECT_EQ(Text(), "Enter") << id;
+    }
 }
 
 TEST_F(InputTest, CheckBoxesToggleTheirFlagsWithoutRepainting) {
