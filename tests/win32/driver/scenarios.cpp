@@ -1570,6 +1570,9 @@ void UnicodeFileNames() {
         return saved == PaletteBytes(p);
     }, 5000);
     EXPECT_TRUE(saved == PaletteBytes(p));
+    std::vector<std::string> menu = BaseFileMenu();
+    menu.push_back("6809:" + name);
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
     app.Command(IDC_NEGATIVE);
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
@@ -1580,6 +1583,7 @@ void UnicodeFileNames() {
     // After a restart the recent entry reads the file back.
     Program again;
     if (!again.Start(g_exe)) return;
+    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(menu));
     EXPECT_PALETTE(Shown(again), Inverted(p));
     again.Command(IDM_RECENT_FIRST);
     EXPECT_PALETTE(Shown(again, &p), p);
