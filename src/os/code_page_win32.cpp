@@ -1,7 +1,7 @@
 // Older settings files' text on Windows: the system's ANSI code page.
 #include <windows.h>
 
-#include "text_encoding.h"
+#include "wide_text.h"
 
 namespace text {
 
@@ -10,11 +10,9 @@ std::string CodePageToUtf8(std::string_view bytes) {
     const int length = static_cast<int>(bytes.size());
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
     if (units <= 0) return {};
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    static_assert(sizeof(wchar_t) == sizeof(char16_t));
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
-                        units);
-    return Utf16ToUtf8(wide);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), units);
+    return WideToUtf8(wide);
 }
 
 }  // namespace text

@@ -12,20 +12,15 @@
 
 #include "files.h"
 #include "files_internal.h"
-#include "text_encoding.h"
+#include "wide_text.h"
 
 namespace files {
 namespace {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-
-std::wstring Wide(const std::string& utf8) {
-    const std::u16string wide = text::Utf8ToUtf16(utf8);
-    return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
-}
+std::wstring Wide(const std::string& utf8) { return text::Utf8ToWide(utf8); }
 
 std::string Utf8(const wchar_t* wide, std::size_t length) {
-    return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide), length));
+    return text::WideToUtf8(std::wstring_view(wide, length));
 }
 
 }  // namespace
@@ -285,7 +280,7 @@ bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) 
     wchar_t folder[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length >= MAX_PATH + 1) return false;
-    std::string prefix = Utf8(folder, length);
+    std::string prefix = text::WideToUtf8(std::wstring_view(folder, length));
     if (prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
     prefix += "mirvo-";
     std::string created;

@@ -24,12 +24,6 @@ std::wstring AsWide(const std::u16string& text) {
     return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
 }
 
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
-}
-
 // The clipboard's text, or nothing when it holds none.
 bool ClipboardText(HWND owner, std::wstring& text) {
     if (!OpenClipboard(owner)) return false;

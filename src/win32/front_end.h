@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "wide_text.h"
 
 namespace win32 {
 
@@ -26,11 +27,18 @@ struct FrontEnd {
 
 FrontEnd& Front();
 
-// The program's UTF-8 and the UTF-16 of the wide-character calls.
-std::wstring Wide(const char* utf8);  // nullptr is ""
-std::wstring Utf8ToWide(const std::string& utf8);  // keeps zero bytes inside
-std::string Utf8(const wchar_t* wide, std::size_t length);
-std::string Utf8(const std::wstring& wide);
+// The program's UTF-8 and the UTF-16 of the wide-character calls; nullptr is "".
+inline std::wstring Wide(const char* utf8) { return text::Utf8ToWide(utf8 ? utf8 : ""); }
+inline std::string Utf8(const wchar_t* wide, std::size_t length) {
+    return text::WideToUtf8(std::wstring_view(wide, length));
+}
+inline std::string Utf8(const std::wstring& wide) { return text::WideToUtf8(wide); }
+// A window's whole text, read with the wide call.
+inline std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
 
 // Prepares the one colour chooser record for the run (size, custom colours, flags).
 void PrepareColourChooser(AppState& app);

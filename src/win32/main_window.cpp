@@ -7,7 +7,6 @@
 #include "encodings.h"
 #include "front_end.h"
 #include "resource_ids.h"
-#include "text_encoding.h"
 
 static_assert(win32::kSbLineLeft == SB_LINELEFT && win32::kSbLineRight == SB_LINERIGHT);
 static_assert(win32::kSbPageLeft == SB_PAGELEFT && win32::kSbPageRight == SB_PAGERIGHT);
@@ -191,21 +190,6 @@ bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedur
 FrontEnd& Front() {
     static FrontEnd frontEnd;
     return frontEnd;
-}
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-
-std::wstring Wide(const char* utf8) { return Utf8ToWide(utf8 ? utf8 : ""); }
-
-std::string Utf8(const wchar_t* wide, std::size_t length) {
-    return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide), length));
-}
-
-std::string Utf8(const std::wstring& wide) { return Utf8(wide.data(), wide.size()); }
-
-std::wstring Utf8ToWide(const std::string& utf8) {
-    const std::u16string wide = text::Utf8ToUtf16(utf8);
-    return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
 }
 
 }  // namespace win32

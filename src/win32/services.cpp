@@ -160,9 +160,7 @@ std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity) {
     buffer[0] = '\0';
     HWND control = win32::Control(controlId);
     if (!control) return 0;
-    std::wstring wide(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    wide.resize(static_cast<std::size_t>(GetWindowTextW(control, wide.data(), int(wide.size()))));
-    const std::string utf8 = win32::Utf8(wide);
+    const std::string utf8 = win32::Utf8(win32::WindowText(control));
     const std::size_t length = text::Utf8PrefixLength(utf8, utf8.size(), capacity - 1);
     std::memcpy(buffer, utf8.data(), length);
     buffer[length] = '\0';
@@ -371,7 +369,7 @@ bool ShowFileDialog(FileDialogRequest& request) {
     // The request's strings are UTF-8; the dialog works on wide characters, so that every
     // file name can be chosen. The filter's zero separators pass through the conversion.
     const std::string filter = win32::DoubleZeroFilter(request.fileTypes, request.fileTypeCount);
-    const std::wstring wideFilter = win32::Utf8ToWide(filter);
+    const std::wstring wideFilter = text::Utf8ToWide(filter);
     const std::wstring title = win32::Wide(request.title);
     const std::wstring initialDir = win32::Wide(request.initialDir);
     const std::wstring extension = win32::Wide(request.defaultExtension);

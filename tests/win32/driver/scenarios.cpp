@@ -692,6 +692,8 @@ void Preview() {
     const Palette p = AsymmetricPalette();
     std::string firstPage;
     for (int run = 0; run < 2; ++run) {
+        // The stand-in browser logs its call before it copies the page: the copy of the run
+        // before must not be taken for this one's.
         DeleteFileIfAny(StateFolder() + "\\browser.log");
         DeleteFileIfAny(StateFolder() + "\\browser-page.html");
         WriteSettings(p, {"LastHTML=A", "Smooth=0", "BackDrop=0 128 255"});
@@ -1468,9 +1470,10 @@ void UnicodeText() {
     // The preview page is UTF-8 and says so.
     app.SetTextW(IDC_TEXT, kAccent);
     app.Command(IDC_PREVIEW);
+    const std::string expectedPage = PreviewPage(Rgb{0, 128, 255}, Element(p[0], kAccent));
     std::string page;
-    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return !page.empty(); }, 8000);
-    EXPECT_EQ_STR(page, PreviewPage(Rgb{0, 128, 255}, Element(p[0], kAccent)));
+    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return page == expectedPage; }, 8000);
+    EXPECT_EQ_STR(page, expectedPage);
 
     // A paste keeps every character and puts each line break in as one blank.
     PasteIntoEditBox(app, "x" + kAccent + "\n" + kThumbMedium + "\r\n" + kFlag + "\ry");
