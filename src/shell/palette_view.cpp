@@ -63,7 +63,8 @@ void PaintPaletteView(AppState& app) {
 
     // The label's own background first: its smoothed letters blend with what lies below
     // them, so text drawn again over itself would darken at every paint.
-    platform::CanvasFillRect(435, 139, 505, 162, kClientBackground);
+    platform::CanvasFillRect(kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight,
+                             kSwatchLabelBottom, kClientBackground);
     platform::CanvasSetBackTransparent();
     platform::CanvasDrawText(kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight,
                              kSwatchLabelBottom, "BackColor");
