@@ -1425,6 +1425,71 @@ void Presets() {
     Program again;
     if (!again.Start(g_exe)) return;
     EXPECT_TRUE(again.MenuChecked(IDM_PERCEPTUAL_SPREAD));
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+}
+
+void PaletteFormats() {
+    const Palette p = AsymmetricPalette();
+    const std::string folder = StateFolder() + "\\formats";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"typed.gpl", "chosen.hex", "chosen.tfp", "bad.hex", "three.gpl"}) DeleteFileIfAny(folder + "\\" + name);
+    WriteSettings(p, {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+
+    // Every format is a type of its own in the Save dialog.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
+        const std::vector<std::string> types = FileTypes(dialog);
+        EXPECT_EQ_STR(Join(types),
+                      "Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex) | Mirvo Palettes (*.tfp) | "
+                      "Adobe Color Tables (*.act) | GIMP Palettes (*.gpl) | JASC Palettes (*.pal) | "
+                      "Hex Lists (*.hex) | All Files (*.*)");
+        // A name typed with an extension is written in that extension's format.
+        AnswerFileDialog(dialog, folder + "\\typed.gpl");
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
+    }
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "\\typed.gpl").rfind("GIMP Palette\nName: typed\n", 0) == 0; }, 5000));
+
+    // A plain name with the hex type chosen becomes a hex list.
+    app.PostCommand(IDM_SAVE_PALETTE);
+    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
+        HWND combo = GetDlgItem(dialog, 0x470);
+        SendMessageA(combo, CB_SETCURSEL, 5, 0);
+        // The dialog takes the type over when the list reports the choice as made.
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        AnswerFileDialog(dialog, folder + "\\chosen");
+        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
+    }
+    std::string hex;
+    WaitFor([&] { return (hex = ReadFile(folder + "\\chosen.hex")).size() == 256 * 7; }, 5000);
+    EXPECT_EQ_STR(hex.substr(0, 14), Hex(p[0]) + "\n" + Hex(p[1]) + "\n");
+
+    // A malformed file from elsewhere: a message with its name, line and reason, and the
+    // palette stays.
+    WriteFile(folder + "\\bad.hex", "0011ff\nnot a colour\n");
+    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\bad.hex");
+    HWND message = WaitForMessageBox(app, app.window());
+    EXPECT_TRUE(message != nullptr);
+    if (message) {
+        const std::string text = MessageText(message);
+        if (text.find("bad.hex") == std::string::npos || text.find("Line 2: expected six hex digits") == std::string::npos)
+            Fail(__FILE__, __LINE__, "message without the file or the line: " + text);
+        PressButton(message, IDOK);
+        WaitFor([&] { return !IsWindow(message); });
+    }
+    EXPECT_PALETTE(Shown(app, &p), p);
+
+    // A palette of a few colours becomes stops.
+    WriteFile(folder + "\\three.gpl", "GIMP Palette\n255 0 0\n0 0 255\n0 255 0\n");
+    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\three.gpl");
+    const Palette stops = Shown(app);
+    EXPECT_EQ_STR(Hex(stops[0]) + " " + Hex(stops[128]) + " " + Hex(stops[255]), "ff0000 0000ff 00ff00");
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 
 // ---- Text beyond ASCII -------------------------------------------------------------------
 
@@ -1594,63 +1659,6 @@ void UnicodeFileNames() {
     EXPECT_EQ_INT(again.WaitForExit(), 0);
 }
 
-void PaletteFormats() {
-    const Palette p = AsymmetricPalette();
-    const std::string folder = StateFolder() + "\\formats";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* name : {"typed.gpl", "chosen.hex", "chosen.tfp", "bad.hex", "three.gpl"}) DeleteFileIfAny(folder + "\\" + name);
-    WriteSettings(p, {});
-    Program app;
-    if (!app.Start(g_exe)) return;
-
-    // Every format is a type of its own in the Save dialog.
-    app.PostCommand(IDM_SAVE_PALETTE);
-    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
-        const std::vector<std::string> types = FileTypes(dialog);
-        EXPECT_EQ_STR(Join(types),
-                      "Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex) | Mirvo Palettes (*.tfp) | "
-                      "Adobe Color Tables (*.act) | GIMP Palettes (*.gpl) | JASC Palettes (*.pal) | "
-                      "Hex Lists (*.hex) | All Files (*.*)");
-        // A name typed with an extension is written in that extension's format.
-        AnswerFileDialog(dialog, folder + "\\typed.gpl");
-        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
-    }
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "\\typed.gpl").rfind("GIMP Palette\nName: typed\n", 0) == 0; }, 5000));
-
-    // A plain name with the hex type chosen becomes a hex list.
-    app.PostCommand(IDM_SAVE_PALETTE);
-    if (HWND dialog = WaitForFileDialog(app, "Save Palette")) {
-        HWND combo = GetDlgItem(dialog, 0x470);
-        SendMessageA(combo, CB_SETCURSEL, 5, 0);
-        // The dialog takes the type over when the list reports the choice as made.
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
-        AnswerFileDialog(dialog, folder + "\\chosen");
-        WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 8000);
-    }
-    std::string hex;
-    WaitFor([&] { return (hex = ReadFile(folder + "\\chosen.hex")).size() == 256 * 7; }, 5000);
-    EXPECT_EQ_STR(hex.substr(0, 14), Hex(p[0]) + "\n" + Hex(p[1]) + "\n");
-
-    // A malformed file from elsewhere: a message with its name, line and reason, and the
-    // palette stays.
-    WriteFile(folder + "\\bad.hex", "0011ff\nnot a colour\n");
-    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\bad.hex");
-    HWND message = WaitForMessageBox(app, app.window());
-    EXPECT_TRUE(message != nullptr);
-    if (message) {
-        const std::string text = MessageText(message);
-        if (text.find("bad.hex") == std::string::npos || text.find("Line 2: expected six hex digits") == std::string::npos)
-            Fail(__FILE__, __LINE__, "message without the file or the line: " + text);
-        PressButton(message, IDOK);
-        WaitFor([&] { return !IsWindow(message); });
-    }
-    EXPECT_PALETTE(Shown(app, &p), p);
-
-    // A palette of a few colours becomes stops.
-    WriteFile(folder + "\\three.gpl", "GIMP Palette\n255 0 0\n0 0 255\n0 255 0\n");
-    ChooseFile(app, IDM_LOAD_PALETTE, folder + "\\three.gpl");
-    const Palette stops = Shown(app);
-    EXPECT_EQ_STR(Hex(stops[0]) + " " + Hex(stops[128]) + " " + Hex(stops[255]), "ff0000 0000ff 00ff00");
 // ---- Enter -------------------------------------------------------------------------------
 
 // Enter runs no command: it does nothing in the edit box, on a check box or a scroll bar, and
