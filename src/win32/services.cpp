@@ -351,7 +351,8 @@ bool AskRetryOrQuit(const char* title, const char* message) {
     // The window may be going already; a task-modal box in front stands in for its owner.
     const HWND owner = Front().mainWindow;
     const UINT style = MB_RETRYCANCEL | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
-    return MessageBoxA(owner, message, title, style) == IDRETRY;
+    return MessageBoxW(owner, win32::Wide(message).c_str(), win32::Wide(title).c_str(), style) ==
+           IDRETRY;
 }
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
