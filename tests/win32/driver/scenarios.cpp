@@ -749,6 +749,7 @@ HWND WaitForPreview(Program& app, int timeoutMs = 5000) {
 struct Extent {
     int count = 0;
     int left = 1 << 30, right = -1;
+    int top = 1 << 30, bottom = -1;
 };
 
 // Where each colour lies in a captured client area, and how many pixels have none of them.
@@ -764,9 +765,12 @@ std::map<std::string, Extent> Find(const std::vector<COLORREF>& pixels, int widt
             if (!(c == colour)) continue;
             Extent& e = found[Hex(colour)];
             const int x = int(i % std::size_t(width));
+            const int y = int(i / std::size_t(width));
             ++e.count;
             e.left = std::min(e.left, x);
             e.right = std::max(e.right, x);
+            e.top = std::min(e.top, y);
+            e.bottom = std::max(e.bottom, y);
             known = true;
         }
         if (!known) ++*strays;
@@ -811,6 +815,23 @@ void LivePreview() {
     EXPECT_TRUE(found[Hex(p[0])].left >= 8);
     EXPECT_EQ_INT(strays, 0);
     EXPECT_TRUE(!pixels.empty() && pixels.back() == RGB(back.r, back.g, back.b));
+
+    // A unit beyond ASCII is one glyph: é is e with an accent on top, as wide as e, not the
+    // two characters its UTF-8 bytes are in the code page.
+    app.SetTextW(IDC_TEXT, "e\xc3\xa9");
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1]}, back, &strays);
+        return found[Hex(p[0])].count > 10 && found[Hex(p[1])].count > found[Hex(p[0])].count;
+    }, 3000);
+    const Extent plain = found[Hex(p[0])], accented = found[Hex(p[1])];
+    EXPECT_TRUE(plain.count > 10);
+    EXPECT_TRUE(accented.count > plain.count);
+    EXPECT_TRUE(plain.right < accented.left);
+    EXPECT_TRUE(accented.right - accented.left <= plain.right - plain.left + 1);
+    EXPECT_TRUE(accented.top < plain.top);
+    EXPECT_EQ_INT(accented.bottom, plain.bottom);
+    EXPECT_EQ_INT(strays, 0);
 
     // Typing shows at once; so does a slider dragged while Follow Sliders is off.
     SetText(app, "HMq");
