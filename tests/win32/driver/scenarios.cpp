@@ -929,7 +929,9 @@ void RichCopy() {
         EXPECT_EQ_STR(block.substr(std::size_t(startFragment), std::size_t(endFragment - startFragment)), fragment);
         EXPECT_EQ_STR(block.substr(std::size_t(endFragment)), "<!--EndFragment--></body></html>");
     }
-    // The plain text of the units, lines ending as Windows ends them.
+    // The plain text of the units, lines ending as Windows ends them: as Unicode text, and
+    // in the code page for programs that read only that.
+    EXPECT_EQ_STR(ClipboardUnicodeText(), "H& \xC3\xA9\r\ni");
     EXPECT_EQ_STR(ClipboardText(), "H& \xE9\r\ni");
 
     // The host's clipboard offers the HTML to other programs.
@@ -949,6 +951,13 @@ void RichCopy() {
     EXPECT_TRUE(!present);
     EXPECT_EQ_STR(ClipboardText(), "<b>" + Element(p[0], "H") + Element(p[1], "&amp;") + "</b>" +
                                        Element(p[2], " ") + Element(p[3], "\xE9") + "<br>" + Element(p[4], "i"));
+    // A character the code page lacks stays whole in the HTML and the Unicode text.
+    const std::string grin = "\xF0\x9F\x98\x80";
+    app.SetTextW(IDC_TEXT, "a" + grin);
+    app.Command(IDM_COPY_RICH_TEXT);
+    const std::string grinBlock = ClipboardBytes(htmlFormat);
+    EXPECT_TRUE(grinBlock.find(Element(p[0], "a") + Element(p[1], grin)) != std::string::npos);
+    EXPECT_EQ_STR(ClipboardUnicodeText(), "a" + grin);
     // Nothing visible: the clipboard keeps what it had.
     SetClipboardText("kept");
     SetText(app, "<br>");
