@@ -140,11 +140,13 @@ for region in grid strip swatch; do
   [[ "$differing" == "0" ]] || fail "$region: $differing pixels differ"
 done
 
-# The text went through whole on both, as coloured elements (one for each of its units: at
-# least a, é, the thumb with its skin tone, the flag and b), and as the same bytes.
+# The text went through whole on both, as one coloured element for each of its units (a, é,
+# the thumb with its skin tone, the flag and b: whole graphemes), and as the same bytes.
 elements=$(grep -o '</font>' "$work/qt.clipboard" | wc -l)
-[[ "$elements" -ge 5 ]] || fail "the Linux program's clipboard holds $elements elements: $(cat "$work/qt.clipboard")"
-grep -q 'é' "$work/qt.clipboard" || fail "the clipboard lost the é"
+[[ "$elements" -eq 5 ]] || fail "the Linux program's clipboard holds $elements elements: $(cat "$work/qt.clipboard")"
+for unit in a é 👍🏽 🇫🇷 b; do
+  grep -qF ">$unit</font>" "$work/qt.clipboard" || fail "the clipboard has no element of $unit alone"
+done
 cmp -s "$work/qt.clipboard" "$work/wine.clipboard" ||
   fail "clipboards differ:"$'\n'"  Linux:   $(cat "$work/qt.clipboard")"$'\n'"  Windows: $(cat "$work/wine.clipboard")"
 

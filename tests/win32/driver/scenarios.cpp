@@ -818,6 +818,14 @@ void LivePreview() {
 
     // A unit beyond ASCII is one glyph: é is e with an accent on top, as wide as e, not the
     // two characters its UTF-8 bytes are in the code page.
+    // An empty text first, so that the words before are gone when the new one is read.
+    app.SetTextW(IDC_TEXT, "");
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1]}, back, &strays);
+        return found.empty();
+    }, 3000);
+    EXPECT_TRUE(found.empty());
     app.SetTextW(IDC_TEXT, "e\xc3\xa9");
     WaitFor([&] {
         pixels = app.CaptureClient(preview, &width, &height);
