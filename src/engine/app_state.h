@@ -8,8 +8,10 @@
 #include "persist/recent_list.h"
 
 // Capacities shared by the record and the code that fills it.
-constexpr int kTextCapacity = 2048;     // the edit box stores at most kTextMaxChars of it
+// The text is at most kTextMaxChars characters (code points) on every desktop; its bytes
+// hold that many in UTF-8, four bytes each at most, and the terminating zero.
 constexpr int kTextMaxChars = 2039;
+constexpr int kTextCapacity = 4 * kTextMaxChars + 1;
 constexpr int kPreviewPathCapacity = 1024;
 constexpr int kPaletteDirCapacity = 1024;
 
@@ -69,8 +71,8 @@ struct AppState {
     // Whether the scan is inside a tag or an entity, carried from one piece of text to the
     // next so that markup split across pieces is still left uncoloured.
     MarkupScanner scanner{};
-    // 1 where text is UTF-8 (Linux, mirvo-cli): a well-formed multi-byte sequence is one
-    // character. 0 on Windows, where every byte of the ANSI code page is a character.
+    // 1 where text is UTF-8 (both desktops, mirvo-cli): a well-formed multi-byte sequence is
+    // one character. 0 is the single-byte mode, where every byte is a character.
     int utf8Text = 0;
     // In UTF-8 text a visible unit is a whole grapheme cluster; 1 makes it one code point,
     // the older rule (mirvo-cli --units codepoint).

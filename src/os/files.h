@@ -58,6 +58,10 @@ bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity);
 // when it exists afterwards.
 bool MakeDirectories(const char* path);
 
+// Paths are UTF-8 on every system; Windows takes them through its wide-character calls.
+// Removes a file, as std::remove does; true when it was removed.
+bool RemoveFile(const char* path);
+
 // Test hook: the next ReplaceFileAtomically fails after writing `bytes` bytes of its
 // temporary file, as a full disk would. A negative value turns the fault off.
 void InjectWriteFailureForTesting(long long bytes);

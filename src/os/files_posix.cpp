@@ -336,4 +336,6 @@ bool MakeDirectories(const char* path) {
     return stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool RemoveFile(const char* path) { return path && std::remove(path) == 0; }
+
 }  // namespace files

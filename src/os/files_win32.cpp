@@ -1,5 +1,5 @@
 // File services on Windows: atomic replacement, safe reads, private temporary files,
-// directories.
+// directories. Paths arrive as UTF-8 and reach Windows through its wide-character calls.
 #define _CRT_RAND_S
 #include <stdlib.h>
 
@@ -7,12 +7,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "files.h"
 #include "files_internal.h"
+#include "wide_text.h"
 
 namespace files {
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return text::Utf8ToWide(utf8); }
+
+std::string Utf8(const wchar_t* wide, std::size_t length) {
+    return text::WideToUtf8(std::wstring_view(wide, length));
+}
+
+}  // namespace
+
 namespace detail {
 
 bool RandomBytes(void* data, std::size_t size) {
@@ -43,8 +55,9 @@ namespace {
 // Opens what path names in a way that never waits: a pipe or a device opens at once, a
 // folder opens too (for its attributes), and nothing is read.
 HANDLE OpenWithoutWaiting(const char* path, DWORD access) {
-    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(Wide(path).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // What an open handle names; the attributes are those of a file on a disk.
@@ -120,7 +133,7 @@ HANDLE CreateExclusive(const std::string& prefix, const char* suffix, std::strin
             return INVALID_HANDLE_VALUE;
         }
         path = prefix + name + suffix;
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         DWORD error = GetLastError();
@@ -153,8 +166,8 @@ bool WriteAll(HANDLE file, const unsigned char* data, std::size_t size, DWORD& e
 // Removes what killed saves left in the folder: our temporary names only, plain files only
 // (no folders, no links), and only those that no running save can still be writing.
 void RemoveStaleTemporaryFiles(const std::string& prefix) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((prefix + "*.tmp").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(prefix + "*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     const std::string folder = prefix.substr(0, prefix.size() - std::strlen(kTemporaryPrefix));
     FILETIME nowTime;
@@ -164,12 +177,13 @@ void RemoveStaleTemporaryFiles(const std::string& prefix) {
     };
     const unsigned long long stale = detail::kStaleSeconds * 10000000ULL;  // 100 ns units
     do {
-        if (!detail::IsTemporaryName(found.cFileName, kTemporaryPrefix)) continue;
+        const std::string name = Utf8(found.cFileName, std::wcslen(found.cFileName));
+        if (!detail::IsTemporaryName(name.c_str(), kTemporaryPrefix)) continue;
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         if (ticks(nowTime) - ticks(found.ftLastWriteTime) <= stale) continue;
-        DeleteFileA((folder + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
+        DeleteFileW(Wide(folder + name).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -184,7 +198,7 @@ bool MayReplace(const char* path, bool userFile, char* reason, std::size_t capac
             return false;
         }
         // A link whose target is missing opens as missing too, but its own name is there.
-        const DWORD attributes = GetFileAttributesA(path);
+        const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
         if (userFile && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             SetReason(reason, capacity, "A symbolic link to nothing");
@@ -235,13 +249,13 @@ bool Replace(const char* path, const void* data, std::size_t size, bool userFile
         ok = false;
     }
     CloseHandle(file);
-    if (ok && !MoveFileExA(tempPath.c_str(), target.c_str(),
+    if (ok && !MoveFileExW(Wide(tempPath).c_str(), Wide(target).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         ok = false;
     }
     if (!ok) {
-        DeleteFileA(tempPath.c_str());
+        DeleteFileW(Wide(tempPath).c_str());
         SetReasonFromError(reason, reasonCapacity, error);
         return false;
     }
@@ -263,10 +277,10 @@ bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, ch
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
     if (!path || capacity == 0) return false;
     path[0] = '\0';
-    char folder[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return false;
-    std::string prefix = folder;
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length >= MAX_PATH + 1) return false;
+    std::string prefix = text::WideToUtf8(std::wstring_view(folder, length));
     if (prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
     prefix += "mirvo-";
     std::string created;
@@ -274,7 +288,7 @@ bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) 
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     if (created.size() + 1 > capacity) {
-        DeleteFileA(created.c_str());
+        DeleteFileW(Wide(created).c_str());
         return false;
     }
     std::memcpy(path, created.c_str(), created.size() + 1);
@@ -287,7 +301,7 @@ bool MakeDirectories(const char* path) {
     while (current.size() > 1 && (current.back() == '\\' || current.back() == '/'))
         current.pop_back();
     auto isDirectory = [](const std::string& p) {
-        DWORD attributes = GetFileAttributesA(p.c_str());
+        DWORD attributes = GetFileAttributesW(Wide(p).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     };
     if (isDirectory(current)) return true;
@@ -297,11 +311,13 @@ bool MakeDirectories(const char* path) {
         // Drive roots ("C:") and share roots cannot be created; they exist or the last
         // check fails.
         if (part.size() == 2 && part[1] == ':') continue;
-        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+        if (!CreateDirectoryW(Wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
             GetLastError() != ERROR_ACCESS_DENIED)
             return false;
     }
     return isDirectory(current);
 }
+
+bool RemoveFile(const char* path) { return path && DeleteFileW(Wide(path).c_str()) != 0; }
 
 }  // namespace files

@@ -212,7 +212,8 @@ ClientArea::ClientArea(AppState& app, QWidget* parent) : QWidget(parent), app_(a
     // and the swatch border of the view are black, white and green, which a dark background
     // would swallow, and labels keep a contrast of 9.6:1.
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::Window,
+                  QColor(kClientBackground.red, kClientBackground.green, kClientBackground.blue));
     grey.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(grey);
     setAutoFillBackground(true);
@@ -455,7 +456,7 @@ void MainWindow::buildControls() {
             break;
         case ControlKind::EditBox: {
             auto* edit = new QLineEdit(client_);
-            edit->setValidator(new Utf8LimitValidator(kTextMaxChars, edit));
+            edit->setValidator(new EditTextValidator(kTextMaxChars, edit));
             connect(edit, &QLineEdit::textChanged, this, [this, id] { OnCommand(app_, id); });
             widget = edit;
             break;

@@ -30,7 +30,7 @@
 #include "xdg_config.h"
 #include "platform.h"
 #include "front_end.h"
-#include "text_limit.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ constexpr const char* kBytesSet = "mirvoBytesSet";
 // character; returns the number of bytes placed.
 std::size_t CopyCut(const QByteArray& bytes, char* buffer, std::size_t capacity) {
     if (!buffer || capacity == 0) return 0;
-    const std::size_t n = mirvo_qt::Utf8PrefixLength(bytes.constData(), std::size_t(bytes.size()),
-                                                     capacity - 1);
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    const std::size_t n = text::Utf8PrefixLength(text, text.size(), capacity - 1);
     std::memcpy(buffer, bytes.constData(), n);
     buffer[n] = '\0';
     return n;

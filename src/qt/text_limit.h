@@ -1,4 +1,4 @@
-// Keeps the edit box's text within a number of UTF-8 bytes, never cutting a character.
+// The edit box's validator: the text stays one line and within its limit in characters.
 #pragma once
 
 #include <cstddef>
@@ -8,18 +8,11 @@
 
 namespace mirvo_qt {
 
-// Number of bytes of text's UTF-8 form that fit in `limit` bytes without cutting a character.
-std::size_t Utf8PrefixLength(const char* text, std::size_t size, std::size_t limit);
-
-// Cuts an edit so that the whole text fits: when the new text is too long, only the part that
-// was inserted is shortened (at a character boundary), as an edit control with a text limit
-// does, so the text around the cursor stays as it was.
-QString FitInsertion(const QString& before, const QString& after, std::size_t limitBytes,
-                     int* cursor);
-
-class Utf8LimitValidator : public QValidator {
+// Applies the edit box's rules of edit_text.h to each edit: line breaks become blanks, and
+// an edit that would pass maxCodePoints keeps only what fits of what it put in.
+class EditTextValidator : public QValidator {
 public:
-    Utf8LimitValidator(std::size_t limitBytes, QObject* parent);
+    EditTextValidator(std::size_t maxCodePoints, QObject* parent);
     State validate(QString& input, int& pos) const override;
 
 private:

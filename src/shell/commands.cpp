@@ -16,6 +16,7 @@
 #include "recent_menu.h"
 #include "platform.h"
 #include "resource_ids.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ bool Run(AppState& app, int) {
 }
 
 bool ReadEditBox(AppState& app, int) {
-    // The edit box holds at most kTextMaxChars; the cut keeps the writer's input bounded.
-    platform::GetControlText(IDC_TEXT, app.text, kTextMaxChars + 1);
+    // The edit box holds at most kTextMaxChars characters, which always fit the buffer; the
+    // cut keeps the writer's input bounded whatever a front end hands back.
+    const std::size_t length = platform::GetControlText(IDC_TEXT, app.text, sizeof app.text);
+    app.text[text::Utf8PrefixLength(std::string_view(app.text, length), kTextMaxChars,
+                                    length)] = '\0';
     return true;
 }
 

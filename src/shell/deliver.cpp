@@ -82,7 +82,7 @@ void DeliverFragment(AppState& app, platform::TextBlock* block) {
 
 void DeletePreviewPage(AppState& app) {
     if (app.previewPath[0] == '\0') return;
-    std::remove(app.previewPath);
+    files::RemoveFile(app.previewPath);
     app.previewPath[0] = '\0';
 }
 

@@ -75,6 +75,10 @@ void PaintPaletteView(AppState& app) {
     platform::CanvasFillRect(kSwatchLeft + 1, kSwatchTop + 1, kSwatchRight - 1,
                              kSwatchBottom - 1, back);
 
+    // The label's own background first: its smoothed letters blend with what lies below
+    // them, so text drawn again over itself would darken at every paint.
+    platform::CanvasFillRect(kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight,
+                             kSwatchLabelBottom, kClientBackground);
     platform::CanvasSetBackTransparent();
     platform::CanvasDrawText(kSwatchLabelLeft, kSwatchLabelTop, kSwatchLabelRight,
                              kSwatchLabelBottom, "BackColor");

@@ -59,9 +59,9 @@ void FreeTextBlock(TextBlock* block);
 // passes in every case: a block that the clipboard refuses is freed here. Failures are silent.
 void GiveTextBlockToClipboard(TextBlock* block);
 // The clipboard then holds the HTML fragment and the plain text together, as rich text that
-// a word processor pastes with its colours and a plain editor as readable text. Both are in
-// the front end's text encoding, lines of the plain text end in a single line feed; the
-// front end converts them to what its clipboard formats want. The caller keeps the bytes.
+// a word processor pastes with its colours and a plain editor as readable text. Both are
+// UTF-8, lines of the plain text end in a single line feed; the front end converts them to
+// what its clipboard formats want. The caller keeps the bytes.
 // Failures are silent, as for the plain copy.
 void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
                              std::size_t plainLength);
@@ -159,8 +159,8 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text);
 
 // The live preview's text: the front end's preview font (one face and size for the run) in
 // any combination of these styles. Glyphs are drawn in one exact colour, without
-// anti-aliasing, over a transparent back. Text is `length` bytes in the front end's text
-// encoding (UTF-8, or the Windows code page while the edit box is), never zero-terminated.
+// anti-aliasing, over a transparent back. Text is `length` bytes of UTF-8, never
+// zero-terminated.
 // Measuring works outside a paint cycle too.
 enum TextStyle : unsigned { kTextBold = 1, kTextItalic = 2, kTextUnderline = 4 };
 constexpr unsigned kTextStyleCount = 8;

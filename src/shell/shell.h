@@ -16,6 +16,8 @@ constexpr int kWindowOuterHeight = 309;
 // at the bottom ends at y 259.
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 261;
+// The client area's background: the light grey of the Windows class brush (LTGRAY_BRUSH).
+constexpr Rgb kClientBackground{192, 192, 192};
 
 enum class ControlKind { CheckBox, PushButton, Label, ScrollBar, EditBox };
 

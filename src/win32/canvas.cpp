@@ -9,6 +9,7 @@
 
 #include "platform.h"
 #include "front_end.h"
+#include "wide_text.h"
 
 namespace win32 {
 namespace {
@@ -90,12 +91,12 @@ const GlyphPixels& PreparedCharacter(unsigned style, unsigned char c) {
     std::unique_ptr<GlyphPixels>& entry = glyphs[style % platform::kTextStyleCount][c & 0x7F];
     if (entry) return *entry;
     entry = std::make_unique<GlyphPixels>();
-    const char text = char(c & 0x7F);
+    const wchar_t text = wchar_t(c & 0x7F);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HGDIOBJ previousFont = SelectObject(memory, PreviewFont(style));
     SIZE size{0, 0};
-    GetTextExtentPoint32A(memory, &text, 1, &size);
+    GetTextExtentPoint32W(memory, &text, 1, &size);
     TEXTMETRICA metrics{};
     GetTextMetricsA(memory, &metrics);
     const int lean = int(metrics.tmHeight) / 3;
@@ -109,7 +110,7 @@ const GlyphPixels& PreparedCharacter(unsigned style, unsigned char c) {
         std::memset(bits, 0, std::size_t(width) * std::size_t(height) * 4);
         SetTextColor(memory, RGB(255, 255, 255));
         SetBkMode(memory, TRANSPARENT);
-        TextOutA(memory, lean, 0, &text, 1);
+        TextOutW(memory, lean, 0, &text, 1);
         GdiFlush();
         const auto* pixels = static_cast<const std::uint32_t*>(bits);
         for (int y = 0; y < height; ++y)
@@ -226,7 +227,7 @@ void CanvasDrawText(int left, int top, int right, int bottom, const char* text) 
     HDC dc = Front().paintDc;
     if (!dc) return;
     RECT area{left, top, right, bottom};
-    DrawTextA(dc, text, -1, &area, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(dc, win32::Wide(text).c_str(), -1, &area, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 }
 
 }  // namespace platform
@@ -235,8 +236,9 @@ namespace platform {
 
 TextExtent CanvasMeasureText(const char* text, std::size_t length, unsigned style) {
     win32::TextDc context(style);
+    const std::wstring wide = text::Utf8ToWide(std::string_view(text, length));
     SIZE size{0, 0};
-    GetTextExtentPoint32A(context.dc(), text, int(length), &size);
+    GetTextExtentPoint32W(context.dc(), wide.data(), int(wide.size()), &size);
     // Every style has its own line height, the same for the whole run.
     static int heights[kTextStyleCount] = {};
     int& height = heights[style % kTextStyleCount];
@@ -273,11 +275,14 @@ void CanvasDrawStyledText(int x, int y, const char* text, std::size_t length, Rg
         }
         return;
     }
+    // Any other text, such as a unit beyond ASCII, goes to GDI as UTF-16: the code page
+    // lacks most characters, and UTF-8 bytes drawn as code page text would be others.
     win32::TextDc context(style);
+    const std::wstring wide = text::Utf8ToWide(std::string_view(text, length));
     // Colour and back mode go back at the end of the cycle, with the font.
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, win32::AsColorRef(colour));
-    TextOutA(dc, x, y, text, int(length));
+    TextOutW(dc, x, y, wide.data(), int(wide.size()));
 }
 
 }  // namespace platform

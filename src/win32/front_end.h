@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "app_state.h"
+#include "wide_text.h"
 
 namespace win32 {
 
@@ -24,6 +27,19 @@ struct FrontEnd {
 
 FrontEnd& Front();
 
+// The program's UTF-8 and the UTF-16 of the wide-character calls; nullptr is "".
+inline std::wstring Wide(const char* utf8) { return text::Utf8ToWide(utf8 ? utf8 : ""); }
+inline std::string Utf8(const wchar_t* wide, std::size_t length) {
+    return text::WideToUtf8(std::wstring_view(wide, length));
+}
+inline std::string Utf8(const std::wstring& wide) { return text::WideToUtf8(wide); }
+// A window's whole text, read with the wide call.
+inline std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
 // Prepares the one colour chooser record for the run (size, custom colours, flags).
 void PrepareColourChooser(AppState& app);
 
@@ -38,10 +54,20 @@ void EndCanvas();
 
 // A window class of the program, with its icon and the arrow cursor; false when it could not
 // be registered.
+// The class is a wide one, named in UTF-8: its windows take the wide messages.
 bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedure,
                           HBRUSH background);
 // The Live Preview window's class; false when it could not be registered.
 bool RegisterLivePreviewClass(HINSTANCE instance);
+
+// The edit box's text limit and line breaks, on top of the edit control (edit_box.cpp).
+// Subclasses the control, so that a paste arrives with its line breaks as blanks.
+void PrepareEditBox(HWND edit);
+// For the edit box's EN_UPDATE and EN_CHANGE: cuts what an edit put in beyond the limit.
+void KeepEditBoxWithinLimit(HWND edit);
+// True when Enter, about to reach the main window's dialog keys, was taken care of here:
+// it presses a focused push button and does nothing anywhere else.
+bool TakeEnterKey(const MSG& message);
 
 // Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
 // True when one of them took it.

@@ -65,10 +65,10 @@ LRESULT CALLBACK LivePreviewProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_PAINT: return HandlePaint(window);
     case WM_ERASEBKGND: return 1;  // the paint covers every pixel
     case WM_MOVE:
-    case WM_SIZE: ReportPlacement(window); return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SIZE: ReportPlacement(window); return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE: return HandleClose(window);
     case WM_DESTROY: return HandleDestroy(window);
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -114,10 +114,11 @@ bool OpenLivePreviewWindow(const WindowPlacement& placement) {
                                  kLivePreviewDefaultHeight);
     }
     // Owned by the main window: above it, and gone with it.
-    HWND window = CreateWindowExA(0, win32::kPreviewClassName, kLivePreviewTitle,
-                                  win32::kPreviewStyle, outer.left, outer.top,
-                                  outer.right - outer.left, outer.bottom - outer.top,
-                                  fe.mainWindow, nullptr, fe.instance, nullptr);
+    HWND window = CreateWindowExW(0, win32::Wide(win32::kPreviewClassName).c_str(),
+                                  win32::Wide(kLivePreviewTitle).c_str(), win32::kPreviewStyle,
+                                  outer.left, outer.top, outer.right - outer.left,
+                                  outer.bottom - outer.top, fe.mainWindow, nullptr, fe.instance,
+                                  nullptr);
     if (!window) return false;
     fe.previewWindow = window;
     // Shown without taking the focus, so that typing goes on in the edit box.

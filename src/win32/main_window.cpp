@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "live_preview.h"
 #include "palette_view.h"
 #include "shell.h"
@@ -25,15 +27,15 @@ namespace {
 // The one state record; it lives from before the window exists until the process ends.
 AppState g_app;
 
-const char* ControlClass(ControlKind kind) {
+const wchar_t* ControlClass(ControlKind kind) {
     switch (kind) {
     case ControlKind::CheckBox:
-    case ControlKind::PushButton: return "button";
-    case ControlKind::Label: return "static";
-    case ControlKind::ScrollBar: return "scrollbar";
-    case ControlKind::EditBox: return "edit";
+    case ControlKind::PushButton: return L"button";
+    case ControlKind::Label: return L"static";
+    case ControlKind::ScrollBar: return L"scrollbar";
+    case ControlKind::EditBox: return L"edit";
     }
-    return "static";
+    return L"static";
 }
 
 DWORD ControlStyle(ControlKind kind) {
@@ -60,16 +62,18 @@ void SetBarRange(HWND bar, int barId) {
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
 }
 
-// Returns false when a control could not be made; the window is then not created.
+// Returns false when a control could not be made; the window is then not created. The
+// controls are Unicode windows, so that the edit box keeps every character.
 bool CreateControls(HWND window) {
     FrontEnd& fe = Front();
     for (const ControlRow& entry : kControls) {
-        HWND control = CreateWindowExA(0, ControlClass(entry.kind), entry.text ? entry.text : "",
+        HWND control = CreateWindowExW(0, ControlClass(entry.kind), Wide(entry.text).c_str(),
                                        ControlStyle(entry.kind), entry.x, entry.y, entry.width,
                                        entry.height, window,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                                        fe.instance, nullptr);
         if (!control) return false;
+        if (entry.kind == ControlKind::EditBox) PrepareEditBox(control);
         if (entry.kind != ControlKind::ScrollBar) continue;
         if (entry.id == IDC_WINDOW_BAR) fe.windowBar = control;
         if (entry.id == IDC_LEVEL_BAR) fe.levelBar = control;
@@ -145,7 +149,7 @@ LRESULT CALLBACK GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CONTEXTMENU: return 0;  // the menu key and Shift+F10 were taken as keys
     default: break;
     }
-    return DefWindowProcA(grid, message, wParam, lParam);
+    return DefWindowProcW(grid, message, wParam, lParam);
 }
 
 bool RegisterGridClass(HINSTANCE instance) {
@@ -155,7 +159,8 @@ bool RegisterGridClass(HINSTANCE instance) {
 
 bool CreateGrid(HWND window) {
     const int width = kCellSize * kGridColumns, height = kCellSize * kGridRows;
-    HWND grid = CreateWindowExA(0, kGridClassName, ControlName(IDC_PALETTE_GRID),
+    HWND grid = CreateWindowExW(0, Wide(kGridClassName).c_str(),
+                                Wide(ControlName(IDC_PALETTE_GRID)).c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP, kGridLeft, kGridTop, width,
                                 height, window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PALETTE_GRID)),
@@ -168,34 +173,37 @@ bool CreateGrid(HWND window) {
 // One tooltip control for the buttons, check boxes and sliders; the text is asked for each
 // time it shows (TTN_GETDISPINFO), so that a slider's tip gives its value of that moment.
 void CreateToolTips(HWND window) {
-    HWND tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+    HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                 Front().instance, nullptr);
     if (!tips) return;  // the program works without its tips
-    SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, 320);
+    SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, 320);
     for (const ControlRow& entry : kControls) {
         if (entry.kind == ControlKind::Label || entry.kind == ControlKind::EditBox) continue;
-        TTTOOLINFOA tool{};
+        TTTOOLINFOW tool{};
         // The size that every comctl32 version takes, with or without a manifest.
-        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = window;
         tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, entry.id));
         tool.hinst = Front().instance;
-        tool.lpszText = LPSTR_TEXTCALLBACKA;
-        SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
 LRESULT HandleNotify(HWND window, WPARAM wParam, LPARAM lParam) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
-    if (header->code != TTN_GETDISPINFOA) return DefWindowProcA(window, WM_NOTIFY, wParam, lParam);
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-    static char text[256];
+    if (header->code != TTN_GETDISPINFOW) return DefWindowProcW(window, WM_NOTIFY, wParam, lParam);
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    char text[256];
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
     ControlToolTip(*Front().app, id, text, sizeof text);
-    info->lpszText = text;
+    // The tooltip reads the text after this returns.
+    static std::wstring shown;
+    shown = Wide(text);
+    info->lpszText = shown.data();
     return 0;
 }
 
@@ -220,8 +228,11 @@ LRESULT HandlePaint(HWND window) {
 }
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+    // The edit box is cut to its limit before the shell reads it.
+    if (LOWORD(wParam) == IDC_TEXT && (HIWORD(wParam) == EN_UPDATE || HIWORD(wParam) == EN_CHANGE))
+        KeepEditBoxWithinLimit(reinterpret_cast<HWND>(lParam));
     if (OnCommand(*Front().app, LOWORD(wParam))) return 0;
-    return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+    return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT HandleHScroll(WPARAM wParam, LPARAM lParam) {
@@ -260,7 +271,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_RBUTTONDOWN: OnRButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONUP: OnRButtonUp(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_DESTROY: return HandleDestroy();
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -285,22 +296,24 @@ bool EditBoxKeepsKey(HWND main, const MSG& message) {
     }
 }
 
+// The wide-character loop: an ANSI one would carry typed characters through the code page.
 int RunMessageLoop() {
     MSG message;
     for (;;) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
         if (RouteToInfoDialog(message)) continue;
         const HWND main = Front().mainWindow;
         // The menu's keys reach the main window from the Live Preview window too.
         if (main && Front().accelerators && !EditBoxKeepsKey(main, message) &&
-            TranslateAcceleratorA(main, Front().accelerators, &message)) {
+            TranslateAcceleratorW(main, Front().accelerators, &message)) {
             continue;
         }
-        if (main && IsDialogMessageA(main, &message)) continue;
+        if (TakeEnterKey(message)) continue;
+        if (main && IsDialogMessageW(main, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -308,19 +321,20 @@ int RunMessageLoop() {
 
 bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedure,
                           HBRUSH background) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hIcon = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_MIRVO), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     wc.hIconSm = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_MIRVO), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_MIRVO), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    return RegisterClassExA(&wc) != 0;
+    const std::wstring className = Wide(name);
+    wc.lpszClassName = className.c_str();
+    return RegisterClassExW(&wc) != 0;
 }
 
 FrontEnd& Front() {
@@ -335,8 +349,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     FrontEnd& fe = Front();
     fe.app = &g_app;
     fe.instance = instance;
-    // ANSI code page text: every byte is a character.
-    g_app.utf8Text = 0;
+    // The text is UTF-8, as on the Linux desktop, already while the settings file is read.
+    g_app.utf8Text = 1;
     InitAppState(g_app);
     PrepareColourChooser(g_app);
 
@@ -347,9 +361,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // Without it the program runs; only the Live Preview cannot open.
     RegisterLivePreviewClass(instance);
     // Without the table the menus still work, only their keys do not.
-    fe.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAINACCEL));
-    HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_MAINMENU));
-    HWND window = CreateWindowExA(0, kWindowClassName, kWindowCaption,
+    fe.accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAINACCEL));
+    HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU));
+    HWND window = CreateWindowExW(0, Wide(kWindowClassName).c_str(), Wide(kWindowCaption).c_str(),
                                   WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                                   CW_USEDEFAULT, kWindowOuterWidth, kWindowOuterHeight, nullptr,
                                   menu, instance, nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform.h"
 #include "encodings.h"
 #include "front_end.h"
+#include "text_encoding.h"
 
 static_assert(win32::kOfnOverwritePrompt == OFN_OVERWRITEPROMPT);
 static_assert(win32::kOfnHideReadOnly == OFN_HIDEREADONLY);
@@ -91,21 +93,6 @@ constexpr ShellFailure kShellFailures[] = {
     {SE_ERR_DLLNOTFOUND, "A library that the program needs was not found."},
 };
 
-// The fragment is in the ANSI code page; the HTML clipboard format wants UTF-8.
-std::string AnsiToUtf8(const char* text, std::size_t length) {
-    if (length == 0) return std::string();
-    const int wide = MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
-    std::vector<wchar_t> buffer(std::size_t(wide > 0 ? wide : 0));
-    if (wide <= 0 || !MultiByteToWideChar(CP_ACP, 0, text, int(length), buffer.data(), wide))
-        return std::string(text, length);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string utf8(std::size_t(bytes > 0 ? bytes : 0), '\0');
-    if (bytes <= 0 ||
-        !WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, utf8.data(), bytes, nullptr, nullptr))
-        return std::string(text, length);
-    return utf8;
-}
-
 }  // namespace
 
 void PrepareColourChooser(AppState& app) {
@@ -122,7 +109,7 @@ bool RouteToInfoDialog(MSG& message) {
         // Copied first: the dialog may close, and leave the list, while it handles the key.
         const HWND dialog = g_infoDialogs[i];
         if (dialog == message.hwnd || IsChild(dialog, message.hwnd))
-            return IsDialogMessageA(dialog, &message) != FALSE;
+            return IsDialogMessageW(dialog, &message) != FALSE;
     }
     return false;
 }
@@ -173,22 +160,22 @@ std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity) {
     buffer[0] = '\0';
     HWND control = win32::Control(controlId);
     if (!control) return 0;
-    LRESULT placed = SendMessageA(control, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(buffer));
-    if (placed < 0) placed = 0;
-    std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(placed), capacity - 1);
+    const std::string utf8 = win32::Utf8(win32::WindowText(control));
+    const std::size_t length = text::Utf8PrefixLength(utf8, utf8.size(), capacity - 1);
+    std::memcpy(buffer, utf8.data(), length);
     buffer[length] = '\0';
     return length;
 }
 
 void SetControlText(int controlId, const char* text) {
     HWND control = win32::Control(controlId);
-    if (control) SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    if (control) SetWindowTextW(control, win32::Wide(text).c_str());
 }
 
 void SelectAllAndFocus(int controlId) {
     HWND control = win32::Control(controlId);
     if (!control) return;
-    SendMessageA(control, EM_SETSEL, 0, -1);
+    SendMessageW(control, EM_SETSEL, 0, -1);
     SetFocus(control);
 }
 
@@ -211,7 +198,7 @@ void RemoveFileMenuItem(int commandId) {
 
 void AppendFileMenuItem(int commandId, const char* text) {
     HMENU file = win32::FileMenu();
-    if (file) AppendMenuA(file, MF_STRING, commandId, text);
+    if (file) AppendMenuW(file, MF_STRING, commandId, win32::Wide(text).c_str());
 }
 
 // A text block is the movable global memory block itself, kept locked while the portable
@@ -248,10 +235,58 @@ void FreeTextBlock(TextBlock* block) {
     GlobalFree(memory);
 }
 
+namespace {
+
+// A movable block holding the bytes, for the clipboard; nullptr when none can be had.
+HGLOBAL GlobalCopy(const void* bytes, std::size_t size) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* data = memory ? GlobalLock(memory) : nullptr;
+    if (!data) {
+        if (memory) GlobalFree(memory);
+        return nullptr;
+    }
+    std::memcpy(data, bytes, size);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+void SetClipboardFormat(UINT format, HGLOBAL memory) {
+    if (memory && !SetClipboardData(format, memory)) GlobalFree(memory);
+}
+
+// The clipboard's two plain text formats of one text: Unicode, and the ANSI code page for
+// programs that read only that. Each block ends in a zero; either is nullptr when it failed.
+struct PlainTextBlocks {
+    HGLOBAL unicode = nullptr;
+    HGLOBAL ansi = nullptr;
+};
+
+PlainTextBlocks CopyPlainText(const std::wstring& wide) {
+    const int ansiSize =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(ansiSize > 0 ? std::size_t(ansiSize) : 1, '\0');
+    if (ansiSize > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), ansiSize, nullptr, nullptr);
+    return PlainTextBlocks{GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t)),
+                           GlobalCopy(ansi.data(), ansi.size())};
+}
+
+void FreePlainText(const PlainTextBlocks& blocks) {
+    if (blocks.unicode) GlobalFree(blocks.unicode);
+    if (blocks.ansi) GlobalFree(blocks.ansi);
+}
+
+void SetPlainText(const PlainTextBlocks& blocks) {
+    SetClipboardFormat(CF_UNICODETEXT, blocks.unicode);
+    SetClipboardFormat(CF_TEXT, blocks.ansi);
+}
+
+}  // namespace
+
+// The fragment and the plain text come in UTF-8, which the HTML Format block holds as it is.
 void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
                              std::size_t plainLength) {
-    const std::string utf8 = win32::AnsiToUtf8(html, htmlLength);
-    HGLOBAL htmlBlock = GlobalAlloc(GMEM_MOVEABLE, HtmlClipboardCapacity(utf8.size()));
+    HGLOBAL htmlBlock = GlobalAlloc(GMEM_MOVEABLE, HtmlClipboardCapacity(htmlLength));
     // Plain text lines end in CR LF on the Windows clipboard.
     std::string text;
     text.reserve(plainLength + plainLength / 8 + 1);
@@ -259,40 +294,40 @@ void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const cha
         if (plain[i] == '\n') text += '\r';
         text += plain[i];
     }
-    HGLOBAL textBlock = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
-    if (!htmlBlock || !textBlock || htmlFormat == 0 || !OpenClipboard(Front().mainWindow)) {
+    const PlainTextBlocks textBlocks = CopyPlainText(win32::Wide(text.c_str()));
+    const UINT htmlFormat = RegisterClipboardFormatW(L"HTML Format");
+    if (!htmlBlock || htmlFormat == 0 || !OpenClipboard(Front().mainWindow)) {
         if (htmlBlock) GlobalFree(htmlBlock);
-        if (textBlock) GlobalFree(textBlock);
+        FreePlainText(textBlocks);
         return;
     }
-    WriteHtmlClipboardBlock(utf8.data(), utf8.size(), static_cast<char*>(GlobalLock(htmlBlock)));
+    WriteHtmlClipboardBlock(html, htmlLength, static_cast<char*>(GlobalLock(htmlBlock)));
     GlobalUnlock(htmlBlock);
-    std::memcpy(GlobalLock(textBlock), text.c_str(), text.size() + 1);
-    GlobalUnlock(textBlock);
     EmptyClipboard();
     // A block the clipboard took is its own from here on.
-    if (!SetClipboardData(htmlFormat, htmlBlock)) GlobalFree(htmlBlock);
-    if (!SetClipboardData(CF_TEXT, textBlock)) GlobalFree(textBlock);
+    SetClipboardFormat(htmlFormat, htmlBlock);
+    SetPlainText(textBlocks);
     CloseClipboard();
 }
 
+// The fragment goes to the clipboard as Unicode text, and in the ANSI code page for programs
+// that read only that; both hold the same text, which the block holds as UTF-8.
 void GiveTextBlockToClipboard(TextBlock* block) {
     if (!block) return;
-    HGLOBAL memory = AsGlobal(block);
-    GlobalUnlock(memory);
+    const PlainTextBlocks blocks = CopyPlainText(win32::Wide(TextBlockData(block)));
+    FreeTextBlock(block);
     if (!OpenClipboard(Front().mainWindow)) {
-        GlobalFree(memory);
+        FreePlainText(blocks);
         return;
     }
     EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+    SetPlainText(blocks);
     CloseClipboard();
 }
 
 bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity) {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(Front().mainWindow, "open", path, nullptr, "", SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        Front().mainWindow, L"open", win32::Wide(path).c_str(), nullptr, L"", SW_SHOWNORMAL));
     // Values above 32 mean the program started; the others say why not.
     if (result > 32) return true;
     const char* why = nullptr;
@@ -308,14 +343,16 @@ bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity
 }
 
 void ShowErrorMessage(const char* title, const char* message) {
-    MessageBoxA(Front().mainWindow, message, title, MB_OK | MB_ICONERROR);
+    MessageBoxW(Front().mainWindow, win32::Wide(message).c_str(), win32::Wide(title).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 bool AskRetryOrQuit(const char* title, const char* message) {
     // The window may be going already; a task-modal box in front stands in for its owner.
     const HWND owner = Front().mainWindow;
     const UINT style = MB_RETRYCANCEL | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
-    return MessageBoxA(owner, message, title, style) == IDRETRY;
+    return MessageBoxW(owner, win32::Wide(message).c_str(), win32::Wide(title).c_str(), style) ==
+           IDRETRY;
 }
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
@@ -330,28 +367,42 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 }
 
 bool ShowFileDialog(FileDialogRequest& request) {
+    // The request's strings are UTF-8; the dialog works on wide characters, so that every
+    // file name can be chosen. The filter's zero separators pass through the conversion.
     const std::string filter = win32::DoubleZeroFilter(request.fileTypes, request.fileTypeCount);
-    OPENFILENAMEA dialog;
+    const std::wstring wideFilter = text::Utf8ToWide(filter);
+    const std::wstring title = win32::Wide(request.title);
+    const std::wstring initialDir = win32::Wide(request.initialDir);
+    const std::wstring extension = win32::Wide(request.defaultExtension);
+    std::wstring path = win32::Wide(request.path);
+    path.resize(std::max<std::size_t>(request.pathCapacity, path.size() + 1), L'\0');
+
+    OPENFILENAMEW dialog;
     std::memset(&dialog, 0, sizeof dialog);
     // The record as the older common dialogs know it (76 bytes), without the later
     // extension fields.
-    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     dialog.hwndOwner = Front().mainWindow;
-    dialog.lpstrFilter = request.fileTypeCount > 0 ? filter.data() : nullptr;
+    dialog.lpstrFilter = request.fileTypeCount > 0 ? wideFilter.c_str() : nullptr;
     dialog.nFilterIndex = static_cast<DWORD>(request.fileType);
-    dialog.lpstrFile = request.path;
-    dialog.nMaxFile = static_cast<DWORD>(request.pathCapacity);
-    dialog.lpstrInitialDir = request.initialDir;
-    dialog.lpstrTitle = request.title;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrInitialDir = request.initialDir ? initialDir.c_str() : nullptr;
+    dialog.lpstrTitle = request.title ? title.c_str() : nullptr;
     dialog.Flags = win32::OpenFileFlags(request);
-    dialog.lpstrDefExt = request.defaultExtension;
-    const BOOL accepted = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    dialog.lpstrDefExt = request.defaultExtension ? extension.c_str() : nullptr;
+    const BOOL accepted = request.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!accepted) {
         CommDlgExtendedError();
         return false;
     }
+    const std::string chosen = win32::Utf8(path.c_str(), std::wcslen(path.c_str()));
+    // A path whose UTF-8 form does not fit is a failure, as a too small buffer is for the
+    // dialog itself.
+    if (!request.path || chosen.size() + 1 > request.pathCapacity) return false;
+    std::memcpy(request.path, chosen.c_str(), chosen.size() + 1);
     request.fileType = static_cast<int>(dialog.nFilterIndex);
-    request.nameStart = dialog.nFileOffset;
+    request.nameStart = static_cast<int>(win32::Utf8(path.c_str(), dialog.nFileOffset).size());
     return true;
 }
 
@@ -372,16 +423,14 @@ void EndInfoDialog(DialogRef dialog) {
 }
 
 bool SettingsFilePath(char* buffer, std::size_t capacity) {
-    char directory[MAX_PATH];
-    const UINT length = GetWindowsDirectoryA(directory, MAX_PATH);
+    wchar_t wide[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(wide, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    const bool needsSeparator = directory[length - 1] != '\\';
-    const std::size_t total =
-        length + (needsSeparator ? 1 : 0) + std::strlen(kSettingsFileName);
-    if (total + 1 > capacity) return false;
-    std::strcpy(buffer, directory);
-    if (needsSeparator) std::strcat(buffer, "\\");
-    std::strcat(buffer, kSettingsFileName);
+    std::string path = win32::Utf8(wide, length);
+    if (path.back() != '\\') path += '\\';
+    path += kSettingsFileName;
+    if (path.size() + 1 > capacity) return false;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
     return true;
 }
 

@@ -751,7 +751,7 @@ TEST_F(CliTest, OptionsAfterSettingsOverrideThem) {
 TEST_F(CliTest, PageWrapsTheFragment) {
     RunResult r = Run({"--page", "--back", "255,255,255", "A"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("<HTML>\n<HEAD>\n", 0), 0u);
+    EXPECT_EQ(r.out.rfind("<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>", 0), 0u);
     EXPECT_NE(r.out.find("<BODY BGCOLOR=\"#ffffff\">\n<font color=\"#e81416\">A</font></BODY>\n"
                          "</HTML>\n"),
               std::string::npos);

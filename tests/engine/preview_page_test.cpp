@@ -31,6 +31,7 @@ TEST(PreviewPageTest, WholePageAroundTheFragment) {
     EXPECT_EQ(Page(*app, "<font color=\"#ff8000\">A</font>"),
               "<HTML>\n"
               "<HEAD>\n"
+              "<META charset=\"utf-8\">\n"
               "<TITLE>Lumora Temporary HTML View</TITLE>\n"
               "</HEAD>\n"
               "<BODY BGCOLOR=\"#0080ff\">\n"

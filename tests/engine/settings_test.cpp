@@ -290,6 +290,65 @@ TEST(LoadSettings, TextAndFolderComeBackAsLongAsTheStateHoldsThem) {
     EXPECT_EQ(std::string(app->paletteDir), folder.substr(0, kPaletteDirCapacity - 1));
 }
 
+// The file is UTF-8 on both desktops. A value that is not UTF-8 was saved by an older
+// program in code page 1252 and keeps its letters; a value that is UTF-8 stays byte for byte.
+TEST(LoadSettings, TextValuesAreUtf8OrTheOlderProgramsCodePage) {
+    struct Case {
+        const char* label;
+        std::string stored;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"utf-8 accent", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"utf-8 emoji and flag", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xf0\x9f\x87\xab\xf0\x9f\x87\xb7",
+         "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xf0\x9f\x87\xab\xf0\x9f\x87\xb7"},
+        {"code page accent", "caf\xe9", "caf\xc3\xa9"},
+        {"code page euro and quotes", "\x80 \x93x\x94", "\xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d"},
+        // One stray byte makes the whole value the older program's.
+        {"mixed", "\xc3\xa9\xe9", "\xc3\x83\xc2\xa9\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        auto app = LoadFrom("LastHTML=" + c.stored + "\r\nPalettePath=/p/" + c.stored +
+                            "/\r\nMRF_Name00=" + c.stored + ".tfp\r\nMRF_Path00=/r/" + c.stored +
+                            "/\r\n");
+        EXPECT_EQ(std::string(app->text), c.loaded) << c.label;
+        EXPECT_EQ(std::string(app->paletteDir), "/p/" + c.loaded + "/") << c.label;
+        ASSERT_EQ(app->startupRecent.count, 1) << c.label;
+        EXPECT_EQ(std::string(app->startupRecent.slots[0].fileName), c.loaded + ".tfp") << c.label;
+        EXPECT_EQ(std::string(app->startupRecent.slots[0].directory), "/r/" + c.loaded + "/")
+            << c.label;
+    }
+}
+
+// The limit is 2039 characters, not bytes: 2039 emoji come back whole, a longer text is cut
+// after its 2039th character, and older code page text is cut the same after conversion.
+TEST(LoadSettings, TheTextIsCutAt2039CharactersWithoutSplittingOne) {
+    std::string emoji;
+    for (int i = 0; i < kTextMaxChars + 5; ++i) emoji += "\xf0\x9f\x98\x80";
+    struct Case {
+        const char* label;
+        std::string stored;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"emoji", emoji, emoji.substr(0, 4 * kTextMaxChars)},
+        {"accents", std::string(2 * 3000, 'x').replace(0, 2, "\xc3\xa9"),
+         "\xc3\xa9" + std::string(kTextMaxChars - 1, 'x')},
+        {"code page", std::string(3000, '\xe9'), [] {
+             std::string e;
+             for (int i = 0; i < kTextMaxChars; ++i) e += "\xc3\xa9";
+             return e;
+         }()},
+        // Past the buffer the cut may fall inside a character: that one is left out, and the
+        // rest is still read as UTF-8.
+        {"emoji beyond the buffer", "ab" + emoji + emoji, "ab" + emoji.substr(0, 4 * (kTextMaxChars - 2))},
+    };
+    for (const Case& c : cases) {
+        auto app = LoadFrom("LastHTML=" + c.stored + "\r\n");
+        EXPECT_EQ(std::string(app->text), c.loaded) << c.label;
+    }
+}
+
 TEST(LoadSettings, EmptyTextAndFolderChangeNothing) {
     auto start = MakeApp();
     std::strcpy(start->text, "kept");
@@ -467,9 +526,11 @@ TEST(SaveSettings, TheLongestTextAndFolderRoundTrip) {
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
     auto app = MakeApp();
-    std::memset(app->text, 'x', kTextMaxChars);
-    app->text[kTextMaxChars] = '\0';
-    app->text[0] = '<';  // not all alike, so that a shifted copy shows
+    // 2039 characters, of four bytes each but the first, which differs so that a shifted
+    // copy shows: the longest text the state holds.
+    app->text[0] = '<';
+    for (int i = 1; i < kTextMaxChars; ++i) std::memcpy(app->text + 1 + 4 * (i - 1), "\xf0\x9f\x98\x80", 4);
+    app->text[1 + 4 * (kTextMaxChars - 1)] = '\0';
     std::memset(app->paletteDir, 'd', kPaletteDirCapacity - 1);
     app->paletteDir[kPaletteDirCapacity - 2] = '/';
     app->paletteDir[kPaletteDirCapacity - 1] = '\0';

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -17,6 +19,7 @@
 #include "palette/palette.h"
 #include "platform.h"
 #include "qt_harness.h"
+#include "support/app_fixtures.h"
 #include "resource_ids.h"
 
 namespace {
@@ -175,6 +178,30 @@ TEST_F(InputTest, ButtonsRunTheirCommandsByMouseAndKeyboard) {
     EXPECT_TRUE(SameColour(Fixture(255), app_->undoPalette[0]));
 }
 
+// Enter runs no command away from a push button: the palette, the flags, the text and the
+// sliders stay as they were, as on the Windows desktop.
+TEST_F(InputTest, EnterOnTheEditBoxCheckBoxesAndSlidersDoesNothing) {
+    Edit()->setText(QStringLiteral("Enter"));
+    const Palette palette = app_->palette;
+    const AppState before = *app_;
+    for (int id : {IDC_TEXT, IDC_IGNORE_WHITESPACE, IDC_HUMAN_READABLE, IDC_SMOOTH, IDC_WINDOW_BAR,
+                   IDC_ROLL_BAR}) {
+        QWidget* control = Control(id);
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Return);
+        QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);
+        EXPECT_TRUE(SamePalette(app_->palette, palette)) << id;
+        EXPECT_EQ(app_->ignoreSpaces, before.ignoreSpaces) << id;
+        EXPECT_EQ(app_->humanReadable, before.humanReadable) << id;
+        EXPECT_EQ(app_->smooth, before.smooth) << id;
+        EXPECT_EQ(app_->window, before.window) << id;
+        EXPECT_EQ(app_->roll, before.roll) << id;
+        EXPECT_EQ(Text(), "Enter") << id;
+    }
+}
+
 TEST_F(InputTest, CheckBoxesToggleTheirFlagsWithoutRepainting) {
     GridPaintCounter paints;
     QCoreApplication::processEvents();
@@ -214,24 +241,70 @@ TEST_F(InputTest, TypingCopiesTheTextAsUtf8AtEveryChange) {
     EXPECT_EQ(Text(), "H");
 }
 
-TEST_F(InputTest, EditBoxStopsAt2039BytesWithoutSplittingACharacter) {
-    Edit()->setText(QString(2038, u'a'));
-    EXPECT_EQ(Text().size(), 2038u);
-    qt_harness::TypeText(Edit(), QString::fromUtf8("\xc3\xa9"));  // two bytes: no room
-    EXPECT_EQ(Text().size(), 2038u);
-    QTest::keyClicks(Edit(), QStringLiteral("bc"));
-    EXPECT_EQ(Text(), std::string(2038, 'a') + "b");
+// The limit counts characters (code points), as on the Windows desktop: é and an emoji take
+// one place each, whatever their bytes.
+TEST_F(InputTest, EditBoxStopsAt2039CharactersWithoutSplittingOne) {
+    struct Case {
+        const char* label;
+        QString start;
+        QString typed;
+        std::string expected;
+    };
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const Case cases[] = {
+        {"two-byte letter takes the last place", QString(2038, u'a'),
+         QString::fromUtf8("\xc3\xa9") + "bc", std::string(2038, 'a') + "\xc3\xa9"},
+        {"emoji takes the last place whole", QString(2038, u'a'), emoji + emoji,
+         std::string(2038, 'a') + "\xf0\x9f\x98\x80"},
+        {"full box takes nothing", QString(2039, u'a'), QString::fromUtf8("\xc3\xa9"),
+         std::string(2039, 'a')},
+    };
+    for (const Case& c : cases) {
+        Edit()->setText(c.start);
+        Edit()->end(false);
+        qt_harness::TypeText(Edit(), c.typed);
+        EXPECT_EQ(Text(), c.expected) << c.label;
+    }
 
-    // A long text set at once keeps whole characters only.
-    QString accents;
-    for (int i = 0; i < 1020; ++i) accents += QString::fromUtf8("\xc3\xa9");
-    platform::SetControlText(IDC_TEXT, accents.toUtf8().constData());
-    EXPECT_EQ(Text().size(), 2038u);
-    EXPECT_EQ(Edit()->text(), accents.left(1019));
+    // A long text set at once keeps whole characters only: 2039 emoji fit the state.
+    QString emojis;
+    for (int i = 0; i < 2100; ++i) emojis += emoji;
+    platform::SetControlText(IDC_TEXT, emojis.toUtf8().constData());
+    EXPECT_EQ(Edit()->text(), emojis.left(2 * 2039));
+    EXPECT_EQ(Text().size(), 4u * 2039);
 
     char buffer[8];
+    platform::SetControlText(IDC_TEXT, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
     EXPECT_EQ(platform::GetControlText(IDC_TEXT, buffer, sizeof buffer), 6u);
     EXPECT_STREQ(buffer, "\xc3\xa9\xc3\xa9\xc3\xa9");
+}
+
+// What the box shows is what is coloured and saved: each pasted line break is one blank.
+TEST_F(InputTest, PastedLineBreaksBecomeBlanks) {
+    struct Case {
+        const char* label;
+        QString pasted;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"LF, CR LF and CR", QStringLiteral("one\ntwo\r\nthree\rfour"), "one two three four"},
+        {"breaks in a row", QStringLiteral("a\n\r\n\rb\r\n"), "a   b "},
+        {"5000 letters are cut to the limit", QString(5000, u'q'), std::string(2039, 'q')},
+    };
+    for (const Case& c : cases) {
+        Edit()->clear();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        Edit()->paste();
+        EXPECT_EQ(Text(), c.expected) << c.label;
+        EXPECT_EQ(Edit()->text().toStdString(), c.expected) << c.label;
+    }
+    // The cursor stands after the paste, also when line breaks were folded before it.
+    Edit()->setText(QStringLiteral("[]"));
+    Edit()->setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
+    Edit()->paste();
+    EXPECT_EQ(Text(), "[x y]");
+    EXPECT_EQ(Edit()->cursorPosition(), 4);
 }
 
 TEST_F(InputTest, InsertingIntoAFullTextKeepsWhatFollowsTheCursor) {

@@ -294,7 +294,7 @@ TEST_F(SessionTest, PreviewOpensOnePageFileThatGoesAtExit) {
     const std::string page = urls_.opened[0].toLocalFile().toStdString();
     EXPECT_EQ(page.rfind(tempDir_ + "/", 0), 0u) << page;
     const std::string contents = ReadFile(page);
-    EXPECT_EQ(contents.rfind("<HTML>\n<HEAD>\n", 0), 0u);
+    EXPECT_EQ(contents.rfind("<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>", 0), 0u);
     EXPECT_NE(contents.find("<BODY BGCOLOR=\"#0080ff\">\n"), std::string::npos);
     EXPECT_NE(contents.find(">H</font>"), std::string::npos);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
@@ -420,22 +420,23 @@ TEST_F(SessionTest, AFailedSaveAtExitAsksToTryAgainOrQuitWithoutSaving) {
     }
 }
 
-// The edit box shows bytes that are not UTF-8 as U+FFFD; they come back as they were unless
-// the user changes the text, and then the text is what the box holds.
-TEST_F(SessionTest, TextThatIsNotUtf8ComesBackAsItWasUntilItIsEdited) {
+// A text that is not UTF-8 was saved by an older program in code page 1252: the box shows
+// its letters, and it is saved back as UTF-8, edited or not.
+TEST_F(SessionTest, TextThatIsNotUtf8IsReadInTheOlderProgramsCodePage) {
     struct Case {
         const char* typed;  // appended to the text before closing; nullptr: nothing typed
         const char* saved;
     };
     const Case cases[] = {
-        {nullptr, "LastHTML=a\xff" "b\xc3\r\n"},
-        {"c", "LastHTML=a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\r\n"},
+        {nullptr, "LastHTML=a\xc3\xbf" "b\xc3\x83\r\n"},
+        {"c", "LastHTML=a\xc3\xbf" "b\xc3\x83" "c\r\n"},
     };
     for (const Case& c : cases) {
         CloseWindow();
         WriteSettings("[Mirvo]\r\nLastHTML=a\xff" "b\xc3\r\n");
         Start();
-        EXPECT_STREQ(app_->text, "a\xff" "b\xc3") << "nothing changed it at the start";
+        EXPECT_STREQ(app_->text, "a\xc3\xbf" "b\xc3\x83") << "read in code page 1252";
+        EXPECT_EQ(Edit()->text(), QString::fromUtf8("a\xc3\xbf" "b\xc3\x83"));
         if (c.typed) {
             Edit()->end(false);
             qt_harness::TypeText(Edit(), QString::fromUtf8(c.typed));

@@ -91,7 +91,7 @@ std::string Page(const AppState& app, const std::string& fragment) {
     char body[64];
     std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
                   app.backColor.green, app.backColor.blue);
-    return "<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n" +
+    return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n" +
            std::string(body) + fragment + "</BODY>\n</HTML>\n";
 }
 

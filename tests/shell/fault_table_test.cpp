@@ -314,11 +314,13 @@ void SignalsCloseTheQtWindow(const TempFolder&) {
     }
 }
 
-void InvalidUtf8ComesBackAsItWas(const TempFolder& folder) {
+// A text that is not UTF-8 was saved by an older program in code page 1252: it keeps its
+// letters (0xFF is y with diaeresis, 0xC3 A with tilde) and is saved back as UTF-8.
+void InvalidUtf8KeepsItsLetters(const TempFolder& folder) {
     if (access(kDesktop.c_str(), X_OK) != 0) GTEST_SKIP() << "the Qt program is not built";
     const DesktopRun run = RunDesktopUntil(folder, SIGTERM, "[Mirvo]\r\nLastHTML=a\xff" "b\xc3\r\n");
     EXPECT_EQ(run.result.status, 0) << run.result.errors;
-    EXPECT_NE(run.settings.find("LastHTML=a\xff" "b\xc3\r\n"), std::string::npos) << run.settings;
+    EXPECT_NE(run.settings.find("LastHTML=a\xc3\xbf" "b\xc3\x83\r\n"), std::string::npos) << run.settings;
     EXPECT_EQ(run.settings.find("\xef\xbf\xbd"), std::string::npos) << "no U+FFFD";
 }
 
@@ -439,7 +441,7 @@ const Fault kFaults[] = {
     {"F7", "ThePreviewPageIsRewrittenSafely", PreviewPageRewrite},
     {"F8", "AWriteProtectedFileIsRefused", WriteProtectedPalette},
     {"F9", "StaleTemporaryFilesAreRemoved", StaleTemporaryFiles},
-    {"F10", "InvalidUtf8IsKept", InvalidUtf8ComesBackAsItWas},
+    {"F10", "InvalidUtf8KeepsItsLetters", InvalidUtf8KeepsItsLetters},
     {"F11", "NumbersFollowOneRule", NumbersAndTheSettingsText},
 };
 

@@ -171,14 +171,19 @@ TEST(Commands, CheckBoxesCopyTheControlStateIntoTheirFlagWithoutRepaint) {
 TEST(Commands, EditBoxTextIsCopiedAndCutTo2039Characters) {
     struct Case {
         std::string typed;
-        std::size_t stored;
+        std::size_t stored;  // bytes
     };
+    std::string emoji;
+    for (int i = 0; i < 2100; ++i) emoji += "\xf0\x9f\x98\x80";
     const Case cases[] = {
         {"", 0},
         {"Hello <b>world</b>", 18},
         {std::string(2039, 'x'), 2039},
         {std::string(2040, 'y'), 2039},
         {std::string(5000, 'z'), 2039},
+        // Characters, not bytes: 2039 emoji are 8156 bytes, and the cut splits none.
+        {emoji, 4 * 2039},
+        {"a\xc3\xa9" + emoji, 3 + 4 * 2037},
     };
     for (const Case& c : cases) {
         auto app = MakeApp();

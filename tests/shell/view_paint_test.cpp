@@ -130,7 +130,8 @@ TEST(PaintGrid, EveryPixelOfTheViewIsDrawnOnceAndNothingElseIsTouched) {
             bool strip = x >= 7 && x <= 520 && y >= 134 && y <= 138;
             bool swatchInside = x >= 418 && x <= 430 && y >= 144 && y <= 156;
             bool swatchBorder = x >= 417 && x <= 431 && y >= 143 && y <= 157;
-            int want = swatchInside ? 2 : (grid || strip || swatchBorder) ? 1 : 0;
+            bool label = x >= 435 && x <= 504 && y >= 139 && y <= 161;
+            int want = swatchInside ? 2 : (grid || strip || swatchBorder || label) ? 1 : 0;
             ASSERT_EQ(canvas.WriteCount(x, y), want) << x << "," << y;
         }
     }
@@ -203,9 +204,16 @@ TEST(PaintSwatch, BorderByTheChannelSumAndTheColourInside) {
     }
 }
 
-TEST(PaintSwatch, LabelIsTransparentTextInItsRectangle) {
+TEST(PaintSwatch, LabelIsTransparentTextOverItsOwnBackground) {
     Fixture f;
+    // Whatever the label's rectangle held before (an earlier paint's letters), it starts
+    // from the class background at each paint, so that repaints leave the same pixels.
+    fake::Fake().canvas.FillRect(430, 130, 510, 170, Rgb{1, 2, 3});
     Paint(*f.app);
+    for (int y = 139; y <= 161; ++y)
+        for (int x = 435; x <= 504; ++x) ASSERT_EQ(Pixel(x, y), kClientBackground) << x << "," << y;
+    EXPECT_EQ(Pixel(505, 150), (Rgb{1, 2, 3}));
+    EXPECT_EQ(Pixel(450, 162), (Rgb{1, 2, 3}));
     const auto& texts = fake::Fake().canvas.texts;
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "BackColor");

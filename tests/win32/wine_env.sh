@@ -4,6 +4,7 @@
 # the test driver in them.
 #   wine_env.sh start STATE          set up (display, prefix, stand-in browser)
 #   wine_env.sh run STATE DRIVER.exe MIRVO.exe SCENARIO
+#   wine_env.sh exec STATE COMMAND...  run a command in the surroundings, leaving the rest running
 #   wine_env.sh stop STATE           end every process started here and remove the prefix
 set -uo pipefail
 
@@ -91,6 +92,12 @@ run)
   # Whatever the driver left running goes before the next test.
   wineserver -k >/dev/null 2>&1 || true
   exit $status
+  ;;
+exec)
+  [[ -f "$state/display" ]] || { echo "no Wine surroundings in $state (the setup test failed?)"; exit 1; }
+  load_env
+  shift 2
+  exec "$@"
   ;;
 stop)
   stop_all

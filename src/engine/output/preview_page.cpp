@@ -5,12 +5,14 @@
 
 namespace {
 
-// Lines end in a single line feed on every system.
+// Lines end in a single line feed on every system. The fragment is UTF-8; without the META
+// line a browser may read a local page in the system's code page.
 std::string PageHead(const AppState& app) {
     char body[40];
     std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
                   app.backColor.green, app.backColor.blue);
-    return std::string("<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n") +
+    return std::string("<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n"
+                       "<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n") +
            body;
 }
 

@@ -4,23 +4,59 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app_state.h"
 #include "persist/number_text.h"
 #include "output/output_format.h"
 #include "persist/profile_store.h"
+#include "text_encoding.h"
 
 namespace {
 
 // Receive buffers. The text and the palette folder come back as whole as the state holds
-// them; every other value is short.
-constexpr std::size_t kTextBuffer = kTextMaxChars + 1;
+// them; every other value is short. The text's buffer takes kTextMaxChars characters in
+// any encoding, so that the cut below sees them all.
+constexpr std::size_t kTextBuffer = kTextCapacity;
 constexpr std::size_t kPathBuffer = kPaletteDirCapacity;
 constexpr std::size_t kValueBuffer = 180;
-// A recent entry's fields hold 511 characters; a longer value in the file is cut to that.
+// A recent entry's fields hold 511 bytes; a longer value in the file is cut to that.
 constexpr std::size_t kRecentBuffer = sizeof(RecentEntry::fileName);
 // The recent keys are searched up to this number, with gaps allowed.
 constexpr int kLastRecentKey = 6808;
+
+// Reads a text value into field (capacity bytes, zero-terminated), cut to maxCodePoints
+// without splitting a character. The file holds UTF-8; a value that is not UTF-8 was saved by
+// an older program in its code page and is converted. Returns false, changing nothing, when
+// the key is absent or empty.
+bool ReadText(const ProfileStore& store, const char* key, std::size_t bufferSize,
+              std::size_t maxCodePoints, char* field, std::size_t capacity) {
+    std::string value(bufferSize, '\0');
+    const std::size_t placed =
+        store.GetString(kSettingsSection, key, "", value.data(), value.size());
+    if (placed == 0) return false;
+    value.resize(placed);
+    // A value longer than the buffer may have lost the end of its last character in the cut:
+    // that character is left out of the check and of the value.
+    std::string_view checked = value;
+    if (placed + 1 == bufferSize) {
+        std::size_t start = placed;
+        while (start > 0 && placed - start < 3 &&
+               (static_cast<unsigned char>(value[start - 1]) & 0xC0) == 0x80)
+            --start;
+        const std::size_t lead = start - 1;
+        if (start > 0 && static_cast<unsigned char>(value[lead]) >= 0xC0 &&
+            !text::IsValidUtf8(checked.substr(lead)))
+            checked = checked.substr(0, lead);
+    }
+    if (!text::IsValidUtf8(checked)) value = text::CodePageToUtf8(value);
+    else value.resize(checked.size());
+    const std::size_t length = text::Utf8PrefixLength(value, maxCodePoints, capacity - 1);
+    std::memcpy(field, value.data(), length);
+    field[length] = '\0';
+    return true;
+}
 
 void ReadFlagOrNumber(const ProfileStore& store, const char* key, const char* fallback, int low,
                       int high, int& field) {
@@ -81,12 +117,9 @@ SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
     const ProfileStore::LoadResult loaded = store.Load(path, reason, reasonCapacity);
     // A file that was not read leaves the store empty, so every key takes its default.
 
-    char text[kTextBuffer];
-    if (store.GetString(kSettingsSection, "LastHTML", "", text, sizeof text) > 0)
-        std::memcpy(app.text, text, std::strlen(text) + 1);
-    char directory[kPathBuffer];
-    if (store.GetString(kSettingsSection, "PalettePath", "", directory, sizeof directory) > 0)
-        std::memcpy(app.paletteDir, directory, std::strlen(directory) + 1);
+    ReadText(store, "LastHTML", kTextBuffer, kTextMaxChars, app.text, sizeof app.text);
+    ReadText(store, "PalettePath", kPathBuffer, kPathBuffer, app.paletteDir,
+             sizeof app.paletteDir);
 
     ReadFlagOrNumber(store, "Smooth", "1", 0, 1, app.smooth);
     ReadFlagOrNumber(store, "Window", "255", 0, 255, app.window);
@@ -126,9 +159,11 @@ SettingsLoad LoadSettings(AppState& app, const char* path, char* reason,
         char key[24];
         RecentEntry& entry = recent.slots[recent.count];
         std::snprintf(key, sizeof key, "MRF_Name%02d", i);
-        if (store.GetString(kSettingsSection, key, "", entry.fileName, kRecentBuffer) == 0) continue;
+        if (!ReadText(store, key, kRecentBuffer, kRecentBuffer, entry.fileName, kRecentBuffer))
+            continue;
         std::snprintf(key, sizeof key, "MRF_Path%02d", i);
-        if (store.GetString(kSettingsSection, key, "", entry.directory, kRecentBuffer) == 0) continue;
+        if (!ReadText(store, key, kRecentBuffer, kRecentBuffer, entry.directory, kRecentBuffer))
+            continue;
         ++recent.count;
     }
     // Slots not taken hold nothing, not a name whose directory was missing.

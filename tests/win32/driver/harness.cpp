@@ -29,6 +29,40 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
+// ---- Text --------------------------------------------------------------------------------
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+namespace {
+std::string Narrow(UINT codePage, const std::wstring& wide) {
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+}  // namespace
+
+std::string Utf8(const std::wstring& wide) { return Narrow(CP_UTF8, wide); }
+std::string Ansi(const std::string& utf8) { return Narrow(CP_ACP, Wide(utf8)); }
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), n);
+    return Utf8(wide);
+}
+
+std::size_t CodePoints(const std::wstring& wide) {
+    std::size_t count = 0;
+    for (wchar_t c : wide) count += !(c >= 0xDC00 && c <= 0xDFFF);
+    return count;
+}
+
 // ---- Paths -------------------------------------------------------------------------------
 
 std::string WindowsPath(const std::string& unixPath) {
@@ -111,6 +145,15 @@ std::string ReadSetting(const char* key) {
     char value[2048];
     GetPrivateProfileStringA("Mirvo", key, "<absent>", value, sizeof value, SettingsPath().c_str());
     return value;
+}
+
+std::string ReadSettingBytes(const char* key) {
+    const std::string bytes = ReadFile(SettingsPath());
+    const std::string start = std::string("\r\n") + key + "=";
+    const std::size_t at = ("\r\n" + bytes).find(start);
+    if (at == std::string::npos) return "<absent>";
+    const std::size_t from = at + start.size() - 2;
+    return bytes.substr(from, bytes.find("\r\n", from) - from);
 }
 
 Palette PaletteFromSettings() {
@@ -284,6 +327,19 @@ std::string Program::ControlText(int controlId) const {
     return text;
 }
 
+std::wstring Program::ControlTextW(int controlId) const {
+    // Messages, not GetWindowTextW, which reads only captions of another process's windows.
+    HWND control = GetDlgItem(window_, controlId);
+    std::wstring text(std::size_t(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(std::size_t(SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+void Program::SetTextW(int controlId, const std::string& utf8) {
+    const std::wstring text = Wide(utf8);
+    SendMessageW(GetDlgItem(window_, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 HWND Program::Focused() const {
     GUITHREADINFO gui{};
     gui.cbSize = sizeof gui;
@@ -435,7 +491,7 @@ void AnswerFileDialog(HWND dialog, const std::string& path) {
         Fail(__FILE__, __LINE__, "file dialog has no name field");
         return;
     }
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(path).c_str()));
     PressButton(dialog, IDOK);
 }
 
@@ -486,6 +542,37 @@ std::string ClipboardBytes(UINT format, bool* present) {
     }
     CloseClipboard();
     return bytes;
+}
+
+std::string ClipboardUnicodeText() {
+    std::wstring text;
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return {};
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const wchar_t* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = wide;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return Utf8(text);
+}
+
+void SetClipboardUnicodeText(const std::string& utf8) {
+    const std::wstring text = Wide(utf8);
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+std::string HostClipboardText() {
+    const std::string out = StateFolder() + "\\xclip.out";
+    DeleteFileIfAny(out);
+    RunHost("xclip -o -selection clipboard > \"$MIRVO_TEST_STATE/xclip.out\"");
+    return ReadFile(out);
 }
 
 void SetClipboardText(const std::string& text) {

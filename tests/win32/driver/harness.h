@@ -36,6 +36,14 @@ bool WaitFor(Cond cond, int timeoutMs = 5000) {
     }
 }
 
+// ---- Text --------------------------------------------------------------------------------
+// UTF-8 and UTF-16 through Windows' own conversions, and the ANSI code page's form of a text.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+std::string Ansi(const std::string& utf8);
+std::string AnsiToUtf8(const std::string& ansi);
+std::size_t CodePoints(const std::wstring& wide);
+
 // ---- Paths -------------------------------------------------------------------------------
 std::string WindowsPath(const std::string& unixPath);  // through drive Z:
 std::string StateFolder();                              // the harness's folder, Windows form
@@ -61,6 +69,8 @@ Palette AsymmetricPalette();
 // Writes a settings file with this palette and these extra "Key=Value" lines.
 void WriteSettings(const Palette& palette, const std::vector<std::string>& extraLines);
 std::string ReadSetting(const char* key);  // through the real GetPrivateProfileStringA
+// The value's bytes as they stand in the settings file, "<absent>" when the key is missing.
+std::string ReadSettingBytes(const char* key);
 Palette PaletteFromSettings();
 
 // ---- The program ------------------------------------------------------------------------
@@ -87,6 +97,9 @@ public:
     int ScrollPos(int barId) const;
     bool Checked(int controlId) const;
     std::string ControlText(int controlId) const;
+    std::wstring ControlTextW(int controlId) const;
+    // As the driver sets a text: through the control's wide WM_SETTEXT.
+    void SetTextW(int controlId, const std::string& utf8);
     int FocusedControlId() const;
     void FocusControl(int controlId);  // as a click into it would
     HWND Focused() const;
@@ -119,7 +132,7 @@ private:
 
 // ---- Dialog answering --------------------------------------------------------------------
 void PressButton(HWND dialog, int id);
-// Puts a path into a file dialog's name field and confirms it.
+// Puts a path (UTF-8) into a file dialog's name field and confirms it.
 void AnswerFileDialog(HWND dialog, const std::string& path);
 // Sets red, green and blue in the colour chooser and confirms it.
 void AnswerColourDialog(HWND dialog, Rgb colour);
@@ -129,7 +142,11 @@ std::string ClipboardText();            // CF_TEXT, empty when none
 // The bytes of a clipboard format up to its first zero (the whole block when it has none);
 // *present says whether the clipboard held the format at all.
 std::string ClipboardBytes(UINT format, bool* present = nullptr);
+std::string ClipboardUnicodeText();     // CF_UNICODETEXT as UTF-8, empty when none
 void SetClipboardText(const std::string& text);
+void SetClipboardUnicodeText(const std::string& utf8);
+// The host's clipboard, as other programs of the desktop read it (through xclip).
+std::string HostClipboardText();
 // Runs a program of the host system (xdotool, xclip) and waits for it.
 void RunHost(const std::string& commandLine);
 void Activate(HWND window);                       // active, with the X keyboard focus

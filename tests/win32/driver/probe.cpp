@@ -11,13 +11,16 @@ namespace {
 void DescribeMenu(HMENU menu, std::string& out) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        char text[600] = "";
-        MENUITEMINFOA item{};
+        // Wide, so that names beyond the code page come out whole, written as UTF-8.
+        wchar_t wide[600] = L"";
+        MENUITEMINFOW item{};
         item.cbSize = sizeof item;
         item.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_SUBMENU;
-        item.dwTypeData = text;
-        item.cch = sizeof text;
-        GetMenuItemInfoA(menu, i, TRUE, &item);
+        item.dwTypeData = wide;
+        item.cch = sizeof wide / sizeof wide[0];
+        GetMenuItemInfoW(menu, i, TRUE, &item);
+        char text[1800] = "";
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
         char line[800];
         if (item.fType & MFT_SEPARATOR) std::snprintf(line, sizeof line, "-\n");
         else

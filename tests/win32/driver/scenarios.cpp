@@ -752,13 +752,9 @@ void Clipboard() {
     const std::string expected = "<b>" + Element(p[0], "H", true) + Element(p[1], "&amp;", true) + "</b>" +
                                  Element(p[2], " ", true) + Element(p[3], "i", true);
     EXPECT_EQ_STR(ClipboardText(), expected);
+    EXPECT_EQ_STR(ClipboardUnicodeText(), expected);
     // The host's clipboard gets the same bytes.
-    const std::string out = StateFolder() + "\\xclip.out";
-    DeleteFileIfAny(out);
-    RunHost("xclip -o -selection clipboard > \"$MIRVO_TEST_STATE/xclip.out\"");
-    std::string host;
-    WaitFor([&] { host = ReadFile(out); return host == expected; }, 5000);
-    EXPECT_EQ_STR(host, expected);
+    EXPECT_EQ_STR(HostClipboardText(), expected);
 
     // Options and text changed in the window take effect at the next copy.
     SendMessageA(GetDlgItem(app.window(), IDC_HUMAN_READABLE), BM_CLICK, 0, 0);
@@ -794,7 +790,7 @@ void Clipboard() {
 }
 
 std::string PreviewPage(Rgb back, const std::string& fragment) {
-    return "<HTML>\n<HEAD>\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#" + Hex(back) +
+    return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#" + Hex(back) +
            "\">\n" + fragment + "</BODY>\n</HTML>\n";
 }
 
@@ -824,6 +820,8 @@ void Preview() {
     const Palette p = AsymmetricPalette();
     std::string firstPage;
     for (int run = 0; run < 2; ++run) {
+        // The stand-in browser logs its call before it copies the page: the copy of the run
+        // before must not be taken for this one's.
         DeleteFileIfAny(StateFolder() + "\\browser.log");
         DeleteFileIfAny(StateFolder() + "\\browser-page.html");
         WriteSettings(p, {"LastHTML=A", "Smooth=0", "BackDrop=0 128 255"});
@@ -879,6 +877,7 @@ HWND WaitForPreview(Program& app, int timeoutMs = 5000) {
 struct Extent {
     int count = 0;
     int left = 1 << 30, right = -1;
+    int top = 1 << 30, bottom = -1;
 };
 
 // Where each colour lies in a captured client area, and how many pixels have none of them.
@@ -894,9 +893,12 @@ std::map<std::string, Extent> Find(const std::vector<COLORREF>& pixels, int widt
             if (!(c == colour)) continue;
             Extent& e = found[Hex(colour)];
             const int x = int(i % std::size_t(width));
+            const int y = int(i / std::size_t(width));
             ++e.count;
             e.left = std::min(e.left, x);
             e.right = std::max(e.right, x);
+            e.top = std::min(e.top, y);
+            e.bottom = std::max(e.bottom, y);
             known = true;
         }
         if (!known) ++*strays;
@@ -941,6 +943,31 @@ void LivePreview() {
     EXPECT_TRUE(found[Hex(p[0])].left >= 8);
     EXPECT_EQ_INT(strays, 0);
     EXPECT_TRUE(!pixels.empty() && pixels.back() == RGB(back.r, back.g, back.b));
+
+    // A unit beyond ASCII is one glyph: é is e with an accent on top, as wide as e, not the
+    // two characters its UTF-8 bytes are in the code page.
+    // An empty text first, so that the words before are gone when the new one is read.
+    app.SetTextW(IDC_TEXT, "");
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1]}, back, &strays);
+        return found.empty();
+    }, 3000);
+    EXPECT_TRUE(found.empty());
+    app.SetTextW(IDC_TEXT, "e\xc3\xa9");
+    WaitFor([&] {
+        pixels = app.CaptureClient(preview, &width, &height);
+        found = Find(pixels, width, {p[0], p[1]}, back, &strays);
+        return found[Hex(p[0])].count > 10 && found[Hex(p[1])].count > found[Hex(p[0])].count;
+    }, 3000);
+    const Extent plain = found[Hex(p[0])], accented = found[Hex(p[1])];
+    EXPECT_TRUE(plain.count > 10);
+    EXPECT_TRUE(accented.count > plain.count);
+    EXPECT_TRUE(plain.right < accented.left);
+    EXPECT_TRUE(accented.right - accented.left <= plain.right - plain.left + 1);
+    EXPECT_TRUE(accented.top < plain.top);
+    EXPECT_EQ_INT(accented.bottom, plain.bottom);
+    EXPECT_EQ_INT(strays, 0);
 
     // Typing shows at once; so does a slider dragged while Follow Sliders is off.
     SetText(app, "HMq");
@@ -1038,7 +1065,9 @@ void RichCopy() {
         EXPECT_EQ_STR(block.substr(std::size_t(startFragment), std::size_t(endFragment - startFragment)), fragment);
         EXPECT_EQ_STR(block.substr(std::size_t(endFragment)), "<!--EndFragment--></body></html>");
     }
-    // The plain text of the units, lines ending as Windows ends them.
+    // The plain text of the units, lines ending as Windows ends them: as Unicode text, and
+    // in the code page for programs that read only that.
+    EXPECT_EQ_STR(ClipboardUnicodeText(), "H& \xC3\xA9\r\ni");
     EXPECT_EQ_STR(ClipboardText(), "H& \xE9\r\ni");
 
     // The host's clipboard offers the HTML to other programs.
@@ -1058,6 +1087,13 @@ void RichCopy() {
     EXPECT_TRUE(!present);
     EXPECT_EQ_STR(ClipboardText(), "<b>" + Element(p[0], "H") + Element(p[1], "&amp;") + "</b>" +
                                        Element(p[2], " ") + Element(p[3], "\xE9") + "<br>" + Element(p[4], "i"));
+    // A character the code page lacks stays whole in the HTML and the Unicode text.
+    const std::string grin = "\xF0\x9F\x98\x80";
+    app.SetTextW(IDC_TEXT, "a" + grin);
+    app.Command(IDM_COPY_RICH_TEXT);
+    const std::string grinBlock = ClipboardBytes(htmlFormat);
+    EXPECT_TRUE(grinBlock.find(Element(p[0], "a") + Element(p[1], grin)) != std::string::npos);
+    EXPECT_EQ_STR(ClipboardUnicodeText(), "a" + grin);
     // Nothing visible: the clipboard keeps what it had.
     SetClipboardText("kept");
     SetText(app, "<br>");
@@ -1620,6 +1656,259 @@ void PaletteFormats() {
     EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
 
+
+// ---- Text beyond ASCII -------------------------------------------------------------------
+
+const std::string kAccent = "\xc3\xa9";                                  // é
+const std::string kEmoji = "\xf0\x9f\x98\x80";                           // U+1F600
+const std::string kThumbMedium = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd";     // thumbs up, skin tone
+const std::string kFlag = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";            // two regional letters
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// Puts the keyboard focus in the edit box with its whole text selected, then pastes with the
+// keyboard, as the user does.
+void PasteIntoEditBox(Program& app, const std::string& utf8, bool selectAll = true) {
+    SetClipboardUnicodeText(utf8);
+    app.FocusControl(IDC_TEXT);
+    if (selectAll) SendMessageW(GetDlgItem(app.window(), IDC_TEXT), EM_SETSEL, 0, -1);
+    const std::wstring before = app.ControlTextW(IDC_TEXT);
+    Keys(app.window(), "ctrl+v");
+    WaitFor([&] { return app.ControlTextW(IDC_TEXT) != before; }, 3000);
+}
+
+void UnicodeText() {
+    const Palette p = AsymmetricPalette();
+    const std::string text = "a" + kAccent + kEmoji + "b";
+    WriteSettings(p, {"LastHTML=" + text, "Smooth=0", "BackDrop=0 128 255"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    // The box shows every character, and the engine takes each as one unit.
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_TEXT)), text);
+    app.Command(IDC_COPY_TO_CLIPBOARD);
+    const std::string fragment =
+        Element(p[0], "a") + Element(p[1], kAccent) + Element(p[2], kEmoji) + Element(p[3], "b");
+    EXPECT_EQ_STR(ClipboardUnicodeText(), fragment);
+    // The same text in the code page for older programs; what it lacks becomes '?'.
+    EXPECT_EQ_STR(ClipboardText(), Ansi(fragment));
+    EXPECT_TRUE(ClipboardText().find('?') != std::string::npos);
+    EXPECT_EQ_STR(HostClipboardText(), fragment);
+
+    // The preview page is UTF-8 and says so.
+    app.SetTextW(IDC_TEXT, kAccent);
+    app.Command(IDC_PREVIEW);
+    const std::string expectedPage = PreviewPage(Rgb{0, 128, 255}, Element(p[0], kAccent));
+    std::string page;
+    WaitFor([&] { page = ReadFile(StateFolder() + "\\browser-page.html"); return page == expectedPage; }, 8000);
+    EXPECT_EQ_STR(page, expectedPage);
+
+    // A paste keeps every character and puts each line break in as one blank.
+    PasteIntoEditBox(app, "x" + kAccent + "\n" + kThumbMedium + "\r\n" + kFlag + "\ry");
+    const std::string flat = "x" + kAccent + " " + kThumbMedium + " " + kFlag + " y";
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_TEXT)), flat);
+    // The paste goes in at the cursor, and the text after it stays.
+    app.SetTextW(IDC_TEXT, "[]");
+    SendMessageW(GetDlgItem(app.window(), IDC_TEXT), EM_SETSEL, 1, 1);
+    PasteIntoEditBox(app, "1\r\n2", false);
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_TEXT)), "[1 2]");
+    PasteIntoEditBox(app, flat);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    // Saved as UTF-8, line breaks and all as the box showed them.
+    EXPECT_EQ_STR(ReadSettingBytes("LastHTML"), flat);
+
+    // An older program's file in the code page keeps its letters, and is saved back as UTF-8.
+    const std::string legacyText = "caf\xe9 \x80", legacyFolder = "Z:\\tmp\\caf\xe9\\";
+    WriteSettings(p, {"LastHTML=" + legacyText, "PalettePath=" + legacyFolder});
+    Program old;
+    if (!old.Start(g_exe)) return;
+    EXPECT_EQ_STR(Utf8(old.ControlTextW(IDC_TEXT)), AnsiToUtf8(legacyText));
+    old.Command(IDM_EXIT);
+    EXPECT_EQ_INT(old.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSettingBytes("LastHTML"), AnsiToUtf8(legacyText));
+    EXPECT_EQ_STR(ReadSettingBytes("PalettePath"), AnsiToUtf8(legacyFolder));
+}
+
+// The limit is 2039 characters (code points) as on the Linux desktop, kept by the box itself,
+// so that it never shows text that will not be used.
+void TextLimit() {
+    WriteSettings(AsymmetricPalette(), {"IgnoreSpaces=0"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    struct Row {
+        const char* name;
+        std::string text;
+        bool paste;
+        std::string kept;
+    };
+    const Row rows[] = {
+        {"2100 emoji set", Repeat(kEmoji, 2100), false, Repeat(kEmoji, 2039)},
+        {"2500 accents set", Repeat(kAccent, 2500), false, Repeat(kAccent, 2039)},
+        {"5000 letters set", std::string(5000, 's'), false, std::string(2039, 's')},
+        {"5000 letters pasted", std::string(5000, 'p'), true, std::string(2039, 'p')},
+        {"2100 emoji pasted", Repeat(kEmoji, 2100), true, Repeat(kEmoji, 2039)},
+        // The cut never splits a character: one place left takes the letter, not the emoji.
+        {"one place left", std::string(2038, 'a') + kEmoji + kEmoji, false, std::string(2038, 'a') + kEmoji},
+    };
+    for (const Row& row : rows) {
+        std::printf("-- %s\n", row.name);
+        app.SetTextW(IDC_TEXT, "");
+        if (row.paste) PasteIntoEditBox(app, row.text);
+        else app.SetTextW(IDC_TEXT, row.text);
+        const std::wstring shown = app.ControlTextW(IDC_TEXT);
+        EXPECT_EQ_INT(CodePoints(shown), 2039);
+        EXPECT_TRUE(Utf8(shown) == row.kept);
+        app.Command(IDC_COPY_TO_CLIPBOARD);
+        const std::string fragment = ClipboardUnicodeText();
+        std::size_t elements = 0;
+        for (std::size_t at = 0; (at = fragment.find("</font>", at)) != std::string::npos; at += 7) ++elements;
+        EXPECT_EQ_INT(elements, 2039);
+    }
+    // A full box takes no more keys.
+    app.SetTextW(IDC_TEXT, std::string(2039, 'f'));
+    app.FocusControl(IDC_TEXT);
+    SendMessageW(GetDlgItem(app.window(), IDC_TEXT), EM_SETSEL, 5, 5);
+    Keys(app.window(), "x y");
+    Keys(app.window(), "BackSpace");
+    WaitFor([&] { return CodePoints(app.ControlTextW(IDC_TEXT)) == 2038; }, 3000);
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_TEXT)), std::string(2038, 'f'));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSettingBytes("LastHTML"), std::string(2038, 'f'));
+}
+
+// Palette files in folders with names beyond ASCII load and save through the wide calls, and
+// the recent list and PalettePath keep those names as UTF-8.
+void UnicodeFileNames() {
+    const Palette p = AsymmetricPalette();
+    const std::string folder = StateFolder() + "\\paletten-" + kAccent + "-\xe6\x97\xa5";  // é, 日
+    const std::string name = "f" + kAccent + "rbe.tfp";
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
+    DeleteFileW(Wide(folder + "\\" + name).c_str());
+    WriteSettings(p, {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    ChooseFile(app, IDM_SAVE_PALETTE, folder + "\\" + name);
+    std::string saved;
+    WaitFor([&] {
+        saved.clear();
+        if (FILE* f = _wfopen(Wide(folder + "\\" + name).c_str(), L"rb")) {
+            char chunk[1024];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) saved.append(chunk, n);
+            std::fclose(f);
+        }
+        return saved == PaletteBytes(p);
+    }, 5000);
+    EXPECT_TRUE(saved == PaletteBytes(p));
+    std::vector<std::string> menu = BaseFileMenu();
+    menu.push_back("6809:" + name);
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+    app.Command(IDC_NEGATIVE);
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    EXPECT_EQ_STR(ReadSettingBytes("PalettePath"), folder + "\\");
+    EXPECT_EQ_STR(ReadSettingBytes("MRF_Name00"), name);
+    EXPECT_EQ_STR(ReadSettingBytes("MRF_Path00"), folder + "\\");
+
+    // After a restart the recent entry reads the file back.
+    Program again;
+    if (!again.Start(g_exe)) return;
+    EXPECT_EQ_STR(Join(again.FileMenuItems()), Join(menu));
+    EXPECT_PALETTE(Shown(again), Inverted(p));
+    again.Command(IDM_RECENT_FIRST);
+    EXPECT_PALETTE(Shown(again, &p), p);
+    again.Command(IDM_EXIT);
+    EXPECT_EQ_INT(again.WaitForExit(), 0);
+}
+
+// ---- Enter -------------------------------------------------------------------------------
+
+// Enter runs no command: it does nothing in the edit box, on a check box or a scroll bar, and
+// presses a focused push button as Space does. Each row then sends a key whose effect shows,
+// which proves both that Enter has been handled by then and that the control still takes
+// its keys.
+void EnterKey() {
+    const Palette p = AsymmetricPalette();
+    WriteSettings(p, {"LastHTML=Enter"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    const Palette base = Shown(app);
+    struct Row {
+        int focus;
+        const char* name;
+        const char* nextKey;
+        std::function<bool(Program&)> nextKeyShown;
+        bool pressesButton;
+    };
+    const Row rows[] = {
+        {IDC_TEXT, "edit box", "z", [](Program& a) { return a.ControlText(IDC_TEXT) == "Enterz"; }, false},
+        {IDC_IGNORE_WHITESPACE, "Ignore Whitespace", "space", [](Program& a) { return a.Checked(IDC_IGNORE_WHITESPACE); }, false},
+        {IDC_HUMAN_READABLE, "Human Readable", "space", [](Program& a) { return a.Checked(IDC_HUMAN_READABLE); }, false},
+        {IDC_SMOOTH, "Smooth", "space", [](Program& a) { return !a.Checked(IDC_SMOOTH); }, false},
+        {IDC_NEGATIVE, "Negative button", "Tab", [](Program& a) { return a.FocusedControlId() == IDC_FALSE; }, true},
+        {IDC_LEVEL_BAR, "L bar", "Right", [](Program& a) { return a.ScrollPos(IDC_LEVEL_BAR) == 1; }, false},
+    };
+    // The cursor at the end of the text, where the next key goes.
+    SendMessageW(GetDlgItem(app.window(), IDC_TEXT), EM_SETSEL, 5, 5);
+    Palette expected = base;
+    for (const Row& row : rows) {
+        std::printf("-- Enter on %s\n", row.name);
+        app.FocusControl(row.focus);
+        Keys(app.window(), "Return " + std::string(row.nextKey));
+        if (!WaitFor([&] { return row.nextKeyShown(app); }, 3000))
+            Fail(__FILE__, __LINE__, std::string("the key after Enter did not reach ") + row.name);
+        if (row.pressesButton) expected = Inverted(expected);
+        if (row.focus == IDC_LEVEL_BAR) {
+            // Level 1 maps every channel c to 1 + c * 254 / 255.
+            for (auto& c : expected) c = Rgb{1 + c.r * 254 / 255, 1 + c.g * 254 / 255, 1 + c.b * 254 / 255};
+        }
+        EXPECT_PALETTE(Shown(app, &expected), expected);
+    }
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+    // Spread would have changed the stored palette; Negative did, once.
+    EXPECT_PALETTE(PaletteFromSettings(), Inverted(p));
+    EXPECT_EQ_STR(ReadSetting("LastHTML"), "Enterz");
+}
+
+// ---- Repaints ----------------------------------------------------------------------------
+
+// The BackColor label is painted over its own background: thirty repaints, caused by clicking
+// two cells in turn, leave exactly the pixels of the first paint.
+void LabelRepaints() {
+    const Palette fixture = AsymmetricPalette();
+    WriteSettings(fixture, {});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    auto label = [&] {
+        const Screen s = Grab(app, fixture);
+        std::vector<Rgb> pixels;
+        for (int y = 139; y <= 161; ++y)
+            for (int x = 435; x <= 504; ++x) pixels.push_back(s.At(x, y));
+        return pixels;
+    };
+    const std::vector<Rgb> first = label();
+    int ink = 0;
+    for (Rgb c : first) ink += !(c == kGrey);
+    EXPECT_TRUE(ink > 20);
+    for (int i = 0; i < 30; ++i) {
+        app.Click(8 + 16 * (i % 2 ? 3 : 7), 10);
+        const std::vector<Rgb> now = label();
+        if (now != first) {
+            int changed = 0;
+            for (std::size_t k = 0; k < now.size(); ++k) changed += !(now[k] == first[k]);
+            Fail(__FILE__, __LINE__, Format("repaint %d changed %d pixels of the label", i + 1, changed));
+            break;
+        }
+    }
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 // A settings file made read-only is not replaced, as Windows itself would refuse it: closing
 // asks whether to try again or to quit without saving, naming the file. Retry once the
 // attribute is gone saves; Cancel quits and leaves the file as it was, still read-only.
@@ -1684,11 +1973,34 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"line_rules", LineRules},
     {"presets", Presets},
     {"palette_formats", PaletteFormats},
+    {"unicode_text", UnicodeText},
+    {"text_limit", TextLimit},
+    {"unicode_file_names", UnicodeFileNames},
+    {"enter_key", EnterKey},
+    {"label_repaints", LabelRepaints},
 };
 
 }  // namespace
 
+// For tests that work the window from the host: where the running program's client area
+// starts inside its window, which is the X window that Wine draws it in.
+int PrintClientOrigin() {
+    HWND window = nullptr;
+    WaitFor([&] { return (window = FindWindowA("Mirvo", nullptr)) != nullptr; }, 10000);
+    if (!window) {
+        std::printf("no main window\n");
+        return 1;
+    }
+    RECT outer;
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld\n", origin.x - outer.left, origin.y - outer.top);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--client-origin") == 0) return PrintClientOrigin();
     if (argc != 3 || !kScenarios.count(argv[2])) {
         std::printf("usage: mirvo-wine-driver MIRVO.exe SCENARIO\nscenarios:");
         for (const auto& [name, run] : kScenarios) std::printf(" %s", name.c_str());
