@@ -82,7 +82,7 @@ const std::vector<Text>& Texts() {
         // tone, a flag, a family joined by ZWJs, a letter with two marks, and a mark right
         // after a ">" outside a tag, which joins it.
         {"grapheme_clusters",
-         Repeat("a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbdb\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
+         Repeat("a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "b\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
                 "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
                 "c\r\ne\xcc\x81\xcc\xa3>\xcc\x81 ", 13)},
         {"bracket_tags", Repeat("a[b]bc[/b] [color=x]]d[&amp;", 17)},
