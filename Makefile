@@ -21,7 +21,8 @@ deps:
 	@bash cmake/install-deps.sh
 
 native:
-	cmake -S . -B $(NATIVE) -G Ninja -DMIRVO_BIN_DIR=$(BIN) -DMIRVO_WINE_TESTS=ON
+	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
+	  -DMIRVO_WINE_TESTS=ON
 	cmake --build $(NATIVE) -j $(JOBS)
 
 windows:

@@ -1,6 +1,6 @@
 // Fuzz target for the gradient writer: every option, format and unit rule, whole text against
-// random pieces, against the plain models, the round trip back to the text, and the output
-// bound.
+// random pieces and against chunks counted and coloured on several threads, against the plain
+// models, the round trip back to the text, and the output bound.
 //
 // Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
 // roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, a format byte
@@ -18,6 +18,8 @@
 #include "app_state.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
+#include "output/parallel_render.h"
+#include "output/plain_run.h"
 #include "palette/palette.h"
 
 namespace {
@@ -63,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::strcpy(app.outputTemplate, "{{{r};{g};{b}|{text}|{HEX}{hex}}}");
     const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
     const std::size_t length = text.size();
+
+    // Every level of the run finder this processor has against the byte loop, from every
+    // offset of the text.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < length; ++at) {
+        for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
+            if (!ScanLevelAvailable(level)) continue;
+            Check(PlainAsciiRunAt(level, bytes + at, length - at, app.ignoreSpaces != 0) ==
+                      PlainAsciiRunAt(ScanLevel::Scalar, bytes + at, length - at,
+                                      app.ignoreSpaces != 0),
+                  "a SIMD run finder disagrees with the byte loop");
+        }
+    }
 
     const long long count = CountVisibleUnits(app, text.data(), length);
     // The older model knows the font format's units of one code point.
@@ -115,5 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieced.append(tail.get(), last);
     Check(pieced == whole, "pieces give another fragment than the whole text");
     Check(pass.k == count, "the colouring pass coloured another number of units");
+
+    // Chunks of 1 to 64 bytes on 1 to 4 threads, each from its checkpoint: counted in every
+    // format and unit rule, coloured in those that mirvo-cli colours in chunks.
+    const ChunkSettings settings{1 + int(data[5] & 3), std::size_t(1 + (data[5] >> 2) % 64)};
+    const ChunkPlan plan = PlanChunks(app, text.data(), length, settings);
+    Check(plan.count == count, "the parallel counting pass disagrees with the serial one");
+    if (!ChunkedPassIsExact(app)) return 0;
+    std::string chunked;
+    ColourChunks(app, text.data(), length, plan, settings, [&](const char* bytes, std::size_t n) {
+        chunked.append(bytes, n);
+        return true;
+    });
+    Check(chunked == whole, "chunks coloured in parallel give another fragment");
     return 0;
 }

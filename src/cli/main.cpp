@@ -28,6 +28,7 @@
 #include "persist/palette_formats.h"
 #include "persist/profile_store.h"
 #include "persist/settings.h"
+#include "render.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ struct Request {
     std::vector<Rgb> stops;
     const Preset* preset = nullptr;
     bool settingsText = false;  // a --settings file gave the text
+    int threads = 0;  // 0: as many as the process may run on
 };
 
 // What an option does with its value (nullptr for a switch); option is its long spelling.
@@ -352,6 +354,12 @@ const OptionRow kOptions[] = {
      .help = "print the palette (after --apply) instead of the text:\n"
              "one line per entry, 'index red green blue'",
      .flag = &Request::printPalette},
+    {.longName = "threads", .valueName = "N",
+     .help = "threads for a long text, 1..1024 (default: the cores\n"
+             "available); 1 renders in one pass",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         return ParseInt(option, value, 1, 1024, request.threads);
+     }},
     {.longName = "", .help = "end of options: a TEXT may then begin with '-'",
      .flag = &Request::optionsEnded},
     {.shortName = 'h', .longName = "help", .help = "this help",
@@ -505,6 +513,7 @@ using InputBuffer = std::unique_ptr<char, FreeDeleter>;
 // realloc, which moves large blocks by remapping their pages instead of copying them, so the
 // peak stays near the input's size; a regular file is read at its reported size at once.
 struct Input {
+    MappedFile mapped;  // when the one input is a regular file; the buffer is then unused
     InputBuffer buffer;
     std::size_t length = 0;
     std::size_t capacity = 0;
@@ -543,6 +552,11 @@ Problem ReadInputs(const std::vector<const char*>& inputs, Input& input) {
     if (sources.empty()) sources.push_back(nullptr);
     for (const char* path : sources) {
         std::FILE* stream = path ? std::fopen(path, "rb") : stdin;
+        // A single regular file is mapped instead: no copy, and no memory beyond the page cache.
+        if (stream && sources.size() == 1 && input.mapped.Map(fileno(stream))) {
+            if (path) std::fclose(stream);
+            return {};
+        }
         bool ok = stream && input.Append(stream);
         int error = errno;
         if (stream && path) std::fclose(stream);
@@ -605,6 +619,12 @@ bool WriteColoured(AppState& app, std::string_view text, long long count, bool p
 // the input, comes back after the fragment; a page ends in one of its own.
 bool RenderToStandardOutput(AppState& app, std::string_view text, const Request& request,
                             bool lineEnd) {
+    WidenOutputPipe();
+    const int threads = request.threads > 0 ? request.threads : AvailableThreads();
+    if (!request.perLine && threads > 1 && text.size() >= kParallelFrom &&
+        ChunkedPassIsExact(app, request.page)) {
+        return RenderInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
+    }
     // Count up to the first stretch with visible units; its count serves the colouring too,
     // so that the whole text is counted once.
     std::size_t firstVisible = 0;
@@ -680,8 +700,8 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
         }
-        text = input.buffer.get();
-        textLength = input.length;
+        text = input.mapped.Data() ? input.mapped.Data() : input.buffer.get();
+        textLength = input.mapped.Data() ? input.mapped.Length() : input.length;
         if (options.settingsText && options.inputs.empty() && (!readInput || textLength == 0)) {
             text = app.text;
             textLength = std::strlen(app.text);

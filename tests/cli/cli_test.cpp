@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,29 @@ protected:
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& outputPath = "") const {
         return RunProcess(std::string(MIRVO_BIN_DIR) + "/mirvo-cli", args, dir_, input, outputPath);
+    }
+
+    // A shell command under /bin/sh in the test's folder, for pipes around mirvo-cli.
+    RunResult RunShell(const std::string& command) const {
+        return RunProcess("/bin/sh", {"-c", command}, dir_);
+    }
+
+    // mirvo-cli with standard input a pipe.
+    RunResult RunFromPipe(const std::vector<std::string>& args, const std::string& input) const {
+        Write("piped", input);
+        std::string command = "cat '" + Path("piped").string() + "' | '" +
+                              std::string(MIRVO_BIN_DIR) + "/mirvo-cli'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        return RunShell(command);
+    }
+
+    // The same with standard output a pipe (which mirvo-cli widens) into the file.
+    RunResult RunIntoPipe(const std::vector<std::string>& args, const std::string& input) const {
+        Write("input", input);
+        std::string command = std::string("'") + MIRVO_BIN_DIR + "/mirvo-cli'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " < '" + Path("input").string() + "' | cat";
+        return RunShell(command);
     }
 
     fs::path dir_;
@@ -148,6 +172,10 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--palette", Path("folder"), "A"},
         {"--settings", Path("missing.ini"), "A"},
         {"--roll"},
+        {"--threads", "0", "A"},
+        {"--threads", "1025", "A"},
+        {"--threads", "2x", "A"},
+        {"--threads"},
         {"--colors", "red", "A"},
         {"--colors", "", "A"},
         {"--colors", "red,", "A"},
@@ -760,11 +788,34 @@ TEST_F(CliTest, PageWrapsTheFragment) {
 // Input far larger than the pieces the output is streamed in, with multi-byte characters,
 // entities and tags cut by every piece boundary: the streamed output must equal the whole-text
 // writer's.
+// Standard input starts where its offset stands, from a file or a pipe: what came before was
+// for someone else.
+TEST_F(CliTest, StandardInputStartsAtItsOffset) {
+    Write("input", "skip!AB");
+    const std::string expected = Run({"AB"}).out;
+    for (const char* source : {"< '%s'", "cat '%s' |"}) {
+        char redirect[512];
+        std::snprintf(redirect, sizeof redirect, source, Path("input").c_str());
+        const bool pipe = source[0] == 'c';
+        const std::string command =
+            pipe ? std::string(redirect) + " (dd bs=5 count=1 of=/dev/null 2>/dev/null; '" +
+                       MIRVO_BIN_DIR + "/mirvo-cli')"
+                 : "(dd bs=5 count=1 of=/dev/null 2>/dev/null; '" + std::string(MIRVO_BIN_DIR) +
+                       "/mirvo-cli') " + redirect;
+        RunResult r = RunShell(command);
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out, expected) << command;
+    }
+}
+
+// Above the size from which the text is coloured in chunks on several threads, from a
+// regular file and from a pipe, into a file and into a pipe, on one thread and several:
+// always the one-pass fragment.
 TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     const std::string unit = "a\xc3\xa9<i>&amp;</i> \xe2\x82\xac&#1234;z\ne\xcc\x81\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
-                             "\x1b[1m&l[b]";
+                             "\x1b[1m&l[b]e\xcc\x81z\r\n";
     std::string text;
-    while (text.size() < (3u << 20)) text += unit;
+    while (text.size() < (5u << 20)) text += unit;
     text += "&unfinished";
 
     struct Case {
@@ -776,7 +827,9 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
         {OutputFormat::Font, 0, {"--secondary", "40"}},
         {OutputFormat::Ansi, 1, {"--secondary", "40", "--format", "ansi", "--merge", "1"}},
         {OutputFormat::BBCode, 0, {"--secondary", "40", "--format", "bbcode"}},
+        {OutputFormat::Span, 1, {"--secondary", "40", "--format", "span", "--merge", "1"}},
     };
+    const std::vector<std::string> threadCounts = {"", "1", "3", "16"};
     for (const Case& c : cases) {
         static AppState app;
         app = AppState{};
@@ -792,11 +845,29 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
         long long count = CountVisibleUnits(app, text.data(), text.size());
         std::vector<char> whole(FragmentCapacity(app, text.size()));
         std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
+        const std::string expected(whole.data(), length);
 
-        RunResult r = Run(c.args, text);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.size(), length) << c.args.back();
-        EXPECT_TRUE(r.out == std::string(whole.data(), length)) << c.args.back();
+        for (const std::string& threads : threadCounts) {
+            std::vector<std::string> args = c.args;
+            if (!threads.empty()) args.insert(args.end(), {"--threads", threads});
+            for (const char* way : {"file to file", "pipe to file", "file to pipe"}) {
+                SCOPED_TRACE(c.args.back() + ", threads '" + threads + "', " + way);
+                const std::string from(way, 4);
+                const std::string to(way + std::strlen(way) - 4);
+                RunResult r = from == "pipe" ? RunFromPipe(args, text)
+                              : to == "pipe" ? RunIntoPipe(args, text)
+                                             : Run(args, text);
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out.size(), length);
+                EXPECT_TRUE(r.out == expected);
+            }
+        }
+        if (c.format == OutputFormat::Font) {
+            RunResult page = Run({"--secondary", "40", "--threads", "4", "--page"}, text);
+            const std::size_t at = page.out.find(expected);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(page.out.find("<font"), at);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "app_state.h"
 #include "output/markup_scanner.h"
+#include "output/plain_run.h"
 #include "palette/palette.h"
 
 // The Smooth rule rounds every double operation on its own; a fused multiply-add would move
@@ -768,14 +769,16 @@ std::size_t MaxFinishOutput(const ColouringPass& pass) {
            kShortLiteral;
 }
 
-long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
-    ResetScanner(app);
+long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char* text,
+                         std::size_t length) {
     const OutputStyle style = OutputStyleOf(app);
     const UnitRule unitRule = UnitRuleOf(app);
     const bool utf8 = unitRule != UnitRule::SingleByte;
-    const PlainTable& table = PlainTableOf(style.markup, app.ignoreSpaces != 0, !utf8);
+    const bool ignoreSpaces = app.ignoreSpaces != 0;
+    const PlainTable& table = PlainTableOf(style.markup, ignoreSpaces, !utf8);
+    // The block finder knows the plain bytes of HTML's rules; the other rules take the table.
+    const bool htmlRules = style.markup == MarkupRules::Html;
     CountingSink sink;
-    MarkupScanner& scanner = app.scanner;
     UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
@@ -794,8 +797,9 @@ long long CountVisibleUnits(AppState& app, const char* text, std::size_t length)
                            scanner.entityState != InEntity;
         if (quiet && table.plain[*p] &&
             !(scanner.clusterOpen && scanner.lastCodePoint >= 0x80)) {
-            // A run of plain characters, each one unit.
+            // A run of plain characters, each one unit; plain ASCII goes by the block.
             const unsigned char* run = p;
+            if (htmlRules) p += PlainAsciiRun(p, std::size_t(end - p), ignoreSpaces);
             while (p < end && table.plain[*p]) ++p;
             sink.count += p - run;
             units.AfterPlainRun(p[-1]);
@@ -805,8 +809,32 @@ long long CountVisibleUnits(AppState& app, const char* text, std::size_t length)
         units.Character(p, n);
         p += n;
     }
+    return sink.count;
+}
+
+long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner) {
+    const OutputStyle style = OutputStyleOf(app);
+    CountingSink sink;
+    UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, UnitRuleOf(app), sink);
     units.End();
     return sink.count;
+}
+
+long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
+    ResetScanner(app);
+    const long long count = CountUnitsFrom(app, app.scanner, text, length);
+    return count + CountUnitsAtEnd(app, app.scanner);
+}
+
+bool ChunkedPassIsExact(const AppState& app, bool previewPage) {
+    // A chunk ends by closing its last element and setting no code: that is what the one
+    // pass writes at the cut only when every unit has an element of its own. Merged runs and
+    // state codes carry the colour across the cut, and the chunks do not escape text as the
+    // preview page's form of a format that is not HTML does.
+    const OutputStyle style = OutputStyleOf(app, previewPage);
+    return !style.stateCodes && !style.merge && !style.escapeHtml && style.endLength == 0 &&
+           (style.markup == MarkupRules::Html || style.markup == MarkupRules::BracketTags ||
+            style.markup == MarkupRules::None);
 }
 
 void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, bool previewPage) {
@@ -824,6 +852,15 @@ void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, boo
     pass.codeValid = 0;
     pass.anyCode = 0;
     ResetScanner(app);
+}
+
+void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count,
+                          long long first, const MarkupScanner& state) {
+    BeginColouringPass(app, pass, count);
+    const int span = pass.high - pass.low + 1;
+    pass.k = first;
+    pass.cursor = pass.low + int(first % span);
+    app.scanner = state;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "output/markup_scanner.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
 
@@ -26,6 +27,18 @@ inline std::size_t FragmentCapacity(const AppState& app, std::size_t length) {
 // Counting pass: the number of visible units of the text under app's format and unit rule.
 // Resets the scanner first.
 long long CountVisibleUnits(AppState& app, const char* text, std::size_t length);
+// The counting pass over one stretch of a text, from the state the scanner has where the
+// stretch starts, which it leaves at the state where the stretch ends. The stretch starts at
+// a character boundary and ends at one, or at the end of the text: counting the stretches
+// of a text one after the other, then CountUnitsAtEnd, gives what CountVisibleUnits gives.
+long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char* text,
+                         std::size_t length);
+// The units that the end of the text completes (a held "&" or ESC).
+long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner);
+// Whether chunks coloured from checkpoints of the counting pass give, joined, the bytes of
+// one pass under app's format (or the preview page's form of it): true for element formats
+// without merging, whose element always closes before the next unit opens one.
+bool ChunkedPassIsExact(const AppState& app, bool previewPage = false);
 
 // The colouring pass, which may be fed the text in pieces of any size (a piece may end in
 // the middle of a tag, an entity, a UTF-8 sequence or a grapheme cluster).
@@ -57,6 +70,12 @@ std::size_t MaxFinishOutput(const ColouringPass& pass);
 // the preview page's form of it. Resets the scanner.
 void BeginColouringPass(AppState& app, ColouringPass& pass, long long count,
                         bool previewPage = false);
+// Starts a pass at unit `first` of a text of count units, in app's format (not the preview
+// page's), at a point where the counting pass left the scanner at `state` with no entity
+// open, no character cut and no cluster that the next character could join: the colouring
+// of the text from there on is then the same as that of a pass that began at the start.
+void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count,
+                          long long first, const MarkupScanner& state);
 // Appends the fragment of the next piece to out, which has room for MaxPieceOutput(length)
 // bytes; returns the number of bytes written. An entity collects its bytes until it ends;
 // should a tag inside it carry them past the 255 bytes of entityBuffer, the bytes collected

@@ -21,6 +21,15 @@ struct MarkupScanner {
     std::int32_t breakState;  // the grapheme rules' state between code points of one unit
 };
 
+// Whether the scanner is where a reset one starts: outside tags, entities and escapes, with
+// nothing held, and no cluster open that the next character could join. An entity that has
+// just ended is over at the next character, so it counts as closed; a cluster that an ASCII
+// character opened takes no other ASCII character, which is all that follows a chunk's cut.
+inline bool ScannerAtRest(const MarkupScanner& s) {
+    return !s.inTag && s.entityState != InEntity && !s.inEscape && !s.introducer &&
+           !(s.clusterOpen && s.lastCodePoint >= 0x80);
+}
+
 // Feeds c to the state record's scanner: 1 when c completes a visible unit, 0 otherwise.
 // Reads app.ignoreSpaces.
 int CompletesUnit(AppState& app, unsigned char c);

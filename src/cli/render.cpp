@@ -1,0 +1,89 @@
+// mirvo-cli's fast input and output: a regular input file mapped, the chunked renderer's
+// fragment written with write(2), the output pipe widened, and the thread count to use.
+#include "render.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "app_state.h"
+#include "output/parallel_render.h"
+#include "output/preview_page.h"
+
+MappedFile::~MappedFile() {
+    if (mapping_) munmap(mapping_, mappingLength_);
+}
+
+bool MappedFile::Map(int fd) {
+    struct stat info {};
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || offset < 0 || info.st_size <= offset) {
+        return false;
+    }
+    // A mapping starts on a page: the pages before the offset's are left out.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t skip = std::size_t(offset) % page;
+    const std::size_t length = std::size_t(info.st_size - offset);
+    void* map = mmap(nullptr, length + skip, PROT_READ, MAP_PRIVATE, fd, offset - off_t(skip));
+    if (map == MAP_FAILED) return false;
+    madvise(map, length + skip, MADV_SEQUENTIAL);
+    mapping_ = map;
+    mappingLength_ = length + skip;
+    data_ = static_cast<const char*>(map) + skip;
+    length_ = length;
+    lseek(fd, info.st_size, SEEK_SET);
+    return true;
+}
+
+int AvailableThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
+
+// With a megabyte, the writer and the reader wake each other a sixteenth as often. Where the
+// system refuses, the pipe stays as it was.
+void WidenOutputPipe() {
+    struct stat info {};
+    if (fstat(STDOUT_FILENO, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    const int current = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (current >= 0 && current < (1 << 20)) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+}
+
+namespace {
+
+bool WriteAll(const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t put = write(STDOUT_FILENO, data, length);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        length -= std::size_t(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
+                    bool lineEnd, int threads) {
+    ChunkSettings settings;
+    settings.threads = threads;
+    const ChunkPlan plan = PlanChunks(app, text, length, settings);
+    if (plan.count == 0) return true;
+    // The page's head and tail go through stdio, which is flushed before the blocks.
+    if (page) WritePreviewPageHead(app, stdout);
+    if (std::fflush(stdout) != 0) return false;
+    if (!ColourChunks(app, text, length, plan, settings, WriteAll)) return false;
+    if (lineEnd && !page && !WriteAll("\n", 1)) return false;
+    if (page) WritePreviewPageTail(stdout);
+    return !std::ferror(stdout) && std::fflush(stdout) == 0;
+}

@@ -1,0 +1,46 @@
+// mirvo-cli's fast input and output: a regular input file mapped, and a long text counted and
+// coloured in chunks on several threads and written with write(2) in large blocks.
+#pragma once
+
+#include <cstddef>
+
+struct AppState;
+
+// A regular file mapped from where its offset stands to its end, the offset then left at the
+// end as reading would leave it.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    // False, with nothing mapped, for anything but a regular file with bytes left to read,
+    // or when the mapping fails: the caller then reads it instead.
+    bool Map(int fd);
+    const char* Data() const { return data_; }
+    std::size_t Length() const { return length_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mappingLength_ = 0;
+    const char* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+// The threads the process may run on (its CPU affinity), at least 1.
+int AvailableThreads();
+
+// Texts shorter than this go through one pass, whatever the thread count: starting threads
+// would cost more than it saves.
+constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
+
+// A pipe on standard output holds a megabyte rather than 64 KiB, where the system allows it.
+void WidenOutputPipe();
+
+// Counts and colours the text in chunks on threads threads and writes the fragment (in the
+// preview page with page, followed by a line feed with lineEnd and no page) to standard
+// output, byte for byte what one pass writes; nothing at all when the text has no visible
+// unit. False when a write failed, errno then says why.
+bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
+                    bool lineEnd, int threads);

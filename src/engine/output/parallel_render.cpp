@@ -1,0 +1,232 @@
+// Counting a text in parallel segments into chunk checkpoints, and colouring the chunks on a
+// few threads with their output handed on in order.
+#include "output/parallel_render.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app_state.h"
+#include "output/gradient_writer.h"
+
+namespace {
+
+// The first place at or after `at` where a stretch may end: in UTF-8, an ASCII byte after an
+// ASCII byte other than CR. No multi-byte sequence holds one, and no grapheme cluster spans
+// two ASCII characters (CR LF being two units here anyway), so the bytes before it are
+// counted and coloured alike whether or not the stretch ends there, and the unit before it
+// is complete.
+std::size_t Boundary(bool utf8, const char* text, std::size_t length, std::size_t at) {
+    if (at >= length) return length;
+    if (!utf8) return at;
+    const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    if (at == 0) ++at;
+    while (at < length && !(ascii(at) && ascii(at - 1) && text[at - 1] != '\r')) ++at;
+    return at;
+}
+
+// Where a segment starts: just after the next ">" if one is near, since past it no tag is
+// open whatever came before, and a reset scanner is then almost always the true state.
+std::size_t SegmentStart(bool utf8, const char* text, std::size_t length, std::size_t at) {
+    constexpr std::size_t kLookAhead = 4096;
+    const std::size_t span = std::min(kLookAhead, length - at);
+    const void* close = std::memchr(text + at, '>', span);
+    if (close) {
+        return Boundary(utf8, text, length, std::size_t(static_cast<const char*>(close) - text) + 1);
+    }
+    return Boundary(utf8, text, length, at);
+}
+
+struct Segment {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    MarkupScanner startState{};
+    // What counting from startState gave: where it stopped (end, or past it where an open
+    // entity ended), the units, the state there, and the checkpoints with units counted from
+    // the segment's start.
+    std::size_t stop = 0;
+    long long units = 0;
+    MarkupScanner endState{};
+    std::vector<Checkpoint> checkpoints;
+};
+
+void CountSegment(const AppState& app, const char* text, std::size_t length,
+                  std::size_t chunkBytes, Segment& segment) {
+    const bool utf8 = app.utf8Text != 0;
+    MarkupScanner scanner = segment.startState;
+    std::size_t at = segment.begin;
+    long long units = 0;
+    segment.checkpoints.clear();
+    segment.checkpoints.push_back({at, 0, scanner});
+    while (at < segment.end) {
+        // segment.end is a boundary itself, so the next one is never past it.
+        const std::size_t next = Boundary(utf8, text, length, std::min(segment.end, at + chunkBytes));
+        units += CountUnitsFrom(app, scanner, text + at, next - at);
+        at = next;
+        // A chunk cannot begin inside an entity, whose bytes the writer collects until it
+        // ends: the chunk goes on to where it has.
+        while (scanner.entityState == InEntity && at < length) {
+            const std::size_t further = Boundary(utf8, text, length, at + 1);
+            units += CountUnitsFrom(app, scanner, text + at, further - at);
+            at = further;
+        }
+        if (at < segment.end) segment.checkpoints.push_back({at, units, scanner});
+    }
+    segment.stop = at;
+    segment.units = units;
+    segment.endState = scanner;
+}
+
+}  // namespace
+
+ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
+                     const ChunkSettings& settings) {
+    const bool utf8 = app.utf8Text != 0;
+    const std::size_t chunkBytes = std::max<std::size_t>(1, settings.chunkBytes);
+    const std::size_t wanted = std::max<std::size_t>(
+        1, std::min<std::size_t>(std::size_t(std::max(1, settings.threads)), length / chunkBytes));
+
+    std::vector<Segment> segments(1);
+    for (std::size_t i = 1; i < wanted; ++i) {
+        const std::size_t start = SegmentStart(utf8, text, length, length / wanted * i);
+        if (start > segments.back().begin && start < length) {
+            segments.back().end = start;
+            segments.emplace_back().begin = start;
+        }
+    }
+    segments.back().end = length;
+
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        workers.emplace_back(CountSegment, std::cref(app), text, length, chunkBytes,
+                             std::ref(segments[i]));
+    }
+    CountSegment(app, text, length, chunkBytes, segments[0]);
+    for (std::thread& worker : workers) worker.join();
+
+    ChunkPlan plan;
+    std::size_t at = 0;
+    MarkupScanner state{};
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& segment = segments[i];
+        if (i > 0) {
+            if (at >= segment.end) continue;  // the segment before ran past it
+            // A cluster that an ASCII character opened is at rest only before another ASCII
+            // byte, which every segment starts at in UTF-8.
+            const bool joinable = state.clusterOpen && at < length &&
+                                  static_cast<unsigned char>(text[at]) >= 0x80;
+            if (at != segment.begin || !ScannerAtRest(state) || joinable) {
+                segment.begin = at;
+                segment.startState = state;
+                CountSegment(app, text, length, chunkBytes, segment);
+            }
+        }
+        for (const Checkpoint& point : segment.checkpoints) {
+            plan.checkpoints.push_back({point.offset, point.unit + plan.count, point.state});
+        }
+        plan.count += segment.units;
+        at = segment.stop;
+        state = segment.endState;
+    }
+    plan.count += CountUnitsAtEnd(app, state);
+    return plan;
+}
+
+namespace {
+
+// A chunk's output, grown when a chunk needs more than any before it, and never zeroed, so
+// that only the bytes written take memory.
+struct OutputBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::size_t chunk = 0;
+    bool ready = false;
+};
+
+// Colours one chunk with a pass that starts at its checkpoint. The chunk ends at a boundary
+// with no entity open, so ending the pass there writes what the whole pass would: the start
+// of a UTF-8 sequence that an ASCII byte cut short goes out byte by byte either way.
+void ColourChunk(AppState& app, const char* text, std::size_t length, const ChunkPlan& plan,
+                 std::size_t index, OutputBlock& block) {
+    const Checkpoint& point = plan.checkpoints[index];
+    const std::size_t end =
+        index + 1 < plan.checkpoints.size() ? plan.checkpoints[index + 1].offset : length;
+    const std::size_t size = end - point.offset;
+    ColouringPass pass{};
+    BeginColouringPassAt(app, pass, plan.count, point.unit, point.state);
+    const std::size_t needed = MaxPieceOutput(pass, size) + MaxFinishOutput(pass);
+    if (block.capacity < needed) {
+        block.bytes.reset(new char[needed]);
+        block.capacity = needed;
+    }
+    std::size_t written = ColourPiece(app, pass, text + point.offset, size, block.bytes.get());
+    written += FinishColouringPass(app, pass, block.bytes.get() + written);
+    block.used = written;
+}
+
+}  // namespace
+
+bool ColourChunks(const AppState& app, const char* text, std::size_t length,
+                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink) {
+    const std::size_t chunks = plan.checkpoints.size();
+    const std::size_t threads =
+        std::min<std::size_t>(std::size_t(std::max(1, settings.threads)), chunks);
+    if (threads <= 1) {
+        auto local = std::make_unique<AppState>(app);
+        OutputBlock block;
+        for (std::size_t i = 0; i < chunks; ++i) {
+            ColourChunk(*local, text, length, plan, i, block);
+            if (!sink(block.bytes.get(), block.used)) return false;
+        }
+        return true;
+    }
+
+    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on.
+    const std::size_t blockCount = 2 * threads;
+    std::vector<OutputBlock> blocks(blockCount);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t nextChunk = 0;  // the next chunk a worker takes
+    std::size_t handedOn = 0;   // chunks given to sink
+    bool stopped = false;
+
+    auto work = [&]() {
+        auto local = std::make_unique<AppState>(app);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopped && nextChunk < chunks) {
+            const std::size_t index = nextChunk++;
+            OutputBlock& block = blocks[index % blockCount];
+            changed.wait(lock, [&] { return stopped || handedOn + blockCount > index; });
+            if (stopped) break;
+            lock.unlock();
+            ColourChunk(*local, text, length, plan, index, block);
+            lock.lock();
+            block.chunk = index;
+            block.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < threads; ++i) workers.emplace_back(work);
+
+    bool ok = true;
+    for (std::size_t index = 0; index < chunks && ok; ++index) {
+        OutputBlock& block = blocks[index % blockCount];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return block.ready && block.chunk == index; });
+        }
+        ok = sink(block.bytes.get(), block.used);
+        std::lock_guard<std::mutex> lock(mutex);
+        block.ready = false;
+        handedOn = index + 1;
+        if (!ok) stopped = true;
+        changed.notify_all();
+    }
+    for (std::thread& worker : workers) worker.join();
+    return ok;
+}

@@ -1,0 +1,49 @@
+// The gradient fragment of a long text, counted and coloured in chunks on several threads,
+// byte for byte what one colouring pass over the whole text writes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "output/markup_scanner.h"
+
+struct AppState;
+
+// Where a chunk of the colouring pass begins: its byte offset, the number of units before it
+// and the scanner's state there, which is never inside an entity or a character.
+struct Checkpoint {
+    std::size_t offset;
+    long long unit;
+    MarkupScanner state;
+};
+
+// What the counting pass found: the number of units, and the chunks' starts in order, the
+// first at offset 0.
+struct ChunkPlan {
+    long long count = 0;
+    std::vector<Checkpoint> checkpoints;
+};
+
+// How the work is split: the threads to use (1 or more) and about how many bytes of text a
+// chunk holds. A chunk only ends where no entity is open, so one may hold more.
+struct ChunkSettings {
+    int threads = 1;
+    std::size_t chunkBytes = std::size_t(1) << 17;
+};
+
+// The counting pass, over one segment of the text per thread at once. A segment is counted
+// from a reset scanner, which is the true state at its start whenever the segment before
+// ended outside tags and entities; where it did not, the segment is counted again from the
+// state it really starts in. Reads app's settings only.
+ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
+                     const ChunkSettings& settings);
+
+// Takes the fragment in order, a chunk's output at a time; false stops the work.
+using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
+
+// Colours the chunks of plan (whose count is above 0) on settings.threads threads, each
+// from its checkpoint, and hands their output to sink in the text's order. At most two
+// chunks' output per thread is held at once. Returns false when sink did.
+bool ColourChunks(const AppState& app, const char* text, std::size_t length,
+                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink);
