@@ -20,8 +20,9 @@
 
 namespace {
 
+// A command that runs one shell function and always acts.
 template <void (*Operation)(AppState&)>
-bool Run(AppState& app, int) {
+bool RunOperation(AppState& app, int) {
     Operation(app);
     return true;
 }
@@ -41,14 +42,16 @@ bool ReadCheckBox(AppState& app, int) {
     return true;
 }
 
-template <int Mode>
-bool Export(AppState& app, int) {
-    app.previewMode = Mode;
+// Copy to Clipboard and Preview: the fragment of the edit box's text goes to the clipboard
+// (previewMode 0) or into the preview page (previewMode 1), which the app remembers.
+bool DeliverAs(AppState& app, int previewMode) {
+    app.previewMode = previewMode;
     ComputeDisplayPalette(app);
     if (platform::TextBlock* block = BuildGradientHtml(app)) DeliverFragment(app, block);
     return true;
 }
-
+bool CopyToClipboard(AppState& app, int) { return DeliverAs(app, 0); }
+bool OpenPreview(AppState& app, int) { return DeliverAs(app, 1); }
 bool Exit(AppState&, int) {
     platform::CloseMainWindow();
     return true;
@@ -90,12 +93,13 @@ bool Recent(AppState& app, int commandId) {
     return true;
 }
 
-using S = SnapshotRule;
-using R = RedrawRule;
+using Snapshot = SnapshotRule;
+using Redraw = RedrawRule;
 
 // The row of a button that runs the palette operation of that name. A wrong name does not
 // compile.
-consteval CommandRow PaletteButton(int id, std::string_view name, RedrawRule redraw = R::Always) {
+consteval CommandRow PaletteButton(int id, std::string_view name,
+                                   RedrawRule redraw = Redraw::Always) {
     const PaletteOperationRow* operation = FindPaletteOperation(name);
     if (!operation) throw "no palette operation of that name";
     return {id, id, operation->snapshot, nullptr, redraw, operation};
@@ -105,45 +109,51 @@ consteval CommandRow PaletteButton(int id, std::string_view name, RedrawRule red
 
 const CommandRow kCommands[] = {
     PaletteButton(IDC_SPREAD, "spread"),
-    {IDC_TEXT, IDC_TEXT, S::None, ReadEditBox, R::Preview},
+    {IDC_TEXT, IDC_TEXT, Snapshot::None, ReadEditBox, Redraw::Preview},
     PaletteButton(IDC_SWAP, "swap"),
     PaletteButton(IDC_UNDO, "undo"),
-    {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, S::None,
-     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, R::Preview},
-    {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, S::None,
-     ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, R::Never},
+    {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, Snapshot::None,
+     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, Redraw::Preview},
+    {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, Snapshot::None,
+     ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, Redraw::Never},
     // Mirror takes its snapshot only when it acts.
-    PaletteButton(IDC_MIRROR, "mirror", R::WhenActed),
-    {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, S::None, Export<0>, R::Never},
-    {IDC_SMOOTH, IDC_SMOOTH, S::None, ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, R::Preview},
+    PaletteButton(IDC_MIRROR, "mirror", Redraw::WhenActed),
+    {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, Snapshot::None, CopyToClipboard, Redraw::Never},
+    {IDC_SMOOTH, IDC_SMOOTH, Snapshot::None,
+     ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, Redraw::Preview},
     PaletteButton(IDC_FILTER, "filter"),
     PaletteButton(IDC_RND, "rnd"),
     PaletteButton(IDC_LO, "lo"),
     PaletteButton(IDC_HI, "hi"),
     PaletteButton(IDC_MAX, "max"),
-    {IDC_PREVIEW, IDC_PREVIEW, S::None, Export<1>, R::Never},
+    {IDC_PREVIEW, IDC_PREVIEW, Snapshot::None, OpenPreview, Redraw::Never},
     PaletteButton(IDC_COPYOVER, "copyover"),
     PaletteButton(IDC_NEGATIVE, "negative"),
     PaletteButton(IDC_FALSE, "false"),
     PaletteButton(IDC_SOLARIZE, "solarize"),
     PaletteButton(IDC_PSEUDO, "pseudo"),
     PaletteButton(IDC_ANTIQUE, "antique"),
-    {IDM_EXIT, IDM_EXIT, S::None, Exit, R::Never},
+    {IDM_EXIT, IDM_EXIT, Snapshot::None, Exit, Redraw::Never},
     // The snapshot comes before the dialog, so a cancelled Load still replaces it.
-    {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, S::Dispatcher, Run<LoadPaletteCommand>, R::Always},
-    {IDM_SAVE_PALETTE, IDM_SAVE_PALETTE, S::None, Run<SavePaletteCommand>, R::Never},
-    {IDM_ABOUT, IDM_ABOUT, S::None, Run<ShowAbout>, R::Never},
-    {IDM_QUICK_HELP, IDM_QUICK_HELP, S::None, Run<ShowQuickHelp>, R::Never},
-    {IDM_FOLLOW_SLIDERS, IDM_FOLLOW_SLIDERS, S::None, ToggleFollowSliders, R::Never},
-    {IDM_PERCEPTUAL_SPREAD, IDM_PERCEPTUAL_SPREAD, S::None, TogglePerceptualSpread, R::Never},
+    {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, Snapshot::Dispatcher,
+     RunOperation<LoadPaletteCommand>, Redraw::Always},
+    {IDM_SAVE_PALETTE, IDM_SAVE_PALETTE, Snapshot::None,
+     RunOperation<SavePaletteCommand>, Redraw::Never},
+    {IDM_ABOUT, IDM_ABOUT, Snapshot::None, RunOperation<ShowAbout>, Redraw::Never},
+    {IDM_QUICK_HELP, IDM_QUICK_HELP, Snapshot::None, RunOperation<ShowQuickHelp>, Redraw::Never},
+    {IDM_FOLLOW_SLIDERS, IDM_FOLLOW_SLIDERS, Snapshot::None, ToggleFollowSliders, Redraw::Never},
+    {IDM_PERCEPTUAL_SPREAD, IDM_PERCEPTUAL_SPREAD, Snapshot::None,
+     TogglePerceptualSpread, Redraw::Never},
     // Like Load Palette: a snapshot, the new palette, a repaint.
-    {IDM_PRESET_FIRST, IDM_PRESET_LAST, S::Dispatcher, ChoosePreset, R::Always},
-    {IDM_COPY_RICH_TEXT, IDM_COPY_RICH_TEXT, S::None, Run<CopyRichText>, R::Never},
-    {IDM_LIVE_PREVIEW, IDM_LIVE_PREVIEW, S::None, Run<ToggleLivePreview>, R::Never},
-    {IDM_FORMAT_FIRST, IDM_FORMAT_LAST, S::None, ChooseFormat, R::Never},
-    {IDM_MERGE_RUNS, IDM_MERGE_RUNS, S::None, ToggleMerge, R::Never},
+    {IDM_PRESET_FIRST, IDM_PRESET_LAST, Snapshot::Dispatcher, ChoosePreset, Redraw::Always},
+    {IDM_COPY_RICH_TEXT, IDM_COPY_RICH_TEXT, Snapshot::None,
+     RunOperation<CopyRichText>, Redraw::Never},
+    {IDM_LIVE_PREVIEW, IDM_LIVE_PREVIEW, Snapshot::None,
+     RunOperation<ToggleLivePreview>, Redraw::Never},
+    {IDM_FORMAT_FIRST, IDM_FORMAT_LAST, Snapshot::None, ChooseFormat, Redraw::Never},
+    {IDM_MERGE_RUNS, IDM_MERGE_RUNS, Snapshot::None, ToggleMerge, Redraw::Never},
     // OpenRecent takes its snapshot and repaints itself.
-    {IDM_RECENT_FIRST, IDM_RECENT_LAST, S::Operation, Recent, R::Never},
+    {IDM_RECENT_FIRST, IDM_RECENT_LAST, Snapshot::Operation, Recent, Redraw::Never},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
@@ -161,11 +171,11 @@ const CommandRow* FindCommand(int commandId) {
 }
 
 bool OnCommand(AppState& app, int commandId) {
-    const CommandRow* command = FindCommand(commandId & 0xFFFF);
+    const CommandRow* command = FindCommand(commandId);
     if (!command) return false;
     if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
     bool acted = command->operation ? command->operation->apply(app)
-                                    : command->action(app, commandId & 0xFFFF);
+                                    : command->action(app, commandId);
     if (command->redraw == RedrawRule::Always ||
         (command->redraw == RedrawRule::WhenActed && acted))
         RedrawAll();

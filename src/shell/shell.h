@@ -91,8 +91,9 @@ void InitAppState(AppState& app);
 void OnCreate(AppState& app);
 // After the window and its menu exist, before it is shown.
 void RestoreRecent(AppState& app);
-// Returns false for ids that have no action: the front end then calls its default
-// procedure.
+// commandId is the bare id of a control or menu item: a front end whose messages carry a
+// notification code beside it (WM_COMMAND) takes the id out first. Returns false for ids
+// that have no action: the front end then calls its default procedure.
 bool OnCommand(AppState& app, int commandId);
 // thumbPosition is read with ThumbPosition and ThumbTrack only.
 void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition);

@@ -196,14 +196,6 @@ TEST(Commands, EditBoxTextIsCopiedAndCutTo2039Characters) {
     }
 }
 
-TEST(Commands, TheNotificationCodeInTheHighHalfIsIgnored) {
-    auto app = MakeApp();
-    fake::Fake().controlTexts[IDC_TEXT] = "abc";
-    // EN_CHANGE (0x300) in the high 16 bits, as the edit box sends it.
-    EXPECT_TRUE(OnCommand(*app, (0x300 << 16) | IDC_TEXT));
-    EXPECT_STREQ(app->text, "abc");
-}
-
 TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
     auto app = MakeApp();
     EXPECT_TRUE(OnCommand(*app, IDM_FOLLOW_SLIDERS));
