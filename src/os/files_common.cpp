@@ -96,6 +96,16 @@ bool TakeInjectedLimit(std::size_t size, std::size_t& limit) {
 
 }  // namespace detail
 
+bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
+                           std::size_t reasonCapacity) {
+    return detail::ReplaceWhole(path, data, size, true, reason, reasonCapacity);
+}
+
+bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, char* reason,
+                        std::size_t reasonCapacity) {
+    return detail::ReplaceWhole(path, data, size, false, reason, reasonCapacity);
+}
+
 ReadResult ReadRegularFile(const char* path, std::size_t limit, std::string& bytes, char* reason,
                            std::size_t reasonCapacity) {
     bytes.clear();

@@ -221,8 +221,12 @@ bool MayReplace(const char* path, bool userFile, char* reason, std::size_t capac
     return true;
 }
 
-bool Replace(const char* path, const void* data, std::size_t size, bool userFile, char* reason,
-             std::size_t reasonCapacity) {
+}  // namespace
+
+namespace detail {
+
+bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,
+                  char* reason, std::size_t reasonCapacity) {
     SetReason(reason, reasonCapacity, "");
     if (!path || !*path) {
         SetReason(reason, reasonCapacity, "No file name");
@@ -262,17 +266,7 @@ bool Replace(const char* path, const void* data, std::size_t size, bool userFile
     return true;
 }
 
-}  // namespace
-
-bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
-                           std::size_t reasonCapacity) {
-    return Replace(path, data, size, true, reason, reasonCapacity);
-}
-
-bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, char* reason,
-                        std::size_t reasonCapacity) {
-    return Replace(path, data, size, false, reason, reasonCapacity);
-}
+}  // namespace detail
 
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
     if (!path || capacity == 0) return false;
