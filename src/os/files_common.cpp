@@ -96,14 +96,28 @@ bool TakeInjectedLimit(std::size_t size, std::size_t& limit) {
 
 }  // namespace detail
 
+namespace {
+
+bool ReplaceNamed(const char* path, const void* data, std::size_t size, bool userFile,
+                  char* reason, std::size_t reasonCapacity) {
+    detail::SetReason(reason, reasonCapacity, "");
+    if (!path || !*path) {
+        detail::SetReason(reason, reasonCapacity, "No file name");
+        return false;
+    }
+    return detail::ReplaceWhole(path, data, size, userFile, reason, reasonCapacity);
+}
+
+}  // namespace
+
 bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size, char* reason,
                            std::size_t reasonCapacity) {
-    return detail::ReplaceWhole(path, data, size, true, reason, reasonCapacity);
+    return ReplaceNamed(path, data, size, true, reason, reasonCapacity);
 }
 
 bool ReplacePrivateFile(const char* path, const void* data, std::size_t size, char* reason,
                         std::size_t reasonCapacity) {
-    return detail::ReplaceWhole(path, data, size, false, reason, reasonCapacity);
+    return ReplaceNamed(path, data, size, false, reason, reasonCapacity);
 }
 
 ReadResult ReadRegularFile(const char* path, std::size_t limit, std::string& bytes, char* reason,

@@ -50,7 +50,7 @@ ReadResult OpenRegularFile(const char* path, OpenFile& file, FileKind& kind,
 long long ReadSome(OpenFile& file, void* data, std::size_t size, unsigned long& error);
 void CloseFile(OpenFile& file);
 
-// Replaces path with the data through a new temporary file beside it. userFile: the target
+// Replaces path (named, not empty) with the data through a new temporary file beside it. userFile: the target
 // is the user's own file, so a link to a regular file is followed and write protection is
 // honoured; otherwise (a private file of ours) the path itself is replaced, never followed.
 bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,

@@ -230,11 +230,6 @@ namespace detail {
 
 bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,
                   char* reason, std::size_t reasonCapacity) {
-    SetReason(reason, reasonCapacity, "");
-    if (!path || !*path) {
-        SetReason(reason, reasonCapacity, "No file name");
-        return false;
-    }
     std::string target;
     bool hadFile = false;
     mode_t oldMode = 0;

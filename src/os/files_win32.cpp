@@ -227,11 +227,6 @@ namespace detail {
 
 bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,
                   char* reason, std::size_t reasonCapacity) {
-    SetReason(reason, reasonCapacity, "");
-    if (!path || !*path) {
-        SetReason(reason, reasonCapacity, "No file name");
-        return false;
-    }
     if (!MayReplace(path, userFile, reason, reasonCapacity)) return false;
     const std::string target = path;
     std::size_t separator = target.find_last_of("\\/:");
