@@ -12,13 +12,8 @@
 #include "app_state.h"
 #include "output/markup_scanner.h"
 #include "output/plain_run.h"
+#include "output/unit_colours.h"
 #include "palette/palette.h"
-
-// The Smooth rule rounds every double operation on its own; a fused multiply-add would move
-// blends across an integer and change the colour. The build also passes -ffp-contract=off.
-#ifdef __clang__
-#pragma STDC FP_CONTRACT OFF
-#endif
 
 namespace {
 
@@ -330,72 +325,14 @@ private:
     Sink& sink_;
 };
 
-inline std::uint32_t Pack(Rgb colour) {
-    return std::uint32_t(colour.red) | std::uint32_t(colour.green) << 8 |
-           std::uint32_t(colour.blue) << 16;
+// The colours of a pass's units from where the pass stands, and the pass's counters
+// written back from them.
+inline UnitColours ColoursOf(const ColouringPass& pass, const Rgb* palette, bool smooth) {
+    return UnitColours(palette, smooth, pass.low, pass.high, pass.step, pass.k, pass.cursor);
 }
-
-// The colour of each unit in turn, along the selected range: blended (Smooth) or stepped.
-// Works on copies of the pass's counters, which Store() writes back, so that they stay in
-// registers while output goes out through a char pointer.
-class UnitColours {
-public:
-    UnitColours(ColouringPass& pass, const Rgb* palette, bool smooth)
-        : pass_(pass), palette_(palette), smooth_(smooth), low_(pass.low), high_(pass.high),
-          step_(pass.step), k_(pass.k), cursor_(pass.cursor) {}
-
-    // The colour packed as red | green << 8 | blue << 16, which stays in a register.
-    std::uint32_t Next() {
-        const std::uint32_t colour = smooth_ ? SmoothColour(k_) : SteppedColour();
-        ++k_;
-        return colour;
-    }
-
-    void Store() {
-        pass_.k = k_;
-        pass_.cursor = cursor_;
-    }
-
-private:
-    std::uint32_t SteppedColour() {
-        const Rgb colour = palette_[cursor_];
-        if (++cursor_ > high_) cursor_ = low_;
-        return Pack(colour);
-    }
-
-    std::uint32_t SmoothColour(long long k) const {
-        const double pos = double(k) * double(step_);
-        long long t = static_cast<long long>(pos);
-        int idx = low_ + int(t > 255 ? 255 : t);
-        double frac = (double(low_) + pos) - double(idx);
-        if (idx > high_) {
-            // Only a unit beyond the counted ones could get here; it keeps the last colour
-            // instead of reading past the range.
-            idx = high_;
-            frac = 0.0;
-        }
-        const Rgb c1 = palette_[idx];
-        const Rgb c2 = idx < high_ ? palette_[idx + 1] : c1;
-        const double keep = 1.0 - frac;
-        const auto blend = [&](std::uint8_t a, std::uint8_t b) {
-            return std::uint32_t(std::uint8_t(int(double(a) * keep + double(b) * frac)));
-        };
-        return blend(c1.red, c2.red) | blend(c1.green, c2.green) << 8 |
-               blend(c1.blue, c2.blue) << 16;
-    }
-
-    ColouringPass& pass_;
-    const Rgb* palette_;
-    const bool smooth_;
-    const int low_;
-    const int high_;
-    const float step_;
-    long long k_;
-    int cursor_;
-};
-
-inline Rgb Unpack(std::uint32_t colour) {
-    return Rgb{std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16)};
+inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
+    pass.k = colours.Position();
+    pass.cursor = colours.Cursor();
 }
 
 // The counting pass's sink: only the units matter.
@@ -405,6 +342,113 @@ struct CountingSink {
     void Begin() { ++count; }
     void Text(const unsigned char*, std::size_t) {}
     void Pass(const unsigned char*, std::size_t, bool) {}
+};
+
+// One half of an element as the writer puts it out, with what it needs kept close: a part
+// of up to kShortLiteral bytes goes out as one copy of that size (the bytes behind it are
+// zeros, which the next write covers or which the zero-filled tail of the buffer already
+// holds, and FragmentCapacity leaves room for them). Most neighbouring units share their
+// colour, so the fields are worked out once for many elements: one hex field as a word of
+// eight bytes patched over the copy, other fields as the whole part kept for its colour.
+class RenderedPart {
+public:
+    explicit RenderedPart(const ElementTemplate& part) : part_(&part), kind_(KindOf(part)) {
+        std::memcpy(literal_, part.literal, kShortLiteral);
+        length_ = part.length;
+        if (kind_ == Kind::OneHex) {
+            hexAt_ = part.slots[0].offset;
+            hexPairs_ = part.slots[0].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+        }
+    }
+
+    bool IsLiteral() const { return kind_ == Kind::Literal; }
+    bool IsOneHex() const { return kind_ == Kind::OneHex; }
+    int Length() const { return length_; }
+    int HexAt() const { return hexAt_; }
+    const char* Literal() const { return literal_; }
+    // The eight bytes that a one-hex part has at HexAt() for colour.
+    std::uint64_t HexWord(std::uint32_t colour) const {
+        char word[8];
+        std::memcpy(word, hexPairs_[colour & 0xFF], 2);
+        std::memcpy(word + 2, hexPairs_[(colour >> 8) & 0xFF], 2);
+        std::memcpy(word + 4, hexPairs_[colour >> 16], 2);
+        std::memcpy(word + 6, literal_ + hexAt_ + 6, 2);
+        std::uint64_t value;
+        std::memcpy(&value, word, sizeof value);
+        return value;
+    }
+
+    [[gnu::always_inline]] char* Write(std::uint32_t colour, char* out) {
+        switch (kind_) {
+            case Kind::Literal:
+                std::memcpy(out, literal_, kShortLiteral);
+                return out + length_;
+            case Kind::OneHex:
+                std::memcpy(out, literal_, kShortLiteral);
+                if (colour != colour_) KeepHex(colour);
+                std::memcpy(out + hexAt_, &hexWord_, sizeof hexWord_);
+                return out + length_;
+            case Kind::Kept:
+                if (colour != colour_) Keep(colour);
+                std::memcpy(out, literal_, kShortLiteral);
+                return out + length_;
+            case Kind::Long: break;
+        }
+        return out + RenderLong(colour, out);
+    }
+
+private:
+    enum class Kind : std::uint8_t { Literal, OneHex, Kept, Long };
+
+    static Kind KindOf(const ElementTemplate& part) {
+        if (part.maxLength > int(kShortLiteral)) return Kind::Long;
+        if (part.slotCount == 0) return Kind::Literal;
+        const TemplateField field = part.slots[0].field;
+        const bool hex = field == TemplateField::HexLower || field == TemplateField::HexUpper;
+        // The word also rewrites the two bytes after the digits, which the literal holds.
+        if (part.slotCount == 1 && hex && part.fixedWidth &&
+            part.slots[0].offset + 8 <= int(kShortLiteral))
+            return Kind::OneHex;
+        return Kind::Kept;
+    }
+
+    void KeepHex(std::uint32_t colour) {
+        colour_ = colour;
+        hexWord_ = HexWord(colour);
+    }
+
+    [[gnu::noinline]] void Keep(std::uint32_t colour) {
+        colour_ = colour;
+        std::memset(literal_, 0, sizeof literal_);
+        length_ = int(RenderTemplate(*part_, Unpack(colour), literal_));
+    }
+
+    std::size_t RenderLong(std::uint32_t colour, char* out) const {
+        const ElementTemplate& part = *part_;
+        if (!part.fixedWidth) return RenderTemplate(part, Unpack(colour), out);
+        std::memcpy(out, part.literal, std::size_t(part.length));
+        for (int i = 0; i < part.slotCount; ++i) {
+            const char(*pairs)[2] =
+                part.slots[i].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+            char* at = out + part.slots[i].offset;
+            std::memcpy(at, pairs[colour & 0xFF], 2);
+            std::memcpy(at + 2, pairs[(colour >> 8) & 0xFF], 2);
+            std::memcpy(at + 4, pairs[colour >> 16], 2);
+        }
+        return std::size_t(part.length);
+    }
+
+    // Packed colours use 24 bits, so this one never matches a unit's.
+    static constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+
+    const ElementTemplate* part_;
+    Kind kind_;
+    int length_ = 0;
+    int hexAt_ = 0;
+    const char (*hexPairs_)[2] = nullptr;
+    std::uint32_t colour_ = kNoColour;
+    std::uint64_t hexWord_ = 0;
+    char literal_[kShortLiteral];  // for a kept part, rendered for colour_
 };
 
 // The one writer of every format: element formats open an element at a unit and close it
@@ -417,8 +461,7 @@ public:
     static constexpr bool kWantsBytes = true;
     FragmentSink(ColouringPass& pass, const Rgb* palette, bool smooth, char* out)
         : pass_(pass), open_(pass.style.open), close_(pass.style.close),
-          openShape_(ShapeOf(pass.style.open)), closeShape_(ShapeOf(pass.style.close)),
-          colours_(pass, palette, smooth), stateCodes_(pass.style.stateCodes),
+          colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
           merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
           writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
           codeValid_(pass.codeValid != 0), anyCode_(pass.anyCode != 0),
@@ -428,7 +471,7 @@ public:
     std::size_t Written() const { return std::size_t(out_ - start_); }
 
     void Store() {
-        colours_.Store();
+        StoreColours(colours_, pass_);
         pass_.runOpen = runOpen_;
         pass_.codeValid = codeValid_;
         pass_.anyCode = anyCode_;
@@ -436,11 +479,11 @@ public:
         pass_.codeColour = Unpack(codeColour_);
     }
 
-    void Begin() {
+    [[gnu::always_inline]] void Begin() {
         const std::uint32_t colour = colours_.Next();
         if (stateCodes_) {
             if (!merge_ || !codeValid_ || colour != codeColour_) {
-                Render(open_, openShape_, colour);
+                out_ = open_.Write(colour, out_);
                 codeValid_ = true;
                 codeColour_ = colour;
                 anyCode_ = true;
@@ -449,53 +492,29 @@ public:
         }
         if (runOpen_) {
             if (merge_ && colour == runColour_) return;
-            Render(close_, closeShape_, runColour_);
+            out_ = close_.Write(runColour_, out_);
         }
-        Render(open_, openShape_, colour);
+        out_ = open_.Write(colour, out_);
         runOpen_ = true;
         runColour_ = colour;
     }
 
-    // A run of plain one-byte units. Each-unit elements of short templates (the font format's
-    // case) take a loop of their own, with the templates copied into locals that the
-    // compiler keeps in vector registers.
+    // A run of plain one-byte units, with the run state in locals while the bytes go out.
     void PlainRun(const unsigned char* p, const unsigned char* end) {
-        if (stateCodes_ || merge_ || escapeHtml_ || !writeText_ || !openShape_.simple ||
-            !closeShape_.simple || openShape_.hexAt < 0) {
+        if (escapeHtml_ || !writeText_) {
             for (; p < end; ++p) {
                 Begin();
                 Text(p, 1);
             }
             return;
         }
-        char open[kShortLiteral];
-        char close[kShortLiteral];
-        std::memcpy(open, open_.literal, kShortLiteral);
-        std::memcpy(close, close_.literal, kShortLiteral);
-        const int openLength = openShape_.length;
-        const int closeLength = closeShape_.length;
-        const int hexAt = openShape_.hexAt;
-        char* out = out_;
-        if (runOpen_) {
-            std::memcpy(out, close, kShortLiteral);
-            out += closeLength;
+        if (stateCodes_) {
+            CodedRun(p, end);
+        } else if (merge_) {
+            MergedRun(p, end);
+        } else {
+            ElementRun(p, end);
         }
-        std::uint32_t colour = 0;
-        for (const unsigned char* last = end - 1;; ++p) {
-            colour = colours_.Next();
-            std::memcpy(out, open, kShortLiteral);
-            std::memcpy(out + hexAt, kHex.lower[colour & 0xFF], 2);
-            std::memcpy(out + hexAt + 2, kHex.lower[(colour >> 8) & 0xFF], 2);
-            std::memcpy(out + hexAt + 4, kHex.lower[colour >> 16], 2);
-            out += openLength;
-            *out++ = char(*p);
-            if (p == last) break;
-            std::memcpy(out, close, kShortLiteral);
-            out += closeLength;
-        }
-        out_ = out;
-        runOpen_ = true;
-        runColour_ = colour;
     }
 
     void Text(const unsigned char* bytes, std::size_t n) {
@@ -512,7 +531,7 @@ public:
 
     void Pass(const unsigned char* bytes, std::size_t n, bool markup) {
         if (runOpen_) {
-            Render(close_, closeShape_, runColour_);
+            out_ = close_.Write(runColour_, out_);
             runOpen_ = false;
         }
         if (markup) codeValid_ = false;
@@ -526,7 +545,7 @@ public:
 
     void End() {
         if (runOpen_) {
-            Render(close_, closeShape_, runColour_);
+            out_ = close_.Write(runColour_, out_);
             runOpen_ = false;
         }
         const OutputStyle& style = pass_.style;
@@ -539,54 +558,121 @@ public:
     }
 
 private:
-    // The common case inline: a template of fixed width, whose literal goes out whole and
-    // whose hex digits are patched in. A short literal goes out as one fixed-size copy: the
-    // bytes behind it are zeros, which the next write covers or which the zero-filled tail
-    // of the buffer already holds, and FragmentCapacity leaves room for them.
-    // What the inner loop needs to know of a template, held where the compiler can keep it
-    // in registers (the template itself is memory that every byte written might alias).
-    struct Shape {
-        bool simple;  // fixed width, short, and at most one field, lowercase hex
-        int length;
-        int hexAt;    // -1: no field
-    };
-    static Shape ShapeOf(const ElementTemplate& part) {
-        const bool oneHex = part.slotCount == 1 && part.slots[0].field == TemplateField::HexLower;
-        return Shape{part.fixedWidth && part.length <= int(kShortLiteral) &&
-                         (part.slotCount == 0 || oneHex),
-                     part.length, part.slotCount == 1 ? part.slots[0].offset : -1};
+    // Every unit in an element of its own.
+    void ElementRun(const unsigned char* p, const unsigned char* end) {
+        if (open_.IsOneHex() && close_.IsLiteral()) {
+            HexElementRun(p, end);
+            return;
+        }
+        char* out = out_;
+        if (runOpen_) out = close_.Write(runColour_, out);
+        std::uint32_t colour;
+        for (;;) {
+            colour = colours_.Next();
+            out = open_.Write(colour, out);
+            *out++ = char(*p);
+            if (++p == end) break;
+            out = close_.Write(colour, out);
+        }
+        out_ = out;
+        runOpen_ = true;
+        runColour_ = colour;
     }
 
-    void Render(const ElementTemplate& part, const Shape& shape, std::uint32_t colour) {
-        if (shape.simple) {
-            std::memcpy(out_, part.literal, kShortLiteral);
-            if (shape.hexAt >= 0) {
-                char* at = out_ + shape.hexAt;
-                std::memcpy(at, kHex.lower[colour & 0xFF], 2);
-                std::memcpy(at + 2, kHex.lower[(colour >> 8) & 0xFF], 2);
-                std::memcpy(at + 4, kHex.lower[colour >> 16], 2);
+    // The font, span and bbcode case: an opening part with one hex field and a closing part
+    // of literal bytes, held in locals that the compiler keeps in registers while the bytes
+    // go out through a char pointer that could point anywhere, and the colours taken a batch
+    // at a time.
+    void HexElementRun(const unsigned char* p, const unsigned char* end) {
+        using Bytes = char __attribute__((vector_size(kShortLiteral)));
+        Bytes open;
+        Bytes close;
+        std::memcpy(&open, open_.Literal(), sizeof open);
+        std::memcpy(&close, close_.Literal(), sizeof close);
+        const int openLength = open_.Length();
+        const int closeLength = close_.Length();
+        const int hexAt = open_.HexAt();
+        char* out = out_;
+        bool runOpen = runOpen_;
+        std::uint32_t colour = runColour_;
+        std::uint32_t hexColour = ~colour;
+        std::uint64_t hexWord = 0;
+        const auto unit = [&](std::uint32_t unitColour, unsigned char c) {
+            if (unitColour != hexColour) {
+                hexColour = unitColour;
+                hexWord = open_.HexWord(unitColour);
             }
-            out_ += shape.length;
-            return;
+            std::memcpy(out, &open, sizeof open);
+            std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+            out += openLength;
+            *out++ = char(c);
+        };
+        while (p < end) {
+            const std::ptrdiff_t left = end - p;
+            const int available = colours_.Available();
+            const int n = left < available ? int(left) : available;
+            const std::uint32_t* colours = colours_.Ready();
+            int i = 0;
+            if (!runOpen) {
+                unit(colours[0], p[0]);
+                runOpen = true;
+                i = 1;
+            }
+            for (; i < n; ++i) {
+                std::memcpy(out, &close, sizeof close);
+                out += closeLength;
+                unit(colours[i], p[i]);
+            }
+            colour = colours[n - 1];
+            colours_.Consume(n);
+            p += n;
         }
-        if (!part.fixedWidth) {
-            out_ += RenderTemplate(part, Unpack(colour), out_);
-            return;
+        out_ = out;
+        runOpen_ = runOpen;
+        runColour_ = colour;
+    }
+
+    // Neighbours of one colour in one element.
+    void MergedRun(const unsigned char* p, const unsigned char* end) {
+        char* out = out_;
+        bool open = runOpen_;
+        std::uint32_t runColour = runColour_;
+        for (; p < end; ++p) {
+            const std::uint32_t colour = colours_.Next();
+            if (!open || colour != runColour) {
+                if (open) out = close_.Write(runColour, out);
+                out = open_.Write(colour, out);
+                open = true;
+                runColour = colour;
+            }
+            *out++ = char(*p);
         }
-        if (part.length <= int(kShortLiteral)) {
-            std::memcpy(out_, part.literal, kShortLiteral);
-        } else {
-            std::memcpy(out_, part.literal, std::size_t(part.length));
+        out_ = out;
+        runOpen_ = open;
+        runColour_ = runColour;
+    }
+
+    // A code wherever the colour set no longer holds, or before every unit without merging.
+    void CodedRun(const unsigned char* p, const unsigned char* end) {
+        char* out = out_;
+        bool valid = codeValid_;
+        std::uint32_t codeColour = codeColour_;
+        bool any = anyCode_;
+        const bool merge = merge_;
+        for (; p < end; ++p) {
+            const std::uint32_t colour = colours_.Next();
+            if (!merge || !valid || colour != codeColour) {
+                out = open_.Write(colour, out);
+                valid = true;
+                codeColour = colour;
+                any = true;
+            }
+            *out++ = char(*p);
         }
-        for (int i = 0; i < part.slotCount; ++i) {
-            const char (*pairs)[2] =
-                part.slots[i].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
-            char* at = out_ + part.slots[i].offset;
-            std::memcpy(at, pairs[colour & 0xFF], 2);
-            std::memcpy(at + 2, pairs[(colour >> 8) & 0xFF], 2);
-            std::memcpy(at + 4, pairs[colour >> 16], 2);
-        }
-        out_ += part.length;
+        out_ = out;
+        anyCode_ = any;
+        codeValid_ = valid;
+        codeColour_ = codeColour;
     }
 
     void Escaped(const unsigned char* bytes, std::size_t n) {
@@ -606,10 +692,8 @@ private:
     }
 
     ColouringPass& pass_;
-    const ElementTemplate& open_;
-    const ElementTemplate& close_;
-    const Shape openShape_;
-    const Shape closeShape_;
+    RenderedPart open_;
+    RenderedPart close_;
     UnitColours colours_;
     const bool stateCodes_;
     const bool merge_;
@@ -919,7 +1003,7 @@ class VisitingSink {
 public:
     static constexpr bool kWantsBytes = true;
     VisitingSink(ColouringPass& pass, const Rgb* palette, bool smooth, UnitVisitor& visitor)
-        : colours_(pass, palette, smooth), visitor_(visitor) {}
+        : colours_(ColoursOf(pass, palette, smooth)), pass_(pass), visitor_(visitor) {}
 
     void Begin() {
         Flush();
@@ -933,7 +1017,7 @@ public:
         Flush();
         visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
     }
-    void Store() { colours_.Store(); }
+    void Store() { StoreColours(colours_, pass_); }
     void PlainRun(const unsigned char* p, const unsigned char* end) {
         for (; p < end; ++p) {
             Begin();
@@ -948,6 +1032,7 @@ public:
 
 private:
     UnitColours colours_;
+    ColouringPass& pass_;
     UnitVisitor& visitor_;
     std::string unit_;
     Rgb colour_{};

@@ -1,0 +1,165 @@
+// Smooth colours a batch at a time: one unit at a time in plain code, and on x86-64 two or
+// four units at once in SSE2 or AVX2 registers with the same double operations in the same
+// order, so that every level truncates the same values to the same bytes.
+#include "output/unit_colours.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The Smooth rule rounds every double operation on its own; a fused multiply-add would move
+// blends across an integer and change the colour. The build also passes -ffp-contract=off.
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+namespace {
+
+// Inlined into each level's code, so that no level calls code built for another.
+inline std::uint32_t SmoothColourInline(const SmoothRamp& ramp, long long k) {
+    const double pos = double(k) * double(ramp.step);
+    const long long t = static_cast<long long>(pos);
+    int idx = ramp.low + int(t > 255 ? 255 : t);
+    double frac = (double(ramp.low) + pos) - double(idx);
+    if (idx > ramp.high) {
+        // Only a unit beyond the counted ones could get here; it keeps the last colour
+        // instead of reading past the range.
+        idx = ramp.high;
+        frac = 0.0;
+    }
+    const Rgb c1 = ramp.palette[idx];
+    const Rgb c2 = idx < ramp.high ? ramp.palette[idx + 1] : c1;
+    const double keep = 1.0 - frac;
+    const auto blend = [&](std::uint8_t a, std::uint8_t b) {
+        return std::uint32_t(std::uint8_t(int(double(a) * keep + double(b) * frac)));
+    };
+    return blend(c1.red, c2.red) | blend(c1.green, c2.green) << 8 | blend(c1.blue, c2.blue) << 16;
+}
+
+inline void ScalarColoursInline(const SmoothRamp& ramp, long long first, int n,
+                                std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = SmoothColourInline(ramp, first + i);
+}
+
+void ScalarColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    ScalarColoursInline(ramp, first, n, out);
+}
+
+// Beyond 2^53 a unit number has no exact double, so counting in doubles would drift.
+constexpr long long kExactDoubles = 1LL << 53;
+
+// The entry a unit blends from, when every unit of a group blends from the same one below
+// high; -1 otherwise. The positions rise with k, so the group's first and last unit tell.
+inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) {
+    const long long t = static_cast<long long>(firstPos);
+    if (t != static_cast<long long>(lastPos) || t > 255) return -1;
+    const int idx = ramp.low + int(t);
+    return idx < ramp.high ? idx : -1;
+}
+
+#if defined(__x86_64__)
+
+// One channel of a group: a * keep + b * frac, truncated to an integer, its low byte kept.
+inline __m128i Blend2(int a, int b, __m128d keep, __m128d frac) {
+    const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(double(a)), keep),
+                                   _mm_mul_pd(_mm_set1_pd(double(b)), frac));
+    return _mm_and_si128(_mm_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
+}
+
+void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    const __m128d step = _mm_set1_pd(double(ramp.step));
+    const __m128d low = _mm_set1_pd(double(ramp.low));
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d k = _mm_set_pd(double(first + 1), double(first));
+    const __m128d two = _mm_set1_pd(2.0);
+    int i = 0;
+    for (; i + 2 <= n; i += 2, k = _mm_add_pd(k, two)) {
+        const __m128d pos = _mm_mul_pd(k, step);
+        const int idx = SharedEntry(ramp, _mm_cvtsd_f64(pos),
+                                    _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)));
+        if (idx < 0) {
+            ScalarColoursInline(ramp, first + i, 2, out + i);
+            continue;
+        }
+        const __m128d frac = _mm_sub_pd(_mm_add_pd(low, pos), _mm_set1_pd(double(idx)));
+        const __m128d keep = _mm_sub_pd(one, frac);
+        const Rgb c1 = ramp.palette[idx];
+        const Rgb c2 = ramp.palette[idx + 1];
+        const __m128i colour = _mm_or_si128(
+            Blend2(c1.red, c2.red, keep, frac),
+            _mm_or_si128(_mm_slli_epi32(Blend2(c1.green, c2.green, keep, frac), 8),
+                         _mm_slli_epi32(Blend2(c1.blue, c2.blue, keep, frac), 16)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), colour);
+    }
+    ScalarColoursInline(ramp, first + i, n - i, out + i);
+}
+
+__attribute__((target("avx2"))) inline __m128i Blend4(int a, int b, __m256d keep,
+                                                      __m256d frac) {
+    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(double(a)), keep),
+                                      _mm256_mul_pd(_mm256_set1_pd(double(b)), frac));
+    return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
+}
+
+__attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long long first, int n,
+                                                 std::uint32_t* out) {
+    if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    const __m256d step = _mm256_set1_pd(double(ramp.step));
+    const __m256d low = _mm256_set1_pd(double(ramp.low));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    __m256d k = _mm256_set_pd(double(first + 3), double(first + 2), double(first + 1),
+                              double(first));
+    int i = 0;
+    for (; i + 4 <= n; i += 4, k = _mm256_add_pd(k, four)) {
+        const __m256d pos = _mm256_mul_pd(k, step);
+        const __m128d high = _mm256_extractf128_pd(pos, 1);
+        const int idx = SharedEntry(ramp, _mm256_cvtsd_f64(pos),
+                                    _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+        if (idx < 0) {
+            ScalarColoursInline(ramp, first + i, 4, out + i);
+            continue;
+        }
+        const __m256d frac = _mm256_sub_pd(_mm256_add_pd(low, pos), _mm256_set1_pd(double(idx)));
+        const __m256d keep = _mm256_sub_pd(one, frac);
+        const Rgb c1 = ramp.palette[idx];
+        const Rgb c2 = ramp.palette[idx + 1];
+        const __m128i colour = _mm_or_si128(
+            Blend4(c1.red, c2.red, keep, frac),
+            _mm_or_si128(_mm_slli_epi32(Blend4(c1.green, c2.green, keep, frac), 8),
+                         _mm_slli_epi32(Blend4(c1.blue, c2.blue, keep, frac), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colour);
+    }
+    ScalarColoursInline(ramp, first + i, n - i, out + i);
+}
+
+#endif
+
+using ColourFiller = void (*)(const SmoothRamp&, long long, int, std::uint32_t*);
+
+ColourFiller FillerOf(ScanLevel level) {
+#if defined(__x86_64__)
+    if (level == ScanLevel::Avx2) return Avx2Colours;
+    if (level == ScanLevel::Sse2) return Sse2Colours;
+#else
+    (void)level;
+#endif
+    return ScalarColours;
+}
+
+}  // namespace
+
+std::uint32_t SmoothColourOf(const SmoothRamp& ramp, long long k) {
+    return SmoothColourInline(ramp, k);
+}
+
+void SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    static const ColourFiller filler = FillerOf(ActiveScanLevel());
+    filler(ramp, first, n, out);
+}
+
+void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
+                     std::uint32_t* out) {
+    FillerOf(level)(ramp, first, n, out);
+}

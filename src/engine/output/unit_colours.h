@@ -1,0 +1,93 @@
+// The colour of each visible unit in turn along the selected range, blended (Smooth) or
+// stepped, worked out a batch of units at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "output/plain_run.h"
+#include "palette/palette.h"
+
+// A colour packed as red | green << 8 | blue << 16, which stays in one register.
+inline std::uint32_t Pack(Rgb colour) {
+    return std::uint32_t(colour.red) | std::uint32_t(colour.green) << 8 |
+           std::uint32_t(colour.blue) << 16;
+}
+inline Rgb Unpack(std::uint32_t colour) {
+    return Rgb{std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16)};
+}
+
+// The range and step of a Smooth pass. Unit k sits at k * step (in double precision, from
+// the single-precision step) past low, and blends the two entries around it.
+struct SmoothRamp {
+    const Rgb* palette;
+    int low;
+    int high;
+    float step;
+};
+
+// The Smooth colour of unit k, packed: the rule every batch gives bit for bit.
+std::uint32_t SmoothColourOf(const SmoothRamp& ramp, long long k);
+// The Smooth colours of units first .. first + n - 1, packed, at the active SIMD level
+// (every level gives the same values as SmoothColourOf).
+void SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out);
+// The same at a given level, which the processor must have.
+void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
+                     std::uint32_t* out);
+
+// The colours of a pass's units one after another, worked out kBatch units ahead. Works on
+// copies of the pass's counters, which the caller writes back from Position() and Cursor(),
+// so that they stay in registers while output goes out through a char pointer.
+class UnitColours {
+public:
+    UnitColours(const Rgb* palette, bool smooth, int low, int high, float step, long long k,
+                int cursor)
+        : ramp_{palette, low, high, step}, smooth_(smooth), next_(k), cursor_(cursor) {}
+
+    std::uint32_t Next() {
+        if (used_ == ready_) Refill();
+        return batch_[used_++];
+    }
+
+    // The colours of the next units, at least one: how many are ready, and where they are.
+    // Consume() takes the first n of them.
+    int Available() {
+        if (used_ == ready_) Refill();
+        return ready_ - used_;
+    }
+    const std::uint32_t* Ready() const { return batch_ + used_; }
+    void Consume(int n) { used_ += n; }
+
+    // The number of the next unit, and in stepped mode its palette position.
+    long long Position() const { return next_ - (ready_ - used_); }
+    int Cursor() const {
+        const int span = ramp_.high - ramp_.low + 1;
+        const int back = (ready_ - used_) % span;
+        const int offset = cursor_ - ramp_.low - back;
+        return ramp_.low + (offset < 0 ? offset + span : offset);
+    }
+
+private:
+    static constexpr int kBatch = 128;
+
+    void Refill() {
+        if (smooth_) {
+            SmoothColours(ramp_, next_, kBatch, batch_);
+        } else {
+            for (int i = 0; i < kBatch; ++i) {
+                batch_[i] = Pack(ramp_.palette[cursor_]);
+                if (++cursor_ > ramp_.high) cursor_ = ramp_.low;
+            }
+        }
+        next_ += kBatch;
+        ready_ = kBatch;
+        used_ = 0;
+    }
+
+    const SmoothRamp ramp_;
+    const bool smooth_;
+    long long next_;  // the unit after the last one worked out
+    int cursor_;      // stepped: the position of that unit
+    int ready_ = 0;
+    int used_ = 0;
+    std::uint32_t batch_[kBatch];
+};
