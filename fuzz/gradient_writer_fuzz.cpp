@@ -20,6 +20,7 @@
 #include "output/output_format.h"
 #include "output/parallel_render.h"
 #include "output/plain_run.h"
+#include "output/unit_colours.h"
 #include "palette/palette.h"
 
 namespace {
@@ -93,6 +94,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(visited == count, "the units visited are not the units counted");
     Check(format_reference::Joined(units) == text, "the units do not make up the text");
     if (count == 0) return 0;
+
+    // Every level of the Smooth colours against the one-unit rule, over this text's units and
+    // a few past them, from the start and from a place the seed picks.
+    {
+        ColouringPass pass{};
+        BeginColouringPass(app, pass, count);
+        const SmoothRamp ramp{app.displayPalette.entries, pass.low, pass.high, pass.step};
+        const int n = int(count < 600 ? count + 7 : 607);
+        std::vector<std::uint32_t> colours(static_cast<std::size_t>(n));
+        for (long long first : {0LL, static_cast<long long>(seed % std::uint64_t(count))}) {
+            for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+                if (!ScanLevelAvailable(level)) continue;
+                SmoothColoursAt(level, ramp, first, n, colours.data());
+                for (int i = 0; i < n; ++i) {
+                    Check(colours[std::size_t(i)] == SmoothColourOf(ramp, first + i),
+                          "a level of the Smooth colours disagrees with the one-unit rule");
+                }
+            }
+        }
+    }
 
     // The whole text, into a heap block of exactly the documented size, so that a byte
     // past it is an AddressSanitizer report.

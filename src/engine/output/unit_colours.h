@@ -60,6 +60,7 @@ public:
     // The number of the next unit, and in stepped mode its palette position.
     long long Position() const { return next_ - (ready_ - used_); }
     int Cursor() const {
+        if (smooth_) return cursor_;
         const int span = ramp_.high - ramp_.low + 1;
         const int back = (ready_ - used_) % span;
         const int offset = cursor_ - ramp_.low - back;

@@ -1,0 +1,121 @@
+// The Smooth colours worked out in batches: every SIMD level against the one-unit rule and
+// the plain model, over ranges whose units straddle entries, sit on them and run past the
+// counted ones; and the counters a pass writes back after taking part of a batch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app_state.h"
+#include "gradient_reference.h"
+#include "output/unit_colours.h"
+#include "palette/palette.h"
+
+namespace {
+
+std::unique_ptr<AppState> AsymmetricPalette() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    // Unequal channels that rise, fall and jump, so that a swapped channel, a wrong
+    // neighbour or a blend rounded the other way shows.
+    for (int i = 0; i < 256; ++i) {
+        app->displayPalette.entries[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - (i * 7) % 256),
+                                             std::uint8_t((i * i) % 251)};
+    }
+    return app;
+}
+
+struct RampCase {
+    const char* name;
+    int low;
+    int high;
+    long long count;  // units counted: the step follows from them as the pass takes it
+    long long first;  // where the batch starts
+    int length;
+};
+
+float StepOf(int low, int high, long long count) {
+    return count <= 1 ? 0.0f : float(double(high - low) / double(count - 1));
+}
+
+const RampCase kRamps[] = {
+    {"whole palette, short text", 0, 255, 7, 0, 7},
+    {"whole palette, each unit its own entry", 0, 255, 256, 0, 256},
+    {"narrow range, long text", 100, 101, 100000, 49900, 300},
+    {"odd range, units straddling entries", 3, 250, 1000, 0, 1000},
+    {"last entry and past the counted units", 3, 250, 1000, 990, 40},
+    {"one unit", 40, 90, 1, 0, 9},
+    {"a range of one entry", 17, 17, 50, 0, 60},
+    {"a long text at a late unit", 0, 255, 3000000000LL, 2999999000LL, 1000},
+    {"units beyond exact doubles", 0, 255, 1LL << 54, (1LL << 53) - 5, 20},
+    {"lengths that leave a remainder for every lane width", 10, 200, 5000, 1, 67},
+};
+
+TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
+    auto app = AsymmetricPalette();
+    for (const RampCase& ramp : kRamps) {
+        SCOPED_TRACE(ramp.name);
+        const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
+                                StepOf(ramp.low, ramp.high, ramp.count)};
+        for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+            if (!ScanLevelAvailable(level)) continue;
+            SCOPED_TRACE(int(level));
+            std::vector<std::uint32_t> colours(std::size_t(ramp.length));
+            SmoothColoursAt(level, smooth, ramp.first, ramp.length, colours.data());
+            for (int i = 0; i < ramp.length; ++i) {
+                const long long k = ramp.first + i;
+                ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, k)) << "unit " << k;
+                if (k < ramp.count) {
+                    const Rgb model =
+                        reference::SmoothColour(*app, ramp.low, ramp.high, smooth.step, k);
+                    ASSERT_EQ(colours[std::size_t(i)], Pack(model)) << "unit " << k;
+                }
+            }
+        }
+    }
+}
+
+// A pass stops part of the way through a batch; the next one starts from the counters it
+// wrote back, and must go on with exactly the colours a single pass gives.
+TEST(UnitColoursTest, CountersWrittenBackAfterPartOfABatchGoOnWhereTheyStopped) {
+    auto app = AsymmetricPalette();
+    const struct {
+        const char* name;
+        bool smooth;
+        int low;
+        int high;
+    } kModes[] = {
+        {"stepped, the cursor wrapping often", false, 250, 252},
+        {"stepped, a range longer than a batch", false, 0, 255},
+        {"stepped, one entry", false, 9, 9},
+        {"smooth", true, 5, 240},
+    };
+    const long long count = 1000;
+    for (const auto& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const float step = StepOf(mode.low, mode.high, count);
+        UnitColours whole(app->displayPalette.entries, mode.smooth, mode.low, mode.high, step, 0,
+                          mode.low);
+        std::vector<std::uint32_t> expected;
+        for (long long k = 0; k < count; ++k) expected.push_back(whole.Next());
+
+        long long k = 0;
+        int cursor = mode.low;
+        // Pieces of every length from 1 up, so that stops fall at every place in a batch.
+        for (int piece = 1; k < count; ++piece) {
+            UnitColours colours(app->displayPalette.entries, mode.smooth, mode.low, mode.high,
+                                step, k, cursor);
+            for (int i = 0; i < piece && k < count; ++i, ++k) {
+                ASSERT_EQ(colours.Next(), expected[std::size_t(k)]) << "unit " << k;
+            }
+            ASSERT_EQ(colours.Position(), k);
+            cursor = colours.Cursor();
+            if (!mode.smooth) {
+                ASSERT_EQ(cursor, mode.low + int(k % (mode.high - mode.low + 1))) << "unit " << k;
+            }
+        }
+    }
+}
+
+}  // namespace
