@@ -3,10 +3,9 @@
 #include "output/parallel_render.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "app_state.h"
@@ -143,9 +142,12 @@ struct OutputBlock {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::size_t used = 0;
-    std::size_t chunk = 0;
-    bool ready = false;
+    std::atomic<std::size_t> written{0};   // chunks coloured into it so far
+    std::atomic<std::size_t> handedOn{0};  // of those, the ones given to the sink
 };
+
+// What a block's hand-off count becomes when the work stops: no round waits for it.
+constexpr std::size_t kStopped = ~std::size_t(0);
 
 // Colours one chunk with a pass that starts at its checkpoint. The chunk ends at a boundary
 // with no entity open, so ending the pass there writes what the whole pass would: the start
@@ -185,29 +187,30 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
         return true;
     }
 
-    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on.
+    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on. Each block
+    // counts the chunks written into it and handed on from it, and whoever waits on a block
+    // waits on those counts alone, so that a hand-off wakes only the thread that needs it.
     const std::size_t blockCount = 2 * threads;
     std::vector<OutputBlock> blocks(blockCount);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t nextChunk = 0;  // the next chunk a worker takes
-    std::size_t handedOn = 0;   // chunks given to sink
-    bool stopped = false;
+    std::atomic<std::size_t> nextChunk{0};
+    std::atomic<bool> stopped{false};
 
     auto work = [&]() {
         auto local = std::make_unique<AppState>(app);
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!stopped && nextChunk < chunks) {
-            const std::size_t index = nextChunk++;
+        for (;;) {
+            const std::size_t index = nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (index >= chunks) break;
             OutputBlock& block = blocks[index % blockCount];
-            changed.wait(lock, [&] { return stopped || handedOn + blockCount > index; });
-            if (stopped) break;
-            lock.unlock();
+            const std::size_t round = index / blockCount;
+            for (std::size_t seen = block.handedOn.load(std::memory_order_acquire); seen != round;
+                 seen = block.handedOn.load(std::memory_order_acquire)) {
+                if (stopped.load(std::memory_order_acquire)) return;
+                block.handedOn.wait(seen, std::memory_order_acquire);
+            }
+            if (stopped.load(std::memory_order_acquire)) return;
             ColourChunk(*local, text, length, plan, index, block);
-            lock.lock();
-            block.chunk = index;
-            block.ready = true;
-            changed.notify_all();
+            block.written.store(round + 1, std::memory_order_release);
+            block.written.notify_all();
         }
     };
     std::vector<std::thread> workers;
@@ -216,16 +219,22 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
     bool ok = true;
     for (std::size_t index = 0; index < chunks && ok; ++index) {
         OutputBlock& block = blocks[index % blockCount];
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return block.ready && block.chunk == index; });
+        const std::size_t round = index / blockCount;
+        for (std::size_t seen = block.written.load(std::memory_order_acquire); seen != round + 1;
+             seen = block.written.load(std::memory_order_acquire)) {
+            block.written.wait(seen, std::memory_order_acquire);
         }
         ok = sink(block.bytes.get(), block.used);
-        std::lock_guard<std::mutex> lock(mutex);
-        block.ready = false;
-        handedOn = index + 1;
-        if (!ok) stopped = true;
-        changed.notify_all();
+        if (!ok) stopped.store(true, std::memory_order_release);
+        block.handedOn.store(ok ? round + 1 : kStopped, std::memory_order_release);
+        block.handedOn.notify_all();
+    }
+    if (!ok) {
+        // Wake every worker that waits for a block, to see the stop.
+        for (OutputBlock& block : blocks) {
+            block.handedOn.store(kStopped, std::memory_order_release);
+            block.handedOn.notify_all();
+        }
     }
     for (std::thread& worker : workers) worker.join();
     return ok;

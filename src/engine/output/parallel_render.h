@@ -29,7 +29,7 @@ struct ChunkPlan {
 // chunk holds. A chunk only ends where no entity is open, so one may hold more.
 struct ChunkSettings {
     int threads = 1;
-    std::size_t chunkBytes = std::size_t(1) << 17;
+    std::size_t chunkBytes = std::size_t(1) << 14;
 };
 
 // The counting pass, over one segment of the text per thread at once. A segment is counted
