@@ -59,10 +59,28 @@ inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) 
 
 #if defined(__x86_64__)
 
+// The two entries a group blends, each channel as a double in every lane: loaded again only
+// when the group's entry changes, which is once in many units.
+struct EntryPair2 {
+    int idx = -1;
+    __m128d a[3]{};
+    __m128d b[3]{};
+    void Load(const SmoothRamp& ramp, int entry) {
+        if (entry == idx) return;
+        idx = entry;
+        const Rgb c1 = ramp.palette[entry];
+        const Rgb c2 = ramp.palette[entry + 1];
+        const std::uint8_t channels[6] = {c1.red, c1.green, c1.blue, c2.red, c2.green, c2.blue};
+        for (int i = 0; i < 3; ++i) {
+            a[i] = _mm_set1_pd(double(channels[i]));
+            b[i] = _mm_set1_pd(double(channels[i + 3]));
+        }
+    }
+};
+
 // One channel of a group: a * keep + b * frac, truncated to an integer, its low byte kept.
-inline __m128i Blend2(int a, int b, __m128d keep, __m128d frac) {
-    const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(double(a)), keep),
-                                   _mm_mul_pd(_mm_set1_pd(double(b)), frac));
+inline __m128i Blend2(__m128d a, __m128d b, __m128d keep, __m128d frac) {
+    const __m128d sum = _mm_add_pd(_mm_mul_pd(a, keep), _mm_mul_pd(b, frac));
     return _mm_and_si128(_mm_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
@@ -73,6 +91,7 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     const __m128d one = _mm_set1_pd(1.0);
     __m128d k = _mm_set_pd(double(first + 1), double(first));
     const __m128d two = _mm_set1_pd(2.0);
+    EntryPair2 pair;
     int i = 0;
     for (; i + 2 <= n; i += 2, k = _mm_add_pd(k, two)) {
         const __m128d pos = _mm_mul_pd(k, step);
@@ -82,25 +101,41 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
             ScalarColoursInline(ramp, first + i, 2, out + i);
             continue;
         }
+        pair.Load(ramp, idx);
         const __m128d frac = _mm_sub_pd(_mm_add_pd(low, pos), _mm_set1_pd(double(idx)));
         const __m128d keep = _mm_sub_pd(one, frac);
-        const Rgb c1 = ramp.palette[idx];
-        const Rgb c2 = ramp.palette[idx + 1];
         const __m128i colour = _mm_or_si128(
-            Blend2(c1.red, c2.red, keep, frac),
-            _mm_or_si128(_mm_slli_epi32(Blend2(c1.green, c2.green, keep, frac), 8),
-                         _mm_slli_epi32(Blend2(c1.blue, c2.blue, keep, frac), 16)));
+            Blend2(pair.a[0], pair.b[0], keep, frac),
+            _mm_or_si128(_mm_slli_epi32(Blend2(pair.a[1], pair.b[1], keep, frac), 8),
+                         _mm_slli_epi32(Blend2(pair.a[2], pair.b[2], keep, frac), 16)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), colour);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);
 }
 
-__attribute__((target("avx2"))) inline __m128i Blend4(int a, int b, __m256d keep,
+__attribute__((target("avx2"))) inline __m128i Blend4(__m256d a, __m256d b, __m256d keep,
                                                       __m256d frac) {
-    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(double(a)), keep),
-                                      _mm256_mul_pd(_mm256_set1_pd(double(b)), frac));
+    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(a, keep), _mm256_mul_pd(b, frac));
     return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
+
+struct EntryPair4 {
+    __attribute__((target("avx2"))) EntryPair4() : a{}, b{} {}
+    int idx = -1;
+    __m256d a[3];
+    __m256d b[3];
+    __attribute__((target("avx2"))) void Load(const SmoothRamp& ramp, int entry) {
+        if (entry == idx) return;
+        idx = entry;
+        const Rgb c1 = ramp.palette[entry];
+        const Rgb c2 = ramp.palette[entry + 1];
+        const std::uint8_t channels[6] = {c1.red, c1.green, c1.blue, c2.red, c2.green, c2.blue};
+        for (int i = 0; i < 3; ++i) {
+            a[i] = _mm256_set1_pd(double(channels[i]));
+            b[i] = _mm256_set1_pd(double(channels[i + 3]));
+        }
+    }
+};
 
 __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long long first, int n,
                                                  std::uint32_t* out) {
@@ -111,6 +146,7 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
     const __m256d four = _mm256_set1_pd(4.0);
     __m256d k = _mm256_set_pd(double(first + 3), double(first + 2), double(first + 1),
                               double(first));
+    EntryPair4 pair;
     int i = 0;
     for (; i + 4 <= n; i += 4, k = _mm256_add_pd(k, four)) {
         const __m256d pos = _mm256_mul_pd(k, step);
@@ -121,14 +157,13 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
             ScalarColoursInline(ramp, first + i, 4, out + i);
             continue;
         }
+        pair.Load(ramp, idx);
         const __m256d frac = _mm256_sub_pd(_mm256_add_pd(low, pos), _mm256_set1_pd(double(idx)));
         const __m256d keep = _mm256_sub_pd(one, frac);
-        const Rgb c1 = ramp.palette[idx];
-        const Rgb c2 = ramp.palette[idx + 1];
         const __m128i colour = _mm_or_si128(
-            Blend4(c1.red, c2.red, keep, frac),
-            _mm_or_si128(_mm_slli_epi32(Blend4(c1.green, c2.green, keep, frac), 8),
-                         _mm_slli_epi32(Blend4(c1.blue, c2.blue, keep, frac), 16)));
+            Blend4(pair.a[0], pair.b[0], keep, frac),
+            _mm_or_si128(_mm_slli_epi32(Blend4(pair.a[1], pair.b[1], keep, frac), 8),
+                         _mm_slli_epi32(Blend4(pair.a[2], pair.b[2], keep, frac), 16)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colour);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);

@@ -1,0 +1,40 @@
+// Smooth colours per second at each SIMD level this processor has, in the batches the writer
+// takes them in, over a million units of the whole palette.
+#include <cstdint>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "app_state.h"
+#include "output/unit_colours.h"
+#include "palette/palette.h"
+
+namespace {
+
+void Colours(benchmark::State& state) {
+    const auto level = static_cast<ScanLevel>(state.range(0));
+    if (!ScanLevelAvailable(level)) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    RandomFill(*app);
+    ComputeDisplayPalette(*app);
+    constexpr long long kUnits = 1'000'000;
+    const SmoothRamp ramp{app->displayPalette.entries, 0, 255,
+                          float(double(255) / double(kUnits - 1))};
+    std::uint32_t batch[128];
+    for (auto _ : state) {
+        for (long long k = 0; k < kUnits; k += 128) {
+            SmoothColoursAt(level, ramp, k, 128, batch);
+            benchmark::DoNotOptimize(batch);
+        }
+    }
+    state.SetLabel(level == ScanLevel::Scalar ? "scalar" : level == ScanLevel::Sse2 ? "sse2" : "avx2");
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kUnits);
+}
+
+BENCHMARK(Colours)->DenseRange(0, 2);
+
+}  // namespace
