@@ -592,6 +592,16 @@ private:
         const int openLength = open_.Length();
         const int closeLength = close_.Length();
         const int hexAt = open_.HexAt();
+        // The closing part and the opening part together, where they fit in one copy.
+        const bool joined = closeLength + openLength <= int(kShortLiteral) &&
+                            closeLength + hexAt + int(sizeof(std::uint64_t)) <= int(kShortLiteral);
+        char joinedBytes[kShortLiteral] = {};
+        if (joined) {
+            std::memcpy(joinedBytes, close_.Literal(), std::size_t(closeLength));
+            std::memcpy(joinedBytes + closeLength, open_.Literal(), std::size_t(openLength));
+        }
+        Bytes between;
+        std::memcpy(&between, joinedBytes, sizeof between);
         char* out = out_;
         bool runOpen = runOpen_;
         std::uint32_t colour = runColour_;
@@ -617,6 +627,20 @@ private:
                 unit(colours[0], p[0]);
                 runOpen = true;
                 i = 1;
+            }
+            if (joined) {
+                // A unit's closing part and the next one's opening part go out as one copy.
+                for (; i < n; ++i) {
+                    const std::uint32_t unitColour = colours[i];
+                    if (unitColour != hexColour) {
+                        hexColour = unitColour;
+                        hexWord = open_.HexWord(unitColour);
+                    }
+                    std::memcpy(out, &between, sizeof between);
+                    std::memcpy(out + closeLength + hexAt, &hexWord, sizeof hexWord);
+                    out[closeLength + openLength] = char(p[i]);
+                    out += closeLength + openLength + 1;
+                }
             }
             for (; i < n; ++i) {
                 std::memcpy(out, &close, sizeof close);
