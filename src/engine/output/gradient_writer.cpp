@@ -678,6 +678,10 @@ private:
 
     // A code wherever the colour set no longer holds, or before every unit without merging.
     void CodedRun(const unsigned char* p, const unsigned char* end) {
+        if (open_.IsOneHex()) {
+            HexCodedRun(p, end);
+            return;
+        }
         char* out = out_;
         bool valid = codeValid_;
         std::uint32_t codeColour = codeColour_;
@@ -692,6 +696,51 @@ private:
                 any = true;
             }
             *out++ = char(*p);
+        }
+        out_ = out;
+        anyCode_ = any;
+        codeValid_ = valid;
+        codeColour_ = codeColour;
+    }
+
+    // The minimessage and ampersand case: a code with one hex field, held in locals as in
+    // HexElementRun.
+    void HexCodedRun(const unsigned char* p, const unsigned char* end) {
+        using Bytes = char __attribute__((vector_size(kShortLiteral)));
+        Bytes code;
+        std::memcpy(&code, open_.Literal(), sizeof code);
+        const int codeLength = open_.Length();
+        const int hexAt = open_.HexAt();
+        const bool merge = merge_;
+        char* out = out_;
+        bool valid = codeValid_;
+        std::uint32_t codeColour = codeColour_;
+        bool any = anyCode_;
+        std::uint32_t hexColour = ~codeColour;
+        std::uint64_t hexWord = 0;
+        while (p < end) {
+            const std::ptrdiff_t left = end - p;
+            const int available = colours_.Available();
+            const int n = left < available ? int(left) : available;
+            const std::uint32_t* colours = colours_.Ready();
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t colour = colours[i];
+                if (!merge || !valid || colour != codeColour) {
+                    if (colour != hexColour) {
+                        hexColour = colour;
+                        hexWord = open_.HexWord(colour);
+                    }
+                    std::memcpy(out, &code, sizeof code);
+                    std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+                    out += codeLength;
+                    valid = true;
+                    codeColour = colour;
+                    any = true;
+                }
+                *out++ = char(p[i]);
+            }
+            colours_.Consume(n);
+            p += n;
         }
         out_ = out;
         anyCode_ = any;
