@@ -4,7 +4,8 @@
 //
 // Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
 // roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, a format byte
-// (bits 0-2 the format, 7 a template; bit 3 merging; bit 4 code point units), then the text.
+// (bits 0-2 the format, 7 a template; bit 3 merging; bit 4 code point units; bit 5 the
+// chunks in the preview page's form), then the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -152,17 +153,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(pieced == whole, "pieces give another fragment than the whole text");
     Check(pass.k == count, "the colouring pass coloured another number of units");
 
-    // Chunks of 1 to 64 bytes on 1 to 4 threads, each from its checkpoint: counted in every
-    // format and unit rule, coloured in those that mirvo-cli colours in chunks.
+    // Chunks of 1 to 64 bytes on 1 to 4 threads, each from its checkpoint, in every format,
+    // unit rule and merging, as the format itself or in the preview page's form.
     const ChunkSettings settings{1 + int(data[5] & 3), std::size_t(1 + (data[5] >> 2) % 64)};
     const ChunkPlan plan = PlanChunks(app, text.data(), length, settings);
     Check(plan.count == count, "the parallel counting pass disagrees with the serial one");
-    if (!ChunkedPassIsExact(app)) return 0;
+    const bool previewPage = (data[6] >> 5) & 1;
+    std::string expected = whole;
+    if (previewPage) {
+        std::unique_ptr<char[]> page(new char[FragmentCapacity(OutputStyleOf(app, true), length)]());
+        expected.assign(page.get(),
+                        WriteGradientHtml(app, text.data(), length, count, page.get(), true));
+    }
     std::string chunked;
-    ColourChunks(app, text.data(), length, plan, settings, [&](const char* bytes, std::size_t n) {
-        chunked.append(bytes, n);
-        return true;
-    });
-    Check(chunked == whole, "chunks coloured in parallel give another fragment");
+    ColourChunks(
+        app, text.data(), length, plan, settings,
+        [&](const char* bytes, std::size_t n) {
+            chunked.append(bytes, n);
+            return true;
+        },
+        previewPage);
+    Check(chunked == expected, "chunks coloured in parallel give another fragment");
     return 0;
 }

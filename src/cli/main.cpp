@@ -621,8 +621,7 @@ bool RenderToStandardOutput(AppState& app, std::string_view text, const Request&
                             bool lineEnd) {
     WidenOutputPipe();
     const int threads = request.threads > 0 ? request.threads : AvailableThreads();
-    if (!request.perLine && threads > 1 && text.size() >= kParallelFrom &&
-        ChunkedPassIsExact(app, request.page)) {
+    if (!request.perLine && threads > 1 && text.size() >= kParallelFrom) {
         return RenderInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
     }
     // Count up to the first stretch with visible units; its count serves the colouring too,

@@ -82,7 +82,7 @@ bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool pa
     // The page's head and tail go through stdio, which is flushed before the blocks.
     if (page) WritePreviewPageHead(app, stdout);
     if (std::fflush(stdout) != 0) return false;
-    if (!ColourChunks(app, text, length, plan, settings, WriteAll)) return false;
+    if (!ColourChunks(app, text, length, plan, settings, WriteAll, page)) return false;
     if (lineEnd && !page && !WriteAll("\n", 1)) return false;
     if (page) WritePreviewPageTail(stdout);
     return !std::ferror(stdout) && std::fflush(stdout) == 0;

@@ -26,17 +26,27 @@ struct Options {
     int primary;
     int secondary;
     int roll;
+    // The range's entries a few steps of red apart, so that with merging one colour runs
+    // over many units and across many cuts.
+    bool nearColours;
 };
 
 // Stepped and smooth, both directions, a range of two entries (the stepped cursor wraps at
 // every second unit), and the byte mode.
 const Options kOptions[] = {
-    {"smooth", 1, 0, 0, 1, 0, 255, 0},
-    {"stepped_two_entries", 0, 0, 0, 1, 40, 41, 3},
-    {"stepped_reversed", 0, 1, 1, 1, 200, 17, 256},
-    {"smooth_reversed_ignore_spaces", 1, 1, 1, 1, 250, 5, 100},
-    {"bytes", 1, 0, 1, 0, 3, 90, 0},
-    {"bytes_stepped", 0, 1, 0, 0, 90, 3, 7},
+    {"smooth", 1, 0, 0, 1, 0, 255, 0, false},
+    {"stepped_two_entries", 0, 0, 0, 1, 40, 41, 3, false},
+    {"stepped_reversed", 0, 1, 1, 1, 200, 17, 256, false},
+    {"smooth_reversed_ignore_spaces", 1, 1, 1, 1, 250, 5, 100, false},
+    {"bytes", 1, 0, 1, 0, 3, 90, 0, false},
+    {"bytes_stepped", 0, 1, 0, 0, 90, 3, 7, false},
+};
+// Narrow ranges for merging: a smooth blend that changes colour every hundred units or so,
+// the same with whitespace left uncoloured, and a range of one entry, one colour throughout.
+const Options kNarrowOptions[] = {
+    {"smooth_near_colours", 1, 0, 0, 1, 60, 61, 0, true},
+    {"smooth_near_colours_ignore_spaces", 1, 0, 1, 1, 61, 60, 0, true},
+    {"stepped_one_entry", 0, 0, 1, 1, 77, 77, 0, false},
 };
 
 std::string Repeat(const std::string& piece, int times) {
@@ -87,6 +97,15 @@ const std::vector<Text>& Texts() {
                 "c\r\ne\xcc\x81\xcc\xa3>\xcc\x81 ", 13)},
         {"bracket_tags", Repeat("a[b]bc[/b] [color=x]]d[&amp;", 17)},
         {"codes_and_escapes", Repeat("a&lb&&1\x1b[1;31mc\x1b\x1b[x&", 17)},
+        // Where a colour code stops holding and where it goes on: whole escapes and codes
+        // between units and blanks, an escape whose letters and digits are markup, and an
+        // "&a" that is a code next to an "&" that is a character.
+        {"codes_between_units",
+         Repeat("ab\x1b[31mcd \x1b[0m e\x1b[m&af &&r g&a\x1b[1mh &z", 15)},
+        {"markup_around_blanks", Repeat("a <b> c </b>d [i] e[/i] f", 19)},
+        {"escape_unfinished_at_end", Repeat("ab\x1b[1;3", 1) + Repeat("x", 200) + "y\x1b[38;5"},
+        {"ampersand_at_end", Repeat("a&bc &", 40)},
+        {"escape_at_end", Repeat("a\x1b[mb ", 40) + "\x1b"},
     };
     return texts;
 }
@@ -103,20 +122,28 @@ std::unique_ptr<AppState> MakeApp(const Options& options) {
     app->secondary = options.secondary;
     app->roll = options.roll;
     ComputeDisplayPalette(*app);
+    if (options.nearColours) {
+        const PositionRange range = SelectedRange(*app);
+        for (int k = range.low; k <= range.high; ++k) {
+            app->displayPalette[k] = Rgb{std::uint8_t(200 + 5 * (k - range.low)), 30, 90};
+        }
+    }
     return app;
 }
 
 // The single-thread path: one colouring pass over the whole text.
-std::string OnePass(AppState& app, const std::string& text, long long& count) {
+std::string OnePass(AppState& app, const std::string& text, long long& count,
+                    bool previewPage = false) {
     count = CountVisibleUnits(app, text.data(), text.size());
     if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(app, text.size()));
-    const std::size_t n = WriteGradientHtml(app, text.data(), text.size(), count, buffer.data());
+    std::vector<char> buffer(FragmentCapacity(OutputStyleOf(app, previewPage), text.size()));
+    const std::size_t n =
+        WriteGradientHtml(app, text.data(), text.size(), count, buffer.data(), previewPage);
     return std::string(buffer.data(), n);
 }
 
 std::string Chunked(const AppState& app, const std::string& text, const ChunkSettings& settings,
-                    long long& count) {
+                    long long& count, bool previewPage = false) {
     const ChunkPlan plan = PlanChunks(app, text.data(), text.size(), settings);
     count = plan.count;
     if (plan.count == 0) return "";
@@ -125,7 +152,8 @@ std::string Chunked(const AppState& app, const std::string& text, const ChunkSet
                                  [&](const char* bytes, std::size_t length) {
                                      out.append(bytes, length);
                                      return true;
-                                 });
+                                 },
+                                 previewPage);
     EXPECT_TRUE(ok);
     return out;
 }
@@ -154,56 +182,60 @@ TEST(ParallelRender, EveryTextOptionThreadCountAndChunkSizeGivesTheOnePassFragme
     }
 }
 
-// Every format, with and without merging, under both unit rules: where chunks give the one
-// pass's bytes they are used and checked against it; merged runs and state codes carry the
-// colour across a cut, so there the chunks are never used.
-TEST(ParallelRender, EveryFormatIsChunkedOnlyWhereItGivesTheOnePassFragment) {
+// Every format, with and without merging, under every unit rule, as itself and in the
+// preview page's form: chunks carry an open element, a code in force and a held "&" or ESC
+// across the cut, and only the last one ends the pass.
+TEST(ParallelRender, EveryFormatAndItsPreviewFormGiveTheOnePassFragment) {
     struct Format {
         OutputFormat format;
         const char* outputTemplate;
-        bool stateCodes;
     };
     const Format kFormatsToCheck[] = {
-        {OutputFormat::Font, "", false},
-        {OutputFormat::Span, "", false},
-        {OutputFormat::BBCode, "", false},
-        {OutputFormat::MiniMessage, "", true},
-        {OutputFormat::Ampersand, "", true},
-        {OutputFormat::Ansi, "", true},
-        {OutputFormat::Ansi256, "", true},
-        {OutputFormat::Template, "[c/{hex}:{text}]", false},
+        {OutputFormat::Font, ""},
+        {OutputFormat::Span, ""},
+        {OutputFormat::BBCode, ""},
+        {OutputFormat::MiniMessage, ""},
+        {OutputFormat::Ampersand, ""},
+        {OutputFormat::Ansi, ""},
+        {OutputFormat::Ansi256, ""},
+        {OutputFormat::Template, "[c/{hex}:{text}]"},
     };
-    const std::size_t kChunkSizes[] = {1, 3, 7, 64};
+    struct Rule {
+        const Options& options;
+        int codePoints;
+    };
+    const Rule kRules[] = {
+        {kOptions[0], 0},        {kOptions[3], 1},        {kOptions[5], 0},
+        {kNarrowOptions[0], 0},  {kNarrowOptions[1], 1},  {kNarrowOptions[2], 0},
+    };
+    // Chunks of one byte on one thread cut at every boundary; on several threads the
+    // segments after the first learn only afterwards what came before them.
+    const ChunkSettings kSplits[] = {{1, 1}, {3, 7}, {8, 64}};
     for (const Format& format : kFormatsToCheck) {
         for (int merge = 0; merge < 2; ++merge) {
-            for (int codePoints = 0; codePoints < 2; ++codePoints) {
-                auto app = MakeApp(kOptions[codePoints ? 3 : 0]);
+            for (const Rule& rule : kRules) {
+                auto app = MakeApp(rule.options);
                 app->outputFormat = int(format.format);
                 std::strcpy(app->outputTemplate, format.outputTemplate);
                 app->mergeRuns = merge;
-                app->codePointUnits = codePoints;
-                const std::string mode = std::to_string(int(format.format)) + " merge " +
-                                         std::to_string(merge) + " code points " +
-                                         std::to_string(codePoints);
-                const bool exact = !format.stateCodes && !merge;
-                ASSERT_EQ(ChunkedPassIsExact(*app), exact) << mode;
-                // The preview page escapes what is not HTML: only font and span keep it.
-                const bool html = format.format == OutputFormat::Font ||
-                                  format.format == OutputFormat::Span;
-                EXPECT_EQ(ChunkedPassIsExact(*app, true), exact && html) << mode;
-                if (!exact) continue;
-                for (const Text& text : Texts()) {
-                    long long expectedCount = 0;
-                    const std::string expected = OnePass(*app, text.bytes, expectedCount);
-                    for (int threads : {1, 3, 8}) {
-                        for (std::size_t chunkBytes : kChunkSizes) {
-                            if (text.bytes.size() > 4096 && chunkBytes < 64) continue;
+                app->codePointUnits = rule.codePoints;
+                for (bool previewPage : {false, true}) {
+                    const std::string mode =
+                        std::to_string(int(format.format)) + " merge " + std::to_string(merge) +
+                        " " + rule.options.name + " code points " +
+                        std::to_string(rule.codePoints) + (previewPage ? " preview" : "");
+                    for (const Text& text : Texts()) {
+                        long long expectedCount = 0;
+                        const std::string expected =
+                            OnePass(*app, text.bytes, expectedCount, previewPage);
+                        for (const ChunkSettings& split : kSplits) {
+                            if (text.bytes.size() > 4096 && split.chunkBytes < 64) continue;
                             SCOPED_TRACE(mode + " / " + text.name + " / " +
-                                         std::to_string(threads) + " threads / chunks of " +
-                                         std::to_string(chunkBytes));
+                                         std::to_string(split.threads) + " threads / chunks of " +
+                                         std::to_string(split.chunkBytes));
                             long long count = 0;
                             const std::string got =
-                                Chunked(*app, text.bytes, {threads, chunkBytes}, count);
+                                Chunked(*app, text.bytes, split, count, previewPage);
                             ASSERT_EQ(count, expectedCount);
                             ASSERT_EQ(got, expected);
                         }
@@ -214,25 +246,53 @@ TEST(ParallelRender, EveryFormatIsChunkedOnlyWhereItGivesTheOnePassFragment) {
     }
 }
 
-TEST(ParallelRender, CheckpointsAreInOrderOutsideEntitiesWithTheUnitsBeforeThem) {
-    auto app = MakeApp(kOptions[0]);
-    for (const Text& text : Texts()) {
-        SCOPED_TRACE(text.name);
-        const ChunkPlan plan = PlanChunks(*app, text.bytes.data(), text.bytes.size(), {4, 5});
-        ASSERT_FALSE(plan.checkpoints.empty());
-        EXPECT_EQ(plan.checkpoints[0].offset, 0u);
-        for (std::size_t i = 0; i < plan.checkpoints.size(); ++i) {
-            const Checkpoint& point = plan.checkpoints[i];
-            if (i > 0) {
-                EXPECT_GT(point.offset, plan.checkpoints[i - 1].offset);
+// Each checkpoint holds what counting the text up to it from the start gives: the units, the
+// scanner's state and what the writer was handed last, which a chunk that starts there goes
+// on from. The segments after the first are counted from a reset scanner and learn what came
+// before them only afterwards.
+TEST(ParallelRender, CheckpointsHoldWhatCountingUpToThemGives) {
+    struct Case {
+        const Options& options;
+        OutputFormat format;
+    };
+    const Case kCases[] = {
+        {kOptions[0], OutputFormat::Font},
+        {kOptions[3], OutputFormat::Ansi},
+        {kNarrowOptions[1], OutputFormat::Ampersand},
+        {kOptions[4], OutputFormat::BBCode},
+    };
+    for (const Case& c : kCases) {
+        auto app = MakeApp(c.options);
+        app->outputFormat = int(c.format);
+        for (const Text& text : Texts()) {
+            for (const ChunkSettings& split : {ChunkSettings{4, 1}, ChunkSettings{8, 5}}) {
+                SCOPED_TRACE(std::string(c.options.name) + " / " + text.name + " / " +
+                             std::to_string(split.threads) + " threads / chunks of " +
+                             std::to_string(split.chunkBytes));
+                const ChunkPlan plan =
+                    PlanChunks(*app, text.bytes.data(), text.bytes.size(), split);
+                ASSERT_FALSE(plan.checkpoints.empty());
+                EXPECT_EQ(plan.checkpoints[0].offset, 0u);
+                // One counting pass from the start, stopping at each checkpoint in turn.
+                MarkupScanner scanner{};
+                long long units = 0;
+                std::size_t at = 0;
+                for (const Checkpoint& point : plan.checkpoints) {
+                    SCOPED_TRACE("at offset " + std::to_string(point.offset));
+                    ASSERT_TRUE(point.offset == 0 || point.offset > at);
+                    units += CountUnitsFrom(*app, scanner, text.bytes.data() + at,
+                                            point.offset - at);
+                    at = point.offset;
+                    EXPECT_NE(point.state.entityState, InEntity);
+                    // No cluster that the next character could join runs across the cut.
+                    EXPECT_FALSE(point.state.clusterOpen && point.state.lastCodePoint >= 0x80);
+                    EXPECT_EQ(point.unit, units);
+                    EXPECT_EQ(point.state.inTag, scanner.inTag);
+                    EXPECT_EQ(point.state.inEscape, scanner.inEscape);
+                    EXPECT_EQ(point.state.introducer, scanner.introducer);
+                    EXPECT_EQ(point.state.lastOutput, scanner.lastOutput);
+                }
             }
-            EXPECT_NE(point.state.entityState, InEntity);
-            // No cluster that the next character could join runs across the cut.
-            EXPECT_FALSE(point.state.clusterOpen && point.state.lastCodePoint >= 0x80)
-                << "at offset " << point.offset;
-            long long before = CountVisibleUnits(*app, text.bytes.data(), point.offset);
-            EXPECT_EQ(point.unit, before) << "at offset " << point.offset;
-            EXPECT_EQ(point.state.inTag, app->scanner.inTag) << "at offset " << point.offset;
         }
     }
 }

@@ -335,13 +335,24 @@ inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
     pass.cursor = colours.Cursor();
 }
 
-// The counting pass's sink: only the units matter.
+// The counting pass's sink: the units, and what the writer was handed last (a LastOutput),
+// which a chunk that starts at a checkpoint needs.
 struct CountingSink {
     static constexpr bool kWantsBytes = false;
     long long count = 0;
-    void Begin() { ++count; }
+    int lastOutput = NothingYet;
+    void Begin() {
+        ++count;
+        lastOutput = AfterUnit;
+    }
     void Text(const unsigned char*, std::size_t) {}
-    void Pass(const unsigned char*, std::size_t, bool) {}
+    void Pass(const unsigned char*, std::size_t, bool markup) {
+        if (markup) {
+            lastOutput = AfterMarkup;
+        } else if (lastOutput == AfterUnit || lastOutput == NothingYet) {
+            lastOutput = lastOutput == AfterUnit ? AfterSpace : OnlySpaceYet;
+        }
+    }
 };
 
 // One half of an element as the writer puts it out, with what it needs kept close: a part
@@ -936,6 +947,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
     // The block finder knows the plain bytes of HTML's rules; the other rules take the table.
     const bool htmlRules = style.markup == MarkupRules::Html;
     CountingSink sink;
+    sink.lastOutput = scanner.lastOutput;
     UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
@@ -959,6 +971,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
             if (htmlRules) p += PlainAsciiRun(p, std::size_t(end - p), ignoreSpaces);
             while (p < end && table.plain[*p]) ++p;
             sink.count += p - run;
+            sink.lastOutput = AfterUnit;
             units.AfterPlainRun(p[-1]);
             continue;
         }
@@ -966,14 +979,17 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
         units.Character(p, n);
         p += n;
     }
+    scanner.lastOutput = sink.lastOutput;
     return sink.count;
 }
 
 long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner) {
     const OutputStyle style = OutputStyleOf(app);
     CountingSink sink;
+    sink.lastOutput = scanner.lastOutput;
     UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, UnitRuleOf(app), sink);
     units.End();
+    scanner.lastOutput = sink.lastOutput;
     return sink.count;
 }
 
@@ -981,17 +997,6 @@ long long CountVisibleUnits(AppState& app, const char* text, std::size_t length)
     ResetScanner(app);
     const long long count = CountUnitsFrom(app, app.scanner, text, length);
     return count + CountUnitsAtEnd(app, app.scanner);
-}
-
-bool ChunkedPassIsExact(const AppState& app, bool previewPage) {
-    // A chunk ends by closing its last element and setting no code: that is what the one
-    // pass writes at the cut only when every unit has an element of its own. Merged runs and
-    // state codes carry the colour across the cut, and the chunks do not escape text as the
-    // preview page's form of a format that is not HTML does.
-    const OutputStyle style = OutputStyleOf(app, previewPage);
-    return !style.stateCodes && !style.merge && !style.escapeHtml && style.endLength == 0 &&
-           (style.markup == MarkupRules::Html || style.markup == MarkupRules::BracketTags ||
-            style.markup == MarkupRules::None);
 }
 
 void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, bool previewPage) {
@@ -1011,13 +1016,27 @@ void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, boo
     ResetScanner(app);
 }
 
-void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count,
-                          long long first, const MarkupScanner& state) {
-    BeginColouringPass(app, pass, count);
+void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count, long long first,
+                          const MarkupScanner& state, bool previewPage) {
+    BeginColouringPass(app, pass, count, previewPage);
+    app.scanner = state;
     const int span = pass.high - pass.low + 1;
+    if (first == 0) return;
+    // What the one pass holds at the cut: the element of the unit before it still open, or
+    // its colour code still set, in that unit's colour; and a code written, so that the end
+    // resets the colour.
+    pass.k = first - 1;
+    pass.cursor = pass.low + int((first - 1) % span);
+    const Rgb last = Unpack(ColoursOf(pass, app.displayPalette.entries, app.smooth != 0).Next());
     pass.k = first;
     pass.cursor = pass.low + int(first % span);
-    app.scanner = state;
+    pass.runColour = last;
+    pass.codeColour = last;
+    const bool afterUnit = state.lastOutput == AfterUnit;
+    const bool codeHolds = afterUnit || state.lastOutput == AfterSpace;
+    pass.runOpen = !pass.style.stateCodes && afterUnit;
+    pass.codeValid = pass.style.stateCodes && codeHolds;
+    pass.anyCode = pass.style.stateCodes;
 }
 
 namespace {

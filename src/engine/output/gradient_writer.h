@@ -35,11 +35,6 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
                          std::size_t length);
 // The units that the end of the text completes (a held "&" or ESC).
 long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner);
-// Whether chunks coloured from checkpoints of the counting pass give, joined, the bytes of
-// one pass under app's format (or the preview page's form of it): true for element formats
-// without merging, whose element always closes before the next unit opens one.
-bool ChunkedPassIsExact(const AppState& app, bool previewPage = false);
-
 // The colouring pass, which may be fed the text in pieces of any size (a piece may end in
 // the middle of a tag, an entity, a UTF-8 sequence or a grapheme cluster).
 struct ColouringPass {
@@ -70,12 +65,16 @@ std::size_t MaxFinishOutput(const ColouringPass& pass);
 // the preview page's form of it. Resets the scanner.
 void BeginColouringPass(AppState& app, ColouringPass& pass, long long count,
                         bool previewPage = false);
-// Starts a pass at unit `first` of a text of count units, in app's format (not the preview
-// page's), at a point where the counting pass left the scanner at `state` with no entity
-// open, no character cut and no cluster that the next character could join: the colouring
-// of the text from there on is then the same as that of a pass that began at the start.
-void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count,
-                          long long first, const MarkupScanner& state);
+// Starts a pass at unit `first` of a text of count units, in app's format or the preview
+// page's form of it, at a point where the counting pass left the scanner at `state` with no
+// entity open, no character cut and no cluster that the next character could join, and
+// with state.lastOutput known (not NothingYet or OnlySpaceYet unless first is 0). The pass
+// then holds what one pass from the start holds there: an open element or a colour code in
+// the colour of unit first - 1, and a held "&" or ESC in the scanner. A pass that stops at
+// such a point without FinishColouringPass, followed by one begun there, writes the bytes of
+// one pass over both stretches.
+void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count, long long first,
+                          const MarkupScanner& state, bool previewPage = false);
 // Appends the fragment of the next piece to out, which has room for MaxPieceOutput(length)
 // bytes; returns the number of bytes written. An entity collects its bytes until it ends;
 // should a tag inside it carry them past the 255 bytes of entityBuffer, the bytes collected

@@ -14,4 +14,5 @@ void ResetScanner(AppState& app) {
     app.scanner.clusterOpen = 0;
     app.scanner.lastCodePoint = 0;
     app.scanner.breakState = 0;
+    app.scanner.lastOutput = NothingYet;
 }

@@ -8,6 +8,19 @@ struct AppState;
 
 enum EntityState { NoEntity = 0, InEntity = 1, EntityEnded = 2 };
 
+// What the writer was last handed before where the scanner stands, as the counting pass keeps
+// it: after a unit an element is still open and the colour code still holds, ignored
+// whitespace closes the element but keeps the code, and markup ends both. Counting that starts
+// from a reset scanner cannot know what came before, so up to the first unit or markup it
+// says only whether ignored whitespace has passed.
+enum LastOutput {
+    NothingYet = 0,     // since the reset: nothing
+    OnlySpaceYet = 1,   // since the reset: ignored whitespace only
+    AfterMarkup = 2,
+    AfterSpace = 3,     // ignored whitespace after a unit
+    AfterUnit = 4,
+};
+
 struct MarkupScanner {
     int inTag;
     int entityState;
@@ -19,6 +32,7 @@ struct MarkupScanner {
     int clusterOpen;          // the last unit was a character that a code point may still join
     std::int32_t lastCodePoint;
     std::int32_t breakState;  // the grapheme rules' state between code points of one unit
+    int lastOutput;           // a LastOutput, kept by the counting pass only
 };
 
 // Whether the scanner is where a reset one starts: outside tags, entities and escapes, with

@@ -79,6 +79,18 @@ void CountSegment(const AppState& app, const char* text, std::size_t length,
     segment.endState = scanner;
 }
 
+// What the writer was handed last at a point of a segment counted from a reset scanner,
+// given what it was handed last before the segment: until a unit or markup, what came before
+// holds, only closed by ignored whitespace.
+int LastOutputAfter(int before, int counted) {
+    if (counted == NothingYet) return before;
+    if (counted == OnlySpaceYet) {
+        if (before == AfterUnit) return AfterSpace;
+        return before == NothingYet ? OnlySpaceYet : before;
+    }
+    return counted;
+}
+
 }  // namespace
 
 ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
@@ -123,12 +135,16 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
                 CountSegment(app, text, length, chunkBytes, segment);
             }
         }
-        for (const Checkpoint& point : segment.checkpoints) {
-            plan.checkpoints.push_back({point.offset, point.unit + plan.count, point.state});
+        for (Checkpoint point : segment.checkpoints) {
+            point.unit += plan.count;
+            point.state.lastOutput = LastOutputAfter(state.lastOutput, point.state.lastOutput);
+            plan.checkpoints.push_back(point);
         }
         plan.count += segment.units;
         at = segment.stop;
+        const int before = state.lastOutput;
         state = segment.endState;
+        state.lastOutput = LastOutputAfter(before, state.lastOutput);
     }
     plan.count += CountUnitsAtEnd(app, state);
     return plan;
@@ -149,31 +165,34 @@ struct OutputBlock {
 // What a block's hand-off count becomes when the work stops: no round waits for it.
 constexpr std::size_t kStopped = ~std::size_t(0);
 
-// Colours one chunk with a pass that starts at its checkpoint. The chunk ends at a boundary
-// with no entity open, so ending the pass there writes what the whole pass would: the start
-// of a UTF-8 sequence that an ASCII byte cut short goes out byte by byte either way.
+// Colours one chunk with a pass that starts at its checkpoint. Every chunk but the last
+// stops without ending its pass, so that what the one pass holds at the cut (an open
+// element, a colour code in force, a held "&" or ESC) goes on in the next chunk as it does in
+// the one pass. Nothing else is held there: no entity is open and, as the cut comes between
+// two ASCII bytes, no character is cut short.
 void ColourChunk(AppState& app, const char* text, std::size_t length, const ChunkPlan& plan,
-                 std::size_t index, OutputBlock& block) {
+                 std::size_t index, bool previewPage, OutputBlock& block) {
     const Checkpoint& point = plan.checkpoints[index];
-    const std::size_t end =
-        index + 1 < plan.checkpoints.size() ? plan.checkpoints[index + 1].offset : length;
+    const bool last = index + 1 == plan.checkpoints.size();
+    const std::size_t end = last ? length : plan.checkpoints[index + 1].offset;
     const std::size_t size = end - point.offset;
     ColouringPass pass{};
-    BeginColouringPassAt(app, pass, plan.count, point.unit, point.state);
+    BeginColouringPassAt(app, pass, plan.count, point.unit, point.state, previewPage);
     const std::size_t needed = MaxPieceOutput(pass, size) + MaxFinishOutput(pass);
     if (block.capacity < needed) {
         block.bytes.reset(new char[needed]);
         block.capacity = needed;
     }
     std::size_t written = ColourPiece(app, pass, text + point.offset, size, block.bytes.get());
-    written += FinishColouringPass(app, pass, block.bytes.get() + written);
+    if (last) written += FinishColouringPass(app, pass, block.bytes.get() + written);
     block.used = written;
 }
 
 }  // namespace
 
 bool ColourChunks(const AppState& app, const char* text, std::size_t length,
-                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink) {
+                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
+                  bool previewPage) {
     const std::size_t chunks = plan.checkpoints.size();
     const std::size_t threads =
         std::min<std::size_t>(std::size_t(std::max(1, settings.threads)), chunks);
@@ -181,7 +200,7 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
         auto local = std::make_unique<AppState>(app);
         OutputBlock block;
         for (std::size_t i = 0; i < chunks; ++i) {
-            ColourChunk(*local, text, length, plan, i, block);
+            ColourChunk(*local, text, length, plan, i, previewPage, block);
             if (!sink(block.bytes.get(), block.used)) return false;
         }
         return true;
@@ -208,7 +227,7 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                 block.handedOn.wait(seen, std::memory_order_acquire);
             }
             if (stopped.load(std::memory_order_acquire)) return;
-            ColourChunk(*local, text, length, plan, index, block);
+            ColourChunk(*local, text, length, plan, index, previewPage, block);
             block.written.store(round + 1, std::memory_order_release);
             block.written.notify_all();
         }

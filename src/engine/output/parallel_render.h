@@ -11,7 +11,8 @@
 struct AppState;
 
 // Where a chunk of the colouring pass begins: its byte offset, the number of units before it
-// and the scanner's state there, which is never inside an entity or a character.
+// and the scanner's state there, which is never inside an entity or a character, and whose
+// lastOutput says what the writer was handed last before it.
 struct Checkpoint {
     std::size_t offset;
     long long unit;
@@ -43,7 +44,9 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
 using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
 
 // Colours the chunks of plan (whose count is above 0) on settings.threads threads, each
-// from its checkpoint, and hands their output to sink in the text's order. At most two
-// chunks' output per thread is held at once. Returns false when sink did.
+// from its checkpoint, in app's format or with previewPage the preview page's form of it,
+// and hands their output to sink in the text's order. At most two chunks' output per thread
+// is held at once. Returns false when sink did.
 bool ColourChunks(const AppState& app, const char* text, std::size_t length,
-                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink);
+                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
+                  bool previewPage = false);
