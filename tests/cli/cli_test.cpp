@@ -808,12 +808,13 @@ TEST_F(CliTest, StandardInputStartsAtItsOffset) {
     }
 }
 
-// Above the size from which the text is coloured in chunks on several threads, from a
-// regular file and from a pipe, into a file and into a pipe, on one thread and several:
-// always the one-pass fragment.
+// Above the size from which the text is coloured in chunks on several threads: always the
+// one-pass fragment. The ways in and out (a regular file or a pipe) are checked in one format
+// across thread counts, the formats (merged runs, colour codes, whitespace left uncoloured,
+// the preview page) on several threads from a file.
 TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     const std::string unit = "a\xc3\xa9<i>&amp;</i> \xe2\x82\xac&#1234;z\ne\xcc\x81\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
-                             "\x1b[1m&l[b]e\xcc\x81z\r\n";
+                             "\x1b[1m&l[b]e\xcc\x81z\r\n  zz&a \x1b[31mzz";
     std::string text;
     while (text.size() < (5u << 20)) text += unit;
     text += "&unfinished";
@@ -821,15 +822,26 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     struct Case {
         OutputFormat format;
         int merge;
+        int ignoreSpaces;
+        std::vector<std::string> threadCounts;
+        std::vector<std::string> ways;
         std::vector<std::string> args;
     };
+    const std::vector<std::string> allWays = {"file to file", "pipe to file", "file to pipe"};
     const Case cases[] = {
-        {OutputFormat::Font, 0, {"--secondary", "40"}},
-        {OutputFormat::Ansi, 1, {"--secondary", "40", "--format", "ansi", "--merge", "1"}},
-        {OutputFormat::BBCode, 0, {"--secondary", "40", "--format", "bbcode"}},
-        {OutputFormat::Span, 1, {"--secondary", "40", "--format", "span", "--merge", "1"}},
+        {OutputFormat::Font, 0, 0, {"", "1", "3", "16"}, allWays, {"--secondary", "40"}},
+        {OutputFormat::Ansi, 1, 0, {"3", "16"}, {"file to file"},
+         {"--secondary", "40", "--format", "ansi", "--merge", "1"}},
+        {OutputFormat::Ansi, 0, 0, {"3"}, {"file to pipe"},
+         {"--secondary", "40", "--format", "ansi"}},
+        {OutputFormat::BBCode, 0, 0, {"3"}, {"file to file"},
+         {"--secondary", "40", "--format", "bbcode"}},
+        {OutputFormat::Span, 1, 0, {"3", "16"}, {"file to file"},
+         {"--secondary", "40", "--format", "span", "--merge", "1"}},
+        {OutputFormat::Ampersand, 1, 1, {"16"}, {"file to file"},
+         {"--secondary", "40", "--format", "ampersand", "--ignore-whitespace", "1", "--merge",
+          "1"}},
     };
-    const std::vector<std::string> threadCounts = {"", "1", "3", "16"};
     for (const Case& c : cases) {
         static AppState app;
         app = AppState{};
@@ -841,19 +853,20 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
         app.secondary = 40;
         app.outputFormat = int(c.format);
         app.mergeRuns = c.merge;
+        app.ignoreSpaces = c.ignoreSpaces;
         ComputeDisplayPalette(app);
         long long count = CountVisibleUnits(app, text.data(), text.size());
         std::vector<char> whole(FragmentCapacity(app, text.size()));
         std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
         const std::string expected(whole.data(), length);
 
-        for (const std::string& threads : threadCounts) {
+        for (const std::string& threads : c.threadCounts) {
             std::vector<std::string> args = c.args;
             if (!threads.empty()) args.insert(args.end(), {"--threads", threads});
-            for (const char* way : {"file to file", "pipe to file", "file to pipe"}) {
+            for (const std::string& way : c.ways) {
                 SCOPED_TRACE(c.args.back() + ", threads '" + threads + "', " + way);
-                const std::string from(way, 4);
-                const std::string to(way + std::strlen(way) - 4);
+                const std::string from = way.substr(0, 4);
+                const std::string to = way.substr(way.size() - 4);
                 RunResult r = from == "pipe" ? RunFromPipe(args, text)
                               : to == "pipe" ? RunIntoPipe(args, text)
                                              : Run(args, text);
@@ -862,12 +875,23 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
                 EXPECT_TRUE(r.out == expected);
             }
         }
-        if (c.format == OutputFormat::Font) {
-            RunResult page = Run({"--secondary", "40", "--threads", "4", "--page"}, text);
-            const std::size_t at = page.out.find(expected);
-            ASSERT_NE(at, std::string::npos);
-            EXPECT_EQ(page.out.find("<font"), at);
-        }
+    }
+    // The preview page around the chunks: font elements as they are, and the colour codes'
+    // units as span elements of escaped text, each the page that one pass writes.
+    for (const char* format : {"font", "ansi"}) {
+        SCOPED_TRACE(std::string("page of ") + format);
+        const std::vector<std::string> args = {"--secondary", "40", "--format", format, "--page"};
+        std::vector<std::string> onePass = args;
+        onePass.insert(onePass.end(), {"--threads", "1"});
+        std::vector<std::string> chunked = args;
+        chunked.insert(chunked.end(), {"--threads", "4"});
+        const RunResult expected = Run(onePass, text);
+        const RunResult page = Run(chunked, text);
+        EXPECT_EQ(page.status, 0);
+        EXPECT_EQ(page.out.size(), expected.out.size());
+        EXPECT_TRUE(page.out == expected.out);
+        EXPECT_NE(page.out.find(std::string(format) == "font" ? "<font" : "<span"),
+                  std::string::npos);
     }
 }
 

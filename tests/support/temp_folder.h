@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 struct TempFolder {
@@ -24,9 +23,16 @@ struct TempFolder {
     std::string operator/(const char* name) const { return (path / name).string(); }
 };
 
+// In blocks rather than a character at a time: the command-line tests read back fragments of
+// a hundred megabytes, which an unoptimised sanitizer build would take seconds over.
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, std::size_t(in.gcount()));
+    }
+    return bytes;
 }
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {
