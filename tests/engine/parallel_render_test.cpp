@@ -182,24 +182,30 @@ TEST(ParallelRender, EveryTextOptionThreadCountAndChunkSizeGivesTheOnePassFragme
     }
 }
 
+struct Format {
+    const char* name;
+    OutputFormat format;
+    const char* outputTemplate;
+};
+const Format kFormatsToCheck[] = {
+    {"font", OutputFormat::Font, ""},
+    {"span", OutputFormat::Span, ""},
+    {"bbcode", OutputFormat::BBCode, ""},
+    {"minimessage", OutputFormat::MiniMessage, ""},
+    {"ampersand", OutputFormat::Ampersand, ""},
+    {"ansi", OutputFormat::Ansi, ""},
+    {"ansi256", OutputFormat::Ansi256, ""},
+    {"template", OutputFormat::Template, "[c/{hex}:{text}]"},
+};
+
+// A test of its own for each format, so that the formats run side by side.
+class EveryFormat : public ::testing::TestWithParam<Format> {};
+
 // Every format, with and without merging, under every unit rule, as itself and in the
 // preview page's form: chunks carry an open element, a code in force and a held "&" or ESC
 // across the cut, and only the last one ends the pass.
-TEST(ParallelRender, EveryFormatAndItsPreviewFormGiveTheOnePassFragment) {
-    struct Format {
-        OutputFormat format;
-        const char* outputTemplate;
-    };
-    const Format kFormatsToCheck[] = {
-        {OutputFormat::Font, ""},
-        {OutputFormat::Span, ""},
-        {OutputFormat::BBCode, ""},
-        {OutputFormat::MiniMessage, ""},
-        {OutputFormat::Ampersand, ""},
-        {OutputFormat::Ansi, ""},
-        {OutputFormat::Ansi256, ""},
-        {OutputFormat::Template, "[c/{hex}:{text}]"},
-    };
+TEST_P(EveryFormat, AsItselfAndInThePreviewFormGivesTheOnePassFragment) {
+    const Format& format = GetParam();
     struct Rule {
         const Options& options;
         int codePoints;
@@ -211,40 +217,43 @@ TEST(ParallelRender, EveryFormatAndItsPreviewFormGiveTheOnePassFragment) {
     // Chunks of one byte on one thread cut at every boundary; on several threads the
     // segments after the first learn only afterwards what came before them.
     const ChunkSettings kSplits[] = {{1, 1}, {3, 7}, {8, 64}};
-    for (const Format& format : kFormatsToCheck) {
-        for (int merge = 0; merge < 2; ++merge) {
-            for (const Rule& rule : kRules) {
-                auto app = MakeApp(rule.options);
-                app->outputFormat = int(format.format);
-                std::strcpy(app->outputTemplate, format.outputTemplate);
-                app->mergeRuns = merge;
-                app->codePointUnits = rule.codePoints;
-                for (bool previewPage : {false, true}) {
-                    const std::string mode =
-                        std::to_string(int(format.format)) + " merge " + std::to_string(merge) +
-                        " " + rule.options.name + " code points " +
-                        std::to_string(rule.codePoints) + (previewPage ? " preview" : "");
-                    for (const Text& text : Texts()) {
-                        long long expectedCount = 0;
-                        const std::string expected =
-                            OnePass(*app, text.bytes, expectedCount, previewPage);
-                        for (const ChunkSettings& split : kSplits) {
-                            if (text.bytes.size() > 4096 && split.chunkBytes < 64) continue;
-                            SCOPED_TRACE(mode + " / " + text.name + " / " +
-                                         std::to_string(split.threads) + " threads / chunks of " +
-                                         std::to_string(split.chunkBytes));
-                            long long count = 0;
-                            const std::string got =
-                                Chunked(*app, text.bytes, split, count, previewPage);
-                            ASSERT_EQ(count, expectedCount);
-                            ASSERT_EQ(got, expected);
-                        }
+    for (int merge = 0; merge < 2; ++merge) {
+        for (const Rule& rule : kRules) {
+            auto app = MakeApp(rule.options);
+            app->outputFormat = int(format.format);
+            std::strcpy(app->outputTemplate, format.outputTemplate);
+            app->mergeRuns = merge;
+            app->codePointUnits = rule.codePoints;
+            for (bool previewPage : {false, true}) {
+                const std::string mode = std::string("merge ") + std::to_string(merge) + " " +
+                                         rule.options.name + " code points " +
+                                         std::to_string(rule.codePoints) +
+                                         (previewPage ? " preview" : "");
+                for (const Text& text : Texts()) {
+                    long long expectedCount = 0;
+                    const std::string expected =
+                        OnePass(*app, text.bytes, expectedCount, previewPage);
+                    for (const ChunkSettings& split : kSplits) {
+                        if (text.bytes.size() > 4096 && split.chunkBytes < 64) continue;
+                        SCOPED_TRACE(mode + " / " + text.name + " / " +
+                                     std::to_string(split.threads) + " threads / chunks of " +
+                                     std::to_string(split.chunkBytes));
+                        long long count = 0;
+                        const std::string got =
+                            Chunked(*app, text.bytes, split, count, previewPage);
+                        ASSERT_EQ(count, expectedCount);
+                        ASSERT_EQ(got, expected);
                     }
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelRender, EveryFormat, ::testing::ValuesIn(kFormatsToCheck),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Each checkpoint holds what counting the text up to it from the start gives: the units, the
 // scanner's state and what the writer was handed last, which a chunk that starts there goes
