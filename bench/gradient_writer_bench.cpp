@@ -15,6 +15,7 @@
 
 namespace {
 
+using bench_texts::MixedText;
 using bench_texts::PlainText;
 using bench_texts::Repeat;
 
@@ -83,9 +84,11 @@ BENCHMARK_CAPTURE(WholeText, stepped_plain, PlainText(), 0, 0);
 BENCHMARK_CAPTURE(WholeText, smooth_markup, MarkupText(), 1, 0);
 BENCHMARK_CAPTURE(WholeText, stepped_markup, MarkupText(), 0, 0);
 BENCHMARK_CAPTURE(WholeText, smooth_markup_utf8, MarkupText(), 1, 1);
+BENCHMARK_CAPTURE(WholeText, smooth_mixed_utf8, MixedText(), 1, 1);
 BENCHMARK_CAPTURE(Pieced, smooth_markup_utf8, MarkupText(), 1, 1);
 BENCHMARK_CAPTURE(Pieced, stepped_plain_utf8, PlainText(), 0, 1);
 BENCHMARK_CAPTURE(CountOnly, markup, MarkupText(), 0);
 BENCHMARK_CAPTURE(CountOnly, markup_utf8, MarkupText(), 1);
+BENCHMARK_CAPTURE(CountOnly, mixed_utf8, MixedText(), 1);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "output/cluster_starts.h"
 #include "output/markup_scanner.h"
 #include "output/plain_run.h"
 #include "output/unit_colours.h"
@@ -66,6 +67,9 @@ inline std::size_t Utf8CharLength(const unsigned char* p, std::size_t available,
     return needed;
 }
 
+// A lead byte of a two-byte sequence below U+0300, which the run finder takes in its runs.
+constexpr bool SimpleLead(unsigned char c) { return c >= 0xC2 && c <= 0xCB; }
+
 inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t available,
                               bool more) {
     if (!utf8 || p[0] < 0x80) return 1;
@@ -76,9 +80,11 @@ inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t ava
 // without being one (an invalid byte, or any byte above 0x7F in single-byte text).
 inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
     if (n == 1) return c[0] < 0x80 ? c[0] : -1;
-    std::int32_t cp = c[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (c[i] & 0x3F);
-    return cp;
+    const std::int32_t second = c[1] & 0x3F;
+    if (n == 2) return (c[0] & 0x1F) << 6 | second;
+    const std::int32_t third = c[2] & 0x3F;
+    if (n == 3) return (c[0] & 0x0F) << 12 | second << 6 | third;
+    return (c[0] & 0x07) << 18 | second << 12 | third << 6 | (c[3] & 0x3F);
 }
 
 // The byte that opens markup under the rules: a character starting with it can never join
@@ -120,6 +126,28 @@ constexpr PlainTables MakePlainTables() {
     return tables;
 }
 constexpr PlainTables kPlainTables = MakePlainTables();
+
+// The same bytes as the run finder's stops.
+RunStops RunStopsOf(MarkupRules rules, bool ignoreSpaces) {
+    switch (rules) {
+        case MarkupRules::Html: return RunStops{'<', '&', ignoreSpaces};
+        case MarkupRules::BracketTags: return RunStops{'[', '[', ignoreSpaces};
+        case MarkupRules::AngleTags: return RunStops{'<', '<', ignoreSpaces};
+        case MarkupRules::AmpersandCodes: return RunStops{'&', '&', ignoreSpaces};
+        case MarkupRules::AnsiEscapes: return RunStops{kEscape, kEscape, ignoreSpaces};
+        case MarkupRules::None: break;
+    }
+    return RunStops{0xFF, 0xFF, ignoreSpaces};
+}
+
+// The byte that opens a tag whose bytes only pass through; 0 for rules without tags.
+constexpr unsigned char TagOpenerOf(MarkupRules rules) {
+    return rules == MarkupRules::Html || rules == MarkupRules::AngleTags ? '<'
+           : rules == MarkupRules::BracketTags                          ? '['
+                                                                        : 0;
+}
+
+
 inline const PlainTable& PlainTableOf(MarkupRules rules, bool ignoreSpaces, bool singleByte) {
     return kPlainTables.table[int(rules)][ignoreSpaces ? 1 : 0][singleByte ? 1 : 0];
 }
@@ -226,10 +254,38 @@ public:
     void EndTag() { s_.inTag = 0; }
 
     // After a run of plain bytes that went past Character(): the last of them may be joined.
-    void AfterPlainRun(unsigned char last) {
+    void AfterPlainRun(unsigned char last) { AfterUnits(last, last); }
+
+    // After characters that went past Character(), each a unit of its own, outside markup:
+    // the scanner as Character() leaves it after the last of them, whose first byte is lead.
+    void AfterUnits(unsigned char lead, std::int32_t cp) {
         s_.entityState = s_.entityState == EntityEnded ? NoEntity : s_.entityState;
         s_.clusterOpen = 0;
-        OpenCluster(last, last);
+        OpenCluster(lead, cp);
+    }
+
+    // Outside tags, entities and escapes, with nothing held.
+    bool OutsideMarkup() const {
+        return !s_.inTag && !s_.inEscape && !s_.introducer && s_.entityState != InEntity;
+    }
+
+    // Whether the next character, of code point cp, needs no grapheme rule to start a unit
+    // of its own: cp is below U+0300 or stands apart, and so is the code point of the
+    // cluster open before it, with the break state at rest. The grapheme rules then always
+    // break (the break before a code point below U+0300 after another such one aside, which
+    // Joins() takes as a break without asking them).
+    bool BreaksBefore(std::int32_t cp) const {
+        if (!s_.clusterOpen) return true;
+        const std::int32_t last = s_.lastCodePoint;
+        if (cp < 0x300 && last < 0x300) return true;
+        return s_.breakState == 0 && (last < 0x300 || StandsApart(last));
+    }
+
+    // Whether a whole character of n bytes from 2 up, of code point cp, outside markup, is a
+    // unit of its own that no rule of the scanner needs to see: any code point of the code
+    // point rule, and under the grapheme rule one that stands apart after a break.
+    bool TakesApart(std::int32_t cp) const {
+        return unitRule_ != UnitRule::Grapheme || (StandsApart(cp) && BreaksBefore(cp));
     }
 
 private:
@@ -352,6 +408,9 @@ struct CountingSink {
         } else if (lastOutput == AfterUnit || lastOutput == NothingYet) {
             lastOutput = lastOutput == AfterUnit ? AfterSpace : OnlySpaceYet;
         }
+    }
+    void SimpleRun(const unsigned char* p, const unsigned char* end) {
+        for (; p < end; p += *p < 0x80 ? 1 : 2) Begin();
     }
 };
 
@@ -525,6 +584,16 @@ public:
             MergedRun(p, end);
         } else {
             ElementRun(p, end);
+        }
+    }
+
+    // A run of simple characters (the run finder's), units of one or two bytes each.
+    void SimpleRun(const unsigned char* p, const unsigned char* end) {
+        while (p < end) {
+            const std::size_t n = *p < 0x80 ? 1 : 2;
+            Begin();
+            Text(p, n);
+            p += n;
         }
     }
 
@@ -799,10 +868,19 @@ void SetEnd(OutputStyle& style, const char* end) {
 
 // Feeds a piece to the scanner a character at a time; pieces may cut a UTF-8 sequence,
 // whose start is held in the pass until the next piece completes (or breaks) it.
+// The code point of the last character of a run of simple characters ending at end.
+inline std::int32_t LastOfRun(const unsigned char* end) {
+    return end[-1] < 0x80 ? end[-1] : CodePointOf(end - 2, 2);
+}
+inline unsigned char LeadOfLastInRun(const unsigned char* end) {
+    return end[-1] < 0x80 ? end[-1] : end[-2];
+}
+
 template <class Sink>
 void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, ColouringPass& pass,
-               bool utf8, const unsigned char* p, std::size_t length) {
+               bool utf8, const RunStops& stops, const unsigned char* p, std::size_t length) {
     const unsigned char* end = p + length;
+    const bool simd = ActiveScanLevel() != ScanLevel::Scalar;
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
         unsigned char joined[8];
@@ -830,14 +908,43 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
         if (const unsigned char close = scanner.PlainTagClose()) {
             // The rest of a tag outside any entity passes whole: no byte of a multi-byte
             // character is its close, and none of its bytes is a unit.
-            const void* found = std::memchr(p, close, std::size_t(end - p));
-            const unsigned char* stop = found ? static_cast<const unsigned char*>(found) + 1 : end;
+            const unsigned char* found = FindCloseByte(p, end, close, simd);
+            const unsigned char* stop = found ? found + 1 : end;
             sink.Pass(p, std::size_t(stop - p), true);
             if (found) scanner.EndTag();
             p = stop;
             continue;
         }
-        if (table.plain[*p] && scanner.Quiet()) {
+        if (utf8 && scanner.OutsideMarkup()) {
+            const unsigned char lead = *p;
+            if ((lead < 0x80 || SimpleLead(lead)) && scanner.BreaksBefore(0)) {
+                // A run of simple characters, each a unit of one or two bytes.
+                std::size_t units = 0;
+                const std::size_t run = SimpleRunFirstBlocks(p, std::size_t(end - p), stops, units, simd);
+                if (run > 0) {
+                    if (units == run) {
+                        sink.PlainRun(p, p + run);
+                    } else {
+                        sink.SimpleRun(p, p + run);
+                    }
+                    p += run;
+                    scanner.AfterUnits(LeadOfLastInRun(p), LastOfRun(p));
+                    continue;
+                }
+            } else if (lead >= 0xCC) {
+                const std::size_t n = Utf8CharLength(p, std::size_t(end - p), true);
+                if (n > 1) {
+                    const std::int32_t cp = CodePointOf(p, n);
+                    if (scanner.TakesApart(cp)) {
+                        sink.Begin();
+                        sink.Text(p, n);
+                        scanner.AfterUnits(lead, cp);
+                        p += n;
+                        continue;
+                    }
+                }
+            }
+        } else if (!utf8 && table.plain[*p] && scanner.Quiet()) {
             // A run of plain characters, one byte and one unit each: the scanner's rules
             // have nothing to say about them.
             const unsigned char* run = p;
@@ -937,15 +1044,254 @@ std::size_t MaxFinishOutput(const ColouringPass& pass) {
            kShortLiteral;
 }
 
-long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char* text,
+namespace {
+
+// What the counting pass's common case needs to know of the rules.
+struct CountRules {
+    RunStops stops;
+    bool simd;
+    bool grapheme;
+    bool entities;             // "&" opens an entity (the HTML rules)
+    unsigned char tagOpener;   // 0: no tags
+    unsigned char tagClose;
+};
+
+// The counting pass over UTF-8 text outside markup, where it spends most of its time: runs
+// of simple characters, characters that stand apart, tags, entities without a tag inside,
+// and ignored whitespace, with the scanner's state in locals. Every cluster this opens is of
+// a code point below U+0300 or one that stands apart, with the break state at rest, so no
+// character it takes can join one: each is a unit of its own. Starts where the scanner is
+// outside markup with no other cluster open, and stops before the first character that
+// needs the scanner's own rules, leaving the scanner as Character() would have.
+#if defined(__x86_64__)
+// The bits below bit `count`, count from 0 to 64.
+inline std::uint64_t LowBits(unsigned count) {
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+}
+
+// The common case by windows of 64 bytes, whose masks do not wait for the characters before
+// them: runs between the window's stops go by the mask of their first bytes, and each stop
+// is one step. Stops where fewer than 65 bytes are left or before a stop that the caller's
+// loop takes (an entity that is not plain ASCII, a tag that does not close, a character
+// that does not stand apart); open and entityEnded as CountCommonCase keeps them.
+[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rules, const unsigned char* p,
+                                  const unsigned char* end, long long& units,
+                                  std::int32_t& open, bool& entityEnded) {
+    bool lastWasRun = false;
+    // Which of the window's masks of stops.first and stops.second open tags and entities.
+    const std::uint64_t tagOpeners = rules.tagOpener != 0 ? ~std::uint64_t(0) : 0;
+    const std::uint64_t entityOpeners = rules.entities ? ~std::uint64_t(0) : 0;
+    while (end - p >= 65) {
+        const ByteWindow window = ClassifyWindow(p, rules.stops, rules.tagClose, false);
+        if (window.stops == 0) {
+            // A long run, which the run finder takes at the level in use.
+            std::size_t found = 0;
+            p += SimpleRun(p, std::size_t(end - p), rules.stops, found);
+            units += static_cast<long long>(found);
+            lastWasRun = true;
+            entityEnded = false;
+            continue;
+        }
+        std::uint64_t consumed = 0;
+        unsigned pos = 0;
+        const unsigned char* next = nullptr;
+        const unsigned char* stopAt = nullptr;
+        for (;;) {
+            const std::uint64_t ahead = window.stops & ~LowBits(pos);
+            const unsigned at = ahead ? unsigned(__builtin_ctzll(ahead)) : 64;
+            if (at > pos) {
+                consumed |= LowBits(at) & ~LowBits(pos);
+                lastWasRun = true;
+                entityEnded = false;
+            }
+            if (at == 64) break;
+            const std::uint64_t bit = std::uint64_t(1) << at;
+            if (window.firsts & bit & tagOpeners) {
+                const std::uint64_t closes = window.closes & ~LowBits(at + 1);
+                if (closes) {
+                    pos = unsigned(__builtin_ctzll(closes)) + 1;
+                } else {
+                    const unsigned char* close = FindCloseByte(p + 64, end, rules.tagClose, true);
+                    if (!close) {
+                        stopAt = p + at;
+                        break;
+                    }
+                    next = close + 1;
+                }
+            } else if (window.seconds & bit & entityOpeners) {
+                const unsigned char* after = AsciiEntityEnd(p + at + 1, end, true);
+                if (!after) {
+                    stopAt = p + at;
+                    break;
+                }
+                ++units;
+                entityEnded = true;
+                if (after - p >= 64) {
+                    next = after;
+                } else {
+                    pos = unsigned(after - p);
+                }
+            } else if (rules.stops.ignoreSpaces && IsSpaceByte(p[at])) {
+                pos = at + 1;
+            } else {
+                const unsigned char c = p[at];
+                const std::size_t n =
+                    c >= 0xCC ? Utf8CharLength(p + at, std::size_t(end - (p + at)), false) : 1;
+                const std::int32_t cp = n > 1 ? CodePointOf(p + at, n) : -1;
+                if (n == 1 || (rules.grapheme && !StandsApart(cp))) {
+                    stopAt = p + at;
+                    break;
+                }
+                ++units;
+                entityEnded = false;
+                pos = at + unsigned(n);
+                lastWasRun = false;
+                open = rules.grapheme ? cp : -1;
+                if (pos >= 64) next = p + pos;
+                if (next) break;
+                continue;
+            }
+            // A tag, an entity or ignored whitespace: no cluster open after it.
+            lastWasRun = false;
+            open = -1;
+            if (!(window.seconds & bit & entityOpeners)) entityEnded = false;
+            if (next) break;
+        }
+        units += CountBits64(window.starts & consumed);
+        if (stopAt) {
+            p = stopAt;
+            break;
+        }
+        p = next ? next : p + 64 + (window.pairAtEnd ? 1 : 0);
+    }
+    if (lastWasRun) {
+        open = rules.grapheme && !IsSpaceByte(LeadOfLastInRun(p)) ? LastOfRun(p) : -1;
+        entityEnded = false;
+    }
+    return p;
+}
+#endif
+
+const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& scanner,
+                                     const unsigned char* p, const unsigned char* end,
+                                     long long& count) {
+    // The code point of the open cluster, or -1.
+    std::int32_t open = scanner.clusterOpen ? scanner.lastCodePoint : -1;
+    bool entityEnded = scanner.entityState == EntityEnded;
+    long long units = 0;
+    while (p < end) {
+#if defined(__x86_64__)
+        // Where the windows stop, the steps below take the character, or the last bytes.
+        if (rules.simd && end - p >= 65) p = CountWindows(rules, p, end, units, open, entityEnded);
+        if (p >= end) break;
+#endif
+        const unsigned char lead = *p;
+        if (lead < 0x80 || SimpleLead(lead)) {
+            if (lead == rules.tagOpener && lead != 0) {
+                open = -1;
+                entityEnded = false;
+                const unsigned char* close = FindCloseByte(p + 1, end, rules.tagClose, rules.simd);
+                if (!close) {
+                    scanner.inTag = 1;
+                    p = end;
+                    break;
+                }
+                p = close + 1;
+                continue;
+            }
+            if (lead == '&' && rules.entities) {
+                // An entity ends at ";" or at its 16th character; the counting pass does not
+                // collect its bytes. A tag inside it is left to the scanner.
+                open = -1;
+                entityEnded = false;
+                scanner.entityBuffer[0] = '\0';
+                scanner.entityBufferLength = 0;
+                if (const unsigned char* after = AsciiEntityEnd(p + 1, end, rules.simd)) {
+                    p = after;
+                    ++units;
+                    entityEnded = true;
+                    continue;
+                }
+                int entityLength = 1;
+                const unsigned char* q = p + 1;
+                bool ended = false;
+                while (q < end && *q != '<') {
+                    const unsigned char c = *q;
+                    q += CharLength(true, q, std::size_t(end - q), false);
+                    if (c == ';' || ++entityLength > 15) {
+                        ended = true;
+                        break;
+                    }
+                }
+                p = q;
+                if (!ended) {
+                    scanner.entityState = InEntity;
+                    scanner.entityLength = entityLength;
+                    scanner.clusterOpen = 0;
+                    count += units;
+                    return p;
+                }
+                ++units;
+                entityEnded = true;
+                continue;
+            }
+            if (rules.stops.ignoreSpaces && IsSpaceByte(lead)) {
+                open = -1;
+                entityEnded = false;
+                ++p;
+                continue;
+            }
+            std::size_t found = 0;
+            const std::size_t run =
+                SimpleRunFirstBlocks(p, std::size_t(end - p), rules.stops, found, rules.simd);
+            if (run == 0) break;
+            units += static_cast<long long>(found);
+            p += run;
+            const unsigned char last = LeadOfLastInRun(p);
+            open = rules.grapheme && !IsSpaceByte(last) ? LastOfRun(p) : -1;
+            entityEnded = false;
+            continue;
+        }
+        if (lead < 0xCC) break;
+        const std::size_t n = Utf8CharLength(p, std::size_t(end - p), false);
+        if (n == 1) break;
+        const std::int32_t cp = CodePointOf(p, n);
+        if (rules.grapheme) {
+            if (!StandsApart(cp)) break;
+            open = cp;
+        }
+        ++units;
+        entityEnded = false;
+        p += n;
+    }
+    count += units;
+    scanner.clusterOpen = open >= 0;
+    if (open >= 0) {
+        scanner.lastCodePoint = open;
+        scanner.breakState = 0;
+    }
+    scanner.entityState = entityEnded ? EntityEnded : NoEntity;
+    return p;
+}
+
+}  // namespace
+
+long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* text,
                          std::size_t length) {
+    // A local copy, which the compiler can keep in registers.
+    MarkupScanner scanner = state;
     const OutputStyle style = OutputStyleOf(app);
     const UnitRule unitRule = UnitRuleOf(app);
     const bool utf8 = unitRule != UnitRule::SingleByte;
     const bool ignoreSpaces = app.ignoreSpaces != 0;
     const PlainTable& table = PlainTableOf(style.markup, ignoreSpaces, !utf8);
-    // The block finder knows the plain bytes of HTML's rules; the other rules take the table.
     const bool htmlRules = style.markup == MarkupRules::Html;
+    const CountRules rules{RunStopsOf(style.markup, ignoreSpaces),
+                           ActiveScanLevel() != ScanLevel::Scalar,
+                           unitRule == UnitRule::Grapheme,
+                           htmlRules,
+                           TagOpenerOf(style.markup),
+                           static_cast<unsigned char>(style.markup == MarkupRules::BracketTags ? ']' : '>')};
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
     UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
@@ -955,17 +1301,21 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
         if (scanner.inTag) {
             // Nothing inside a tag counts, no byte of a multi-byte character closes it, and
             // an entity that the tag sits in goes on after it.
-            const unsigned char close = style.markup == MarkupRules::BracketTags ? ']' : '>';
-            const void* found = std::memchr(p, close, std::size_t(end - p));
+            const unsigned char* found = FindCloseByte(p, end, rules.tagClose, rules.simd);
             if (!found) break;
-            p = static_cast<const unsigned char*>(found) + 1;
+            p = found + 1;
             scanner.inTag = 0;
             continue;
         }
-        const bool quiet = !scanner.inTag && !scanner.inEscape && !scanner.introducer &&
-                           scanner.entityState != InEntity;
-        if (quiet && table.plain[*p] &&
-            !(scanner.clusterOpen && scanner.lastCodePoint >= 0x80)) {
+        if (utf8 && units.OutsideMarkup() &&
+            (!scanner.clusterOpen ||
+             (scanner.breakState == 0 &&
+              (scanner.lastCodePoint < 0x300 || StandsApart(scanner.lastCodePoint))))) {
+            const unsigned char* from = p;
+            p = CountCommonCase(rules, scanner, p, end, sink.count);
+            if (p != from) continue;
+            if (p == end) break;
+        } else if (!utf8 && table.plain[*p] && units.Quiet()) {
             // A run of plain characters, each one unit; plain ASCII goes by the block.
             const unsigned char* run = p;
             if (htmlRules) p += PlainAsciiRun(p, std::size_t(end - p), ignoreSpaces);
@@ -980,6 +1330,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& scanner, const char
         p += n;
     }
     scanner.lastOutput = sink.lastOutput;
+    state = scanner;
     return sink.count;
 }
 
@@ -1062,8 +1413,8 @@ std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
     const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
     const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
     return WithFragmentSink(app, pass, out, [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
-        ScanPiece(units, sink, table, pass, utf8, reinterpret_cast<const unsigned char*>(piece),
-                  length);
+        ScanPiece(units, sink, table, pass, utf8, RunStopsOf(pass.style.markup, app.ignoreSpaces != 0),
+                  reinterpret_cast<const unsigned char*>(piece), length);
     });
 }
 
@@ -1116,6 +1467,14 @@ public:
             Text(p, 1);
         }
     }
+    void SimpleRun(const unsigned char* p, const unsigned char* end) {
+        while (p < end) {
+            const std::size_t n = *p < 0x80 ? 1 : 2;
+            Begin();
+            Text(p, n);
+            p += n;
+        }
+    }
     void Flush() {
         if (open_) visitor_.Unit(unit_.data(), unit_.size(), colour_);
         open_ = false;
@@ -1147,7 +1506,8 @@ long long VisitColouredUnits(AppState& app, const char* text, std::size_t length
                                     UnitRuleOf(app), sink);
     const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
     const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
-    ScanPiece(units, sink, table, pass, utf8, reinterpret_cast<const unsigned char*>(text), length);
+    ScanPiece(units, sink, table, pass, utf8, RunStopsOf(pass.style.markup, app.ignoreSpaces != 0),
+              reinterpret_cast<const unsigned char*>(text), length);
     FinishScan(units, pass, utf8);
     sink.Flush();
     sink.Store();

@@ -1,5 +1,5 @@
-// The plain ASCII run finder: a byte loop, and on x86-64 SSE2 and AVX2 versions that test 16
-// or 32 bytes at once, chosen once at start-up.
+// The run finders of plain ASCII and of simple characters: byte loops, and on x86-64 SSE2 and
+// AVX2 versions that test 16 or 32 bytes at once, chosen once at start-up.
 #include "output/plain_run.h"
 
 #include <atomic>
@@ -20,6 +20,30 @@ inline bool PlainAscii(unsigned char c, bool ignoreSpaces) {
 std::size_t ScalarRun(const unsigned char* p, std::size_t length, bool ignoreSpaces) {
     std::size_t n = 0;
     while (n < length && PlainAscii(p[n], ignoreSpaces)) ++n;
+    return n;
+}
+
+inline bool SimpleLead(unsigned char c) { return c >= 0xC2 && c <= 0xCB; }
+inline bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::size_t ScalarSimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
+                            std::size_t& units) {
+    std::size_t n = 0;
+    std::size_t count = 0;
+    while (n < length) {
+        const unsigned char c = p[n];
+        if (c < 0x80) {
+            if (c == stops.first || c == stops.second) break;
+            if (stops.ignoreSpaces && (c == 0 || c == 9 || c == 10 || c == 13 || c == 32)) break;
+            n += 1;
+        } else if (SimpleLead(c) && n + 1 < length && Continuation(p[n + 1])) {
+            n += 2;
+        } else {
+            break;
+        }
+        ++count;
+    }
+    units = count;
     return n;
 }
 
@@ -70,9 +94,117 @@ __attribute__((target("avx2"))) std::size_t Avx2Run(const unsigned char* p, std:
     return n + Sse2Run(p + n, length - n, ignoreSpaces);
 }
 
+// The simple-character finders look at a block and the block one byte on: a lead byte from
+// 0xC2 to 0xCB whose next byte is a continuation starts a pair, and a byte from 0x80 up that
+// is neither such a lead nor the continuation of one ends the run, as a stop byte does. A
+// pair may straddle two blocks: `carry` marks the next block's first byte as taken.
+std::size_t Sse2SimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
+                          std::size_t& units) {
+    const __m128i first = _mm_set1_epi8(char(stops.first));
+    const __m128i second = _mm_set1_epi8(char(stops.second));
+    const __m128i leadBase = _mm_set1_epi8(char(0xC2));
+    const __m128i leadSpan = _mm_set1_epi8(9);
+    const __m128i continuationTop = _mm_set1_epi8(-64);  // 0x80..0xBF are below it, signed
+    std::size_t n = 0;
+    std::size_t count = 0;
+    unsigned carry = 0;
+    for (; n + 17 <= length; n += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second));
+        if (stops.ignoreSpaces) {
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+        }
+        const __m128i offset = _mm_sub_epi8(v, leadBase);
+        const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset);
+        const __m128i continued = _mm_cmpgt_epi8(continuationTop, next);
+        const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const unsigned continuations = ((pairs << 1) | carry) & 0xFFFFu;
+        const unsigned bad = unsigned(_mm_movemask_epi8(stop)) | (high & ~(pairs | continuations));
+        if (bad) {
+            const unsigned at = unsigned(__builtin_ctz(bad));
+            units = count + at - CountBits16(continuations & ((1u << at) - 1));
+            return n + at;
+        }
+        count += 16 - CountBits16(continuations);
+        carry = pairs >> 15;
+    }
+    // The continuation of a pair cut by the last block was counted with its lead.
+    n += carry;
+    std::size_t rest = 0;
+    n += ScalarSimpleRun(p + n, length - n, stops, rest);
+    units = count + rest;
+    return n;
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t Avx2SimpleRun(const unsigned char* p,
+                                                                 std::size_t length,
+                                                                 const RunStops& stops,
+                                                                 std::size_t& units) {
+    const __m256i first = _mm256_set1_epi8(char(stops.first));
+    const __m256i second = _mm256_set1_epi8(char(stops.second));
+    const __m256i leadBase = _mm256_set1_epi8(char(0xC2));
+    const __m256i leadSpan = _mm256_set1_epi8(9);
+    const __m256i continuationTop = _mm256_set1_epi8(-64);
+    std::size_t n = 0;
+    std::size_t count = 0;
+    unsigned carry = 0;
+    for (; n + 33 <= length; n += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n + 1));
+        __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(v, first), _mm256_cmpeq_epi8(v, second));
+        if (stops.ignoreSpaces) {
+            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
+            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
+            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
+            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
+        }
+        const __m256i offset = _mm256_sub_epi8(v, leadBase);
+        const __m256i lead = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, leadSpan), offset);
+        const __m256i continued = _mm256_cmpgt_epi8(continuationTop, next);
+        const unsigned pairs = unsigned(_mm256_movemask_epi8(_mm256_and_si256(lead, continued)));
+        const unsigned high = unsigned(_mm256_movemask_epi8(v));
+        const unsigned continuations = (pairs << 1) | carry;
+        const unsigned bad =
+            unsigned(_mm256_movemask_epi8(stop)) | (high & ~(pairs | continuations));
+        if (bad) {
+            const unsigned at = unsigned(__builtin_ctz(bad));
+            const unsigned before = at == 0 ? 0u : continuations & (0xFFFFFFFFu >> (32 - at));
+            units = count + at - unsigned(_mm_popcnt_u32(before));
+            return n + at;
+        }
+        count += 32 - unsigned(_mm_popcnt_u32(continuations));
+        carry = pairs >> 31;
+    }
+    n += carry;
+    std::size_t rest = 0;
+    n += Sse2SimpleRun(p + n, length - n, stops, rest);
+    units = count + rest;
+    return n;
+}
+
 #endif
 
 using RunFinder = std::size_t (*)(const unsigned char*, std::size_t, bool);
+
+using SimpleRunFinder = std::size_t (*)(const unsigned char*, std::size_t, const RunStops&,
+                                        std::size_t&);
+
+SimpleRunFinder SimpleFinderOf(ScanLevel level) {
+#if defined(__x86_64__)
+    if (level == ScanLevel::Avx2) return Avx2SimpleRun;
+    if (level == ScanLevel::Sse2) return Sse2SimpleRun;
+#else
+    (void)level;
+#endif
+    return ScalarSimpleRun;
+}
 
 RunFinder FinderOf(ScanLevel level) {
 #if defined(__x86_64__)
@@ -110,6 +242,17 @@ std::size_t ResolveAndRun(const unsigned char* p, std::size_t length, bool ignor
     return finder(p, length, ignoreSpaces);
 }
 
+std::size_t ResolveAndRunSimple(const unsigned char* p, std::size_t length, const RunStops& stops,
+                                std::size_t& units);
+std::atomic<SimpleRunFinder> gSimpleFinder{ResolveAndRunSimple};
+
+std::size_t ResolveAndRunSimple(const unsigned char* p, std::size_t length, const RunStops& stops,
+                                std::size_t& units) {
+    const SimpleRunFinder finder = SimpleFinderOf(ActiveScanLevel());
+    gSimpleFinder.store(finder, std::memory_order_relaxed);
+    return finder(p, length, stops, units);
+}
+
 }  // namespace
 
 ScanLevel ActiveScanLevel() {
@@ -133,4 +276,14 @@ std::size_t PlainAsciiRun(const unsigned char* p, std::size_t length, bool ignor
 std::size_t PlainAsciiRunAt(ScanLevel level, const unsigned char* p, std::size_t length,
                             bool ignoreSpaces) {
     return FinderOf(level)(p, length, ignoreSpaces);
+}
+
+std::size_t SimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
+                      std::size_t& units) {
+    return gSimpleFinder.load(std::memory_order_relaxed)(p, length, stops, units);
+}
+
+std::size_t SimpleRunAt(ScanLevel level, const unsigned char* p, std::size_t length,
+                        const RunStops& stops, std::size_t& units) {
+    return SimpleFinderOf(level)(p, length, stops, units);
 }

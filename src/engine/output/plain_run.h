@@ -1,8 +1,14 @@
-// Finding runs of plain ASCII bytes, which need nothing of the markup scanner, with SIMD
-// where the processor has it and a byte loop where it has not.
+// Finding runs of plain ASCII bytes, and of simple characters, which need nothing of the
+// markup scanner, with SIMD where the processor has it and a byte loop where it has not.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // The ways the run finder can look at the bytes, from the plainest up. SSE2 is there on every
 // x86-64 processor, AVX2 only on some: the best one the processor has is chosen at start-up.
@@ -22,3 +28,198 @@ std::size_t PlainAsciiRun(const unsigned char* p, std::size_t length, bool ignor
 // The same at a given level, which the processor must have.
 std::size_t PlainAsciiRunAt(ScanLevel level, const unsigned char* p, std::size_t length,
                             bool ignoreSpaces);
+
+// What ends a run of simple characters besides the bytes that are not part of one: the two
+// bytes that open markup under the format's rules (the same byte twice when there is one,
+// 0xFF when there is none, which is never part of a character), and with ignoreSpaces the
+// whitespace bytes NUL, tab, line feed, carriage return and blank.
+struct RunStops {
+    unsigned char first;
+    unsigned char second;
+    bool ignoreSpaces;
+};
+
+// The length in bytes of the longest start of p[0..length) made of simple characters, UTF-8
+// characters that are a unit of their own under every unit rule: ASCII bytes other than the
+// stops, and well-formed two-byte sequences with a lead byte from 0xC2 to 0xCB (the code
+// points below U+0300, where the combining marks begin). A lead byte whose continuation is
+// not in p[0..length) ends the run. units receives the number of characters in the run.
+std::size_t SimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
+                      std::size_t& units);
+// The same at a given level, which the processor must have.
+std::size_t SimpleRunAt(ScanLevel level, const unsigned char* p, std::size_t length,
+                        const RunStops& stops, std::size_t& units);
+
+// Most runs in prose are short, ended by a tag, an entity or a character of another script
+// within a few bytes: their first blocks are looked at here, inline and with SSE2, which
+// every x86-64 processor has, and only a run longer than those goes on at the level in use.
+// simd is false when that level is the byte loop, which then takes the whole run.
+struct BitCounts {
+    unsigned char count[256];
+};
+constexpr BitCounts MakeBitCounts() {
+    BitCounts counts{};
+    for (int i = 0; i < 256; ++i) counts.count[i] = static_cast<unsigned char>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + (i >> 7));
+    return counts;
+}
+inline constexpr BitCounts kBitCounts = MakeBitCounts();
+// The baseline has no popcnt instruction.
+inline unsigned CountBits16(unsigned x) {
+    return unsigned(kBitCounts.count[x & 0xFF]) + kBitCounts.count[(x >> 8) & 0xFF];
+}
+
+inline std::size_t SimpleRunFirstBlocks(const unsigned char* p, std::size_t length,
+                                        const RunStops& stops, std::size_t& units, bool simd) {
+#if defined(__x86_64__)
+    constexpr std::size_t kInlineBlocks = 4;
+    if (simd && length >= 16 * kInlineBlocks + 1) {
+        std::size_t count = 0;
+        unsigned carry = 0;
+        for (std::size_t n = 0; n < 16 * kInlineBlocks; n += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
+            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second))));
+            if (stops.ignoreSpaces) {
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+            }
+            const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
+            const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+            const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
+            const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            const unsigned continuations = ((pairs << 1) | carry) & 0xFFFFu;
+            const unsigned bad =
+                unsigned(_mm_movemask_epi8(stop)) | (high & ~(pairs | continuations));
+            if (bad) {
+                const unsigned at = unsigned(__builtin_ctz(bad));
+                units = count + at - CountBits16(continuations & ((1u << at) - 1));
+                return n + at;
+            }
+            count += 16 - CountBits16(continuations);
+            carry = pairs >> 15;
+        }
+        const std::size_t taken = 16 * kInlineBlocks + carry;
+        std::size_t more = 0;
+        const std::size_t rest = SimpleRun(p + taken, length - taken, stops, more);
+        units = count + more;
+        return taken + rest;
+    }
+#else
+    (void)simd;
+#endif
+    return SimpleRun(p, length, stops, units);
+}
+
+// The first `close` in [p, end), or null. Most tags are a few bytes long: the first 16 bytes
+// are looked at inline, with SSE2 where simd allows it, and the rest by memchr.
+inline const unsigned char* FindCloseByte(const unsigned char* p, const unsigned char* end,
+                                          unsigned char close, bool simd) {
+#if defined(__x86_64__)
+    if (simd && end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned found =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(close)))));
+        if (found) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#else
+    (void)simd;
+#endif
+    const unsigned char* near = end - p > 16 ? p + 16 : end;
+    for (; p < near; ++p) {
+        if (*p == close) return p;
+    }
+    if (p == end) return nullptr;
+    return static_cast<const unsigned char*>(std::memchr(p, close, std::size_t(end - p)));
+}
+
+// Where an entity whose "&" is just before p ends, when its characters are ASCII: it ends
+// after ";" or after its 15th character past the "&", whichever comes first. Null when that
+// takes a look at each character: a byte from 0x80 up or a "<" comes first, or fewer than 16
+// bytes are at hand, or simd is false.
+inline const unsigned char* AsciiEntityEnd(const unsigned char* p, const unsigned char* end,
+                                           bool simd) {
+#if defined(__x86_64__)
+    if (simd && end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(marks, v))) & 0x7FFFu;
+        if (!found) return p + 15;
+        const unsigned semicolons =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+        const unsigned first = found & (0u - found);
+        return first & semicolons ? p + __builtin_ctz(found) + 1 : nullptr;
+    }
+#else
+    (void)p;
+    (void)end;
+    (void)simd;
+#endif
+    return nullptr;
+}
+
+#if defined(__x86_64__)
+// Sixty-four bytes at once for the counting pass, as masks of one bit a byte (bit i for
+// p[i]): stops are the bytes a run of simple characters ends at, starts the first bytes of
+// simple characters, closes the bytes equal to `close`. A simple pair whose lead is p[63]
+// sets pairAtEnd; with `carried`, p[0] is the continuation of such a pair in the window
+// before. Reads p[0..64].
+struct ByteWindow {
+    std::uint64_t stops;
+    std::uint64_t firsts;   // the bytes equal to stops.first, and to stops.second
+    std::uint64_t seconds;
+    std::uint64_t starts;
+    std::uint64_t closes;
+    bool pairAtEnd;
+};
+
+inline ByteWindow ClassifyWindow(const unsigned char* p, const RunStops& stops,
+                                 unsigned char close, bool carried) {
+    std::uint64_t stop = 0, start = 0, closes = 0, pairs = 0, high = 0, firsts = 0, seconds = 0;
+    for (int block = 0; block < 4; ++block) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        const __m128i next =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block + 1));
+        const __m128i first = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first)));
+        const __m128i second = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second)));
+        __m128i s = _mm_or_si128(first, second);
+        if (stops.ignoreSpaces) {
+            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+        }
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
+        const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+        const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
+        const int shift = 16 * block;
+        stop |= std::uint64_t(unsigned(_mm_movemask_epi8(s))) << shift;
+        firsts |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << shift;
+        seconds |= std::uint64_t(unsigned(_mm_movemask_epi8(second))) << shift;
+        pairs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued))))
+                 << shift;
+        high |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << shift;
+        closes |= std::uint64_t(unsigned(_mm_movemask_epi8(
+                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(close))))))
+                  << shift;
+    }
+    const std::uint64_t continuations = (pairs << 1) | (carried ? 1u : 0u);
+    const std::uint64_t bad = stop | (high & ~(pairs | continuations));
+    start = ~(bad | continuations);
+    return ByteWindow{bad, firsts, seconds, start, closes, (pairs >> 63) != 0};
+}
+
+inline unsigned CountBits64(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return unsigned((x * 0x0101010101010101ull) >> 56);
+}
+#endif

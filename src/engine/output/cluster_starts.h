@@ -1,0 +1,32 @@
+// The code points after which, and before which, the grapheme rules always break when the
+// neighbour is one of them or below U+0300: a table the writer asks instead of the rules.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace cluster_starts {
+
+constexpr std::int32_t kCodePoints = 0x110000;
+constexpr int kPageBits = 12;  // pages of 4096 code points, filled when first asked
+constexpr int kPages = kCodePoints >> kPageBits;
+
+extern std::atomic<bool> pageReady[kPages];
+extern std::uint64_t bits[kCodePoints / 64];
+
+// Fills the page of cp; safe to call from several threads at once.
+void FillPage(std::int32_t cp);
+
+}  // namespace cluster_starts
+
+// Whether cp (a code point, 0..U+10FFFF) has the grapheme break property Other or
+// Extended_Pictographic, with no part in the conjunct rules. Between two code points that
+// are each such a one or below U+0300, with the break state at rest, the grapheme rules
+// always break: no rule joins them. The properties are utf8proc's own, read once per page.
+inline bool StandsApart(std::int32_t cp) {
+    const int page = cp >> cluster_starts::kPageBits;
+    if (!cluster_starts::pageReady[page].load(std::memory_order_acquire)) {
+        cluster_starts::FillPage(cp);
+    }
+    return (cluster_starts::bits[cp >> 6] >> (cp & 63)) & 1;
+}
