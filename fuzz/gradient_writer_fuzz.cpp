@@ -1,6 +1,6 @@
 // Fuzz target for the gradient writer: every option, format and unit rule, whole text against
-// random pieces and against chunks counted and coloured on several threads, against the plain
-// models, the round trip back to the text, and the output bound.
+// random pieces, against one byte at a time and against chunks counted and coloured on several
+// threads, against the plain models, the round trip back to the text, and the output bound.
 //
 // Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
 // roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, a format byte
@@ -78,6 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       PlainAsciiRunAt(ScanLevel::Scalar, bytes + at, length - at,
                                       app.ignoreSpaces != 0),
                   "a SIMD run finder disagrees with the byte loop");
+            const RunStops stops{'<', '&', app.ignoreSpaces != 0};
+            std::size_t units = 0;
+            std::size_t scalarUnits = 0;
+            Check(SimpleRunAt(level, bytes + at, length - at, stops, units) ==
+                          SimpleRunAt(ScanLevel::Scalar, bytes + at, length - at, stops,
+                                      scalarUnits) &&
+                      units == scalarUnits,
+                  "a SIMD simple-character finder disagrees with the byte loop");
         }
     }
 
@@ -152,6 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieced.append(tail.get(), last);
     Check(pieced == whole, "pieces give another fragment than the whole text");
     Check(pass.k == count, "the colouring pass coloured another number of units");
+
+    // One byte at a time, which takes every multi-byte character, entity and tag through the
+    // per-character path: the runs, the characters that stand apart and the counting pass's
+    // windows must give the same.
+    BeginColouringPass(app, pass, count);
+    std::string byBytes;
+    std::unique_ptr<char[]> one(new char[MaxPieceOutput(pass, 1)]);
+    for (std::size_t at = 0; at < length; ++at) {
+        byBytes.append(one.get(), ColourPiece(app, pass, text.data() + at, 1, one.get()));
+    }
+    byBytes.append(tail.get(), FinishColouringPass(app, pass, tail.get()));
+    Check(byBytes == whole, "bytes one at a time give another fragment than the whole text");
+    Check(pass.k == count, "the counting pass disagrees with the per-character colouring");
 
     // Chunks of 1 to 64 bytes on 1 to 4 threads, each from its checkpoint, in every format,
     // unit rule and merging, as the format itself or in the preview page's form.

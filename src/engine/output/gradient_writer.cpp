@@ -587,13 +587,19 @@ public:
         }
     }
 
-    // A run of simple characters (the run finder's), units of one or two bytes each.
+    // A run of simple characters (the run finder's), units of one or two bytes each: its
+    // stretches of ASCII go as plain runs, each pair as a unit.
     void SimpleRun(const unsigned char* p, const unsigned char* end) {
         while (p < end) {
-            const std::size_t n = *p < 0x80 ? 1 : 2;
+            if (*p < 0x80) {
+                const unsigned char* ascii = p;
+                while (p < end && *p < 0x80) ++p;
+                PlainRun(ascii, p);
+                continue;
+            }
             Begin();
-            Text(p, n);
-            p += n;
+            Text(p, 2);
+            p += 2;
         }
     }
 
