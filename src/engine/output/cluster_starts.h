@@ -1,5 +1,5 @@
-// The code points after which, and before which, the grapheme rules always break when the
-// neighbour is one of them or below U+0300: a table the writer asks instead of the rules.
+// The table of code points that the grapheme rules always keep apart from each other and
+// from the code points below U+0300, which the writer asks instead of the rules.
 #pragma once
 
 #include <atomic>

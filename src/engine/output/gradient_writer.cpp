@@ -147,7 +147,6 @@ constexpr unsigned char TagOpenerOf(MarkupRules rules) {
                                                                         : 0;
 }
 
-
 inline const PlainTable& PlainTableOf(MarkupRules rules, bool ignoreSpaces, bool singleByte) {
     return kPlainTables.table[int(rules)][ignoreSpaces ? 1 : 0][singleByte ? 1 : 0];
 }
@@ -281,9 +280,9 @@ public:
         return s_.breakState == 0 && (last < 0x300 || StandsApart(last));
     }
 
-    // Whether a whole character of n bytes from 2 up, of code point cp, outside markup, is a
-    // unit of its own that no rule of the scanner needs to see: any code point of the code
-    // point rule, and under the grapheme rule one that stands apart after a break.
+    // Whether a whole multi-byte character of code point cp, outside markup, is a unit of its
+    // own that no rule of the scanner needs to see: any code point under the code point
+    // rule, and under the grapheme rule one that stands apart where BreaksBefore() holds.
     bool TakesApart(std::int32_t cp) const {
         return unitRule_ != UnitRule::Grapheme || (StandsApart(cp) && BreaksBefore(cp));
     }
@@ -872,15 +871,19 @@ void SetEnd(OutputStyle& style, const char* end) {
     std::memcpy(style.end, end, std::size_t(style.endLength) + 1);
 }
 
-// Feeds a piece to the scanner a character at a time; pieces may cut a UTF-8 sequence,
-// whose start is held in the pass until the next piece completes (or breaks) it.
-// The code point of the last character of a run of simple characters ending at end.
+// The code point of the last character of a run of simple characters ending at end, and
+// its first byte.
 inline std::int32_t LastOfRun(const unsigned char* end) {
     return end[-1] < 0x80 ? end[-1] : CodePointOf(end - 2, 2);
 }
 inline unsigned char LeadOfLastInRun(const unsigned char* end) {
     return end[-1] < 0x80 ? end[-1] : end[-2];
 }
+
+// Feeds a piece to the scanner a character at a time; pieces may cut a UTF-8 sequence,
+// whose start is held in the pass until the next piece completes (or breaks) it. Runs of
+// simple characters and characters that stand apart go past Character() when the scanner
+// is outside markup, with the scanner left as Character() leaves it.
 
 template <class Sink>
 void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, ColouringPass& pass,
@@ -1062,13 +1065,6 @@ struct CountRules {
     unsigned char tagClose;
 };
 
-// The counting pass over UTF-8 text outside markup, where it spends most of its time: runs
-// of simple characters, characters that stand apart, tags, entities without a tag inside,
-// and ignored whitespace, with the scanner's state in locals. Every cluster this opens is of
-// a code point below U+0300 or one that stands apart, with the break state at rest, so no
-// character it takes can join one: each is a unit of its own. Starts where the scanner is
-// outside markup with no other cluster open, and stops before the first character that
-// needs the scanner's own rules, leaving the scanner as Character() would have.
 #if defined(__x86_64__)
 // The bits below bit `count`, count from 0 to 64.
 inline std::uint64_t LowBits(unsigned count) {
@@ -1080,15 +1076,22 @@ inline std::uint64_t LowBits(unsigned count) {
 // is one step. Stops where fewer than 65 bytes are left or before a stop that the caller's
 // loop takes (an entity that is not plain ASCII, a tag that does not close, a character
 // that does not stand apart); open and entityEnded as CountCommonCase keeps them.
-[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rules, const unsigned char* p,
-                                  const unsigned char* end, long long& units,
-                                  std::int32_t& open, bool& entityEnded) {
+[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rulesIn,
+                                                   const unsigned char* p,
+                                                   const unsigned char* end, long long& unitsOut,
+                                                   std::int32_t& openOut, bool& endedOut) {
+    // Locals, so that no store through the references makes the compiler read the rules
+    // again.
+    const CountRules rules = rulesIn;
+    long long units = unitsOut;
+    std::int32_t open = openOut;
+    bool entityEnded = endedOut;
     bool lastWasRun = false;
     // Which of the window's masks of stops.first and stops.second open tags and entities.
     const std::uint64_t tagOpeners = rules.tagOpener != 0 ? ~std::uint64_t(0) : 0;
     const std::uint64_t entityOpeners = rules.entities ? ~std::uint64_t(0) : 0;
     while (end - p >= 65) {
-        const ByteWindow window = ClassifyWindow(p, rules.stops, rules.tagClose, false);
+        const ByteWindow window = ClassifyWindow(p, rules.stops, rules.tagClose);
         if (window.stops == 0) {
             // A long run, which the run finder takes at the level in use.
             std::size_t found = 0;
@@ -1174,10 +1177,20 @@ inline std::uint64_t LowBits(unsigned count) {
         open = rules.grapheme && !IsSpaceByte(LeadOfLastInRun(p)) ? LastOfRun(p) : -1;
         entityEnded = false;
     }
+    unitsOut = units;
+    openOut = open;
+    endedOut = entityEnded;
     return p;
 }
 #endif
 
+// The counting pass over UTF-8 text outside markup, where it spends most of its time: runs
+// of simple characters, characters that stand apart, tags, entities without a tag inside,
+// and ignored whitespace, with the scanner's state in locals. Every cluster this opens is of
+// a code point below U+0300 or one that stands apart, with the break state at rest, so no
+// character it takes can join one: each is a unit of its own. Starts where the scanner is
+// outside markup with no other cluster open, and stops before the first character that
+// needs the scanner's own rules, leaving the scanner as Character() would have.
 const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& scanner,
                                      const unsigned char* p, const unsigned char* end,
                                      long long& count) {

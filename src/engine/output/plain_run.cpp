@@ -100,39 +100,20 @@ __attribute__((target("avx2"))) std::size_t Avx2Run(const unsigned char* p, std:
 // pair may straddle two blocks: `carry` marks the next block's first byte as taken.
 std::size_t Sse2SimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
                           std::size_t& units) {
-    const __m128i first = _mm_set1_epi8(char(stops.first));
-    const __m128i second = _mm_set1_epi8(char(stops.second));
-    const __m128i leadBase = _mm_set1_epi8(char(0xC2));
-    const __m128i leadSpan = _mm_set1_epi8(9);
-    const __m128i continuationTop = _mm_set1_epi8(-64);  // 0x80..0xBF are below it, signed
     std::size_t n = 0;
     std::size_t count = 0;
     unsigned carry = 0;
     for (; n + 17 <= length; n += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
-        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second));
-        if (stops.ignoreSpaces) {
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
-        }
-        const __m128i offset = _mm_sub_epi8(v, leadBase);
-        const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset);
-        const __m128i continued = _mm_cmpgt_epi8(continuationTop, next);
-        const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
-        const unsigned high = unsigned(_mm_movemask_epi8(v));
-        const unsigned continuations = ((pairs << 1) | carry) & 0xFFFFu;
-        const unsigned bad = unsigned(_mm_movemask_epi8(stop)) | (high & ~(pairs | continuations));
+        const SimpleBlock block = LookAtBlock(p + n, stops);
+        const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
+        const unsigned bad = RunEnders(block, continuations);
         if (bad) {
             const unsigned at = unsigned(__builtin_ctz(bad));
             units = count + at - CountBits16(continuations & ((1u << at) - 1));
             return n + at;
         }
         count += 16 - CountBits16(continuations);
-        carry = pairs >> 15;
+        carry = block.pairs >> 15;
     }
     // The continuation of a pair cut by the last block was counted with its lead.
     n += carry;

@@ -50,24 +50,69 @@ std::size_t SimpleRun(const unsigned char* p, std::size_t length, const RunStops
 std::size_t SimpleRunAt(ScanLevel level, const unsigned char* p, std::size_t length,
                         const RunStops& stops, std::size_t& units);
 
-// Most runs in prose are short, ended by a tag, an entity or a character of another script
-// within a few bytes: their first blocks are looked at here, inline and with SSE2, which
-// every x86-64 processor has, and only a run longer than those goes on at the level in use.
-// simd is false when that level is the byte loop, which then takes the whole run.
+#if defined(__x86_64__)
+// The 16 bytes at p as the simple-character finders see them, a bit a byte: the stops, the
+// bytes equal to stops.first and to stops.second, the leads of simple pairs (whose next
+// byte, p[16] for the last, is a continuation), and the bytes from 0x80 up. SSE2 only, which
+// every x86-64 processor has, so that it can be inlined anywhere.
+struct SimpleBlock {
+    unsigned stops;
+    unsigned firsts;
+    unsigned seconds;
+    unsigned pairs;
+    unsigned high;
+};
+
+inline SimpleBlock LookAtBlock(const unsigned char* p, const RunStops& stops) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i first = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first)));
+    const __m128i second = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second)));
+    __m128i stop = _mm_or_si128(first, second);
+    if (stops.ignoreSpaces) {
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+    }
+    // 0xC2..0xCB by an unsigned comparison, 0x80..0xBF as the signed bytes below -64.
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
+    const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
+    return SimpleBlock{unsigned(_mm_movemask_epi8(stop)), unsigned(_mm_movemask_epi8(first)),
+                       unsigned(_mm_movemask_epi8(second)),
+                       unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued))),
+                       unsigned(_mm_movemask_epi8(v))};
+}
+
+// The bytes of a block that end a run: its stops, and the bytes from 0x80 up that are
+// neither the lead of a pair nor one of `continuations`.
+inline unsigned RunEnders(const SimpleBlock& block, unsigned continuations) {
+    return block.stops | (block.high & ~(block.pairs | continuations));
+}
+
 struct BitCounts {
     unsigned char count[256];
 };
 constexpr BitCounts MakeBitCounts() {
     BitCounts counts{};
-    for (int i = 0; i < 256; ++i) counts.count[i] = static_cast<unsigned char>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + (i >> 7));
+    for (int i = 0; i < 256; ++i) {
+        for (int bit = 0; bit < 8; ++bit) counts.count[i] += (i >> bit) & 1;
+    }
     return counts;
 }
 inline constexpr BitCounts kBitCounts = MakeBitCounts();
-// The baseline has no popcnt instruction.
+// The bits set in a 16-bit mask: the baseline has no popcnt instruction.
 inline unsigned CountBits16(unsigned x) {
     return unsigned(kBitCounts.count[x & 0xFF]) + kBitCounts.count[(x >> 8) & 0xFF];
 }
+#endif
 
+// Most runs in prose are short, ended by a tag, an entity or a character of another script
+// within a few bytes: their first blocks are looked at here, inline, and only a run longer
+// than those goes on at the level in use. simd is false when that level is the byte loop,
+// which then takes the whole run.
 inline std::size_t SimpleRunFirstBlocks(const unsigned char* p, std::size_t length,
                                         const RunStops& stops, std::size_t& units, bool simd) {
 #if defined(__x86_64__)
@@ -76,32 +121,16 @@ inline std::size_t SimpleRunFirstBlocks(const unsigned char* p, std::size_t leng
         std::size_t count = 0;
         unsigned carry = 0;
         for (std::size_t n = 0; n < 16 * kInlineBlocks; n += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
-            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second))));
-            if (stops.ignoreSpaces) {
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
-            }
-            const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
-            const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-            const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
-            const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued)));
-            const unsigned high = unsigned(_mm_movemask_epi8(v));
-            const unsigned continuations = ((pairs << 1) | carry) & 0xFFFFu;
-            const unsigned bad =
-                unsigned(_mm_movemask_epi8(stop)) | (high & ~(pairs | continuations));
+            const SimpleBlock block = LookAtBlock(p + n, stops);
+            const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
+            const unsigned bad = RunEnders(block, continuations);
             if (bad) {
                 const unsigned at = unsigned(__builtin_ctz(bad));
                 units = count + at - CountBits16(continuations & ((1u << at) - 1));
                 return n + at;
             }
             count += 16 - CountBits16(continuations);
-            carry = pairs >> 15;
+            carry = block.pairs >> 15;
         }
         const std::size_t taken = 16 * kInlineBlocks + carry;
         std::size_t more = 0;
@@ -168,8 +197,7 @@ inline const unsigned char* AsciiEntityEnd(const unsigned char* p, const unsigne
 // Sixty-four bytes at once for the counting pass, as masks of one bit a byte (bit i for
 // p[i]): stops are the bytes a run of simple characters ends at, starts the first bytes of
 // simple characters, closes the bytes equal to `close`. A simple pair whose lead is p[63]
-// sets pairAtEnd; with `carried`, p[0] is the continuation of such a pair in the window
-// before. Reads p[0..64].
+// sets pairAtEnd. Reads p[0..64].
 struct ByteWindow {
     std::uint64_t stops;
     std::uint64_t firsts;   // the bytes equal to stops.first, and to stops.second
@@ -180,40 +208,24 @@ struct ByteWindow {
 };
 
 inline ByteWindow ClassifyWindow(const unsigned char* p, const RunStops& stops,
-                                 unsigned char close, bool carried) {
-    std::uint64_t stop = 0, start = 0, closes = 0, pairs = 0, high = 0, firsts = 0, seconds = 0;
+                                 unsigned char close) {
+    std::uint64_t stop = 0, firsts = 0, seconds = 0, pairs = 0, high = 0, closes = 0;
     for (int block = 0; block < 4; ++block) {
+        const SimpleBlock look = LookAtBlock(p + 16 * block, stops);
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
-        const __m128i next =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block + 1));
-        const __m128i first = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first)));
-        const __m128i second = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second)));
-        __m128i s = _mm_or_si128(first, second);
-        if (stops.ignoreSpaces) {
-            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-            s = _mm_or_si128(s, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
-        }
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
-        const __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-        const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
         const int shift = 16 * block;
-        stop |= std::uint64_t(unsigned(_mm_movemask_epi8(s))) << shift;
-        firsts |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << shift;
-        seconds |= std::uint64_t(unsigned(_mm_movemask_epi8(second))) << shift;
-        pairs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(lead, continued))))
-                 << shift;
-        high |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << shift;
+        stop |= std::uint64_t(look.stops) << shift;
+        firsts |= std::uint64_t(look.firsts) << shift;
+        seconds |= std::uint64_t(look.seconds) << shift;
+        pairs |= std::uint64_t(look.pairs) << shift;
+        high |= std::uint64_t(look.high) << shift;
         closes |= std::uint64_t(unsigned(_mm_movemask_epi8(
                       _mm_cmpeq_epi8(v, _mm_set1_epi8(char(close))))))
                   << shift;
     }
-    const std::uint64_t continuations = (pairs << 1) | (carried ? 1u : 0u);
+    const std::uint64_t continuations = pairs << 1;
     const std::uint64_t bad = stop | (high & ~(pairs | continuations));
-    start = ~(bad | continuations);
-    return ByteWindow{bad, firsts, seconds, start, closes, (pairs >> 63) != 0};
+    return ByteWindow{bad, firsts, seconds, ~(bad | continuations), closes, (pairs >> 63) != 0};
 }
 
 inline unsigned CountBits64(std::uint64_t x) {
