@@ -100,27 +100,16 @@ __attribute__((target("avx2"))) std::size_t Avx2Run(const unsigned char* p, std:
 // pair may straddle two blocks: `carry` marks the next block's first byte as taken.
 std::size_t Sse2SimpleRun(const unsigned char* p, std::size_t length, const RunStops& stops,
                           std::size_t& units) {
-    std::size_t n = 0;
-    std::size_t count = 0;
+    if (length < 17) return ScalarSimpleRun(p, length, stops, units);
+    std::size_t run = 0;
     unsigned carry = 0;
-    for (; n + 17 <= length; n += 16) {
-        const SimpleBlock block = LookAtBlock(p + n, stops);
-        const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
-        const unsigned bad = RunEnders(block, continuations);
-        if (bad) {
-            const unsigned at = unsigned(__builtin_ctz(bad));
-            units = count + at - CountBits16(continuations & ((1u << at) - 1));
-            return n + at;
-        }
-        count += 16 - CountBits16(continuations);
-        carry = block.pairs >> 15;
-    }
-    // The continuation of a pair cut by the last block was counted with its lead.
-    n += carry;
+    const std::size_t blocks = (length - 1) / 16;
+    if (SimpleBlocks(p, blocks, stops, run, units, carry)) return run;
+    const std::size_t n = 16 * blocks + carry;
     std::size_t rest = 0;
-    n += ScalarSimpleRun(p + n, length - n, stops, rest);
-    units = count + rest;
-    return n;
+    const std::size_t tail = ScalarSimpleRun(p + n, length - n, stops, rest);
+    units += rest;
+    return n + tail;
 }
 
 __attribute__((target("avx2,popcnt"))) std::size_t Avx2SimpleRun(const unsigned char* p,

@@ -109,6 +109,32 @@ inline unsigned CountBits16(unsigned x) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Up to `blocks` blocks of 16 from p, which must have one byte more behind them: true when
+// a block ends the run, with its length in `length`; false when none does, with `carry` set
+// when a pair straddles the end of the last. units receives the characters looked at.
+inline bool SimpleBlocks(const unsigned char* p, std::size_t blocks, const RunStops& stops,
+                         std::size_t& length, std::size_t& units, unsigned& carry) {
+    std::size_t count = 0;
+    carry = 0;
+    for (std::size_t n = 0; n < 16 * blocks; n += 16) {
+        const SimpleBlock block = LookAtBlock(p + n, stops);
+        const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
+        const unsigned bad = RunEnders(block, continuations);
+        if (bad) {
+            const unsigned at = unsigned(__builtin_ctz(bad));
+            units = count + at - CountBits16(continuations & ((1u << at) - 1));
+            length = n + at;
+            return true;
+        }
+        count += 16 - CountBits16(continuations);
+        carry = block.pairs >> 15;
+    }
+    units = count;
+    return false;
+}
+#endif
+
 // Most runs in prose are short, ended by a tag, an entity or a character of another script
 // within a few bytes: their first blocks are looked at here, inline, and only a run longer
 // than those goes on at the level in use. simd is false when that level is the byte loop,
@@ -118,24 +144,14 @@ inline std::size_t SimpleRunFirstBlocks(const unsigned char* p, std::size_t leng
 #if defined(__x86_64__)
     constexpr std::size_t kInlineBlocks = 4;
     if (simd && length >= 16 * kInlineBlocks + 1) {
-        std::size_t count = 0;
+        std::size_t run = 0;
         unsigned carry = 0;
-        for (std::size_t n = 0; n < 16 * kInlineBlocks; n += 16) {
-            const SimpleBlock block = LookAtBlock(p + n, stops);
-            const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
-            const unsigned bad = RunEnders(block, continuations);
-            if (bad) {
-                const unsigned at = unsigned(__builtin_ctz(bad));
-                units = count + at - CountBits16(continuations & ((1u << at) - 1));
-                return n + at;
-            }
-            count += 16 - CountBits16(continuations);
-            carry = block.pairs >> 15;
-        }
+        if (SimpleBlocks(p, kInlineBlocks, stops, run, units, carry)) return run;
+        // The continuation of a pair cut by the last block was counted with its lead.
         const std::size_t taken = 16 * kInlineBlocks + carry;
         std::size_t more = 0;
         const std::size_t rest = SimpleRun(p + taken, length - taken, stops, more);
-        units = count + more;
+        units += more;
         return taken + rest;
     }
 #else
