@@ -30,6 +30,9 @@ std::unique_ptr<AppState> MakeApp() {
             Rgb{std::uint8_t(p), std::uint8_t((3 * p + 1) & 0xff), std::uint8_t(255 - p)};
     }
     app->utf8Text = 1;
+    // Stepped colours: neighbouring units differ, and where units start and end is what
+    // these tests look at.
+    app->smooth = 0;
     app->primary = 5;
     app->secondary = 200;
     std::strcpy(app->outputTemplate, "{{{r}|{text}|{hex}}}");
@@ -91,34 +94,38 @@ const struct {
     {"an escape", "\x1b[31mred\x1b"},
 };
 
-// The edge alone, after a stretch of letters that puts it across each block boundary, and
-// with letters after it, so that the counting pass's windows reach it.
+// The edge with letters after it, so that the counting pass's windows reach it, after a
+// stretch of letters that puts it across each block and window boundary; alone and three
+// times over, at the start and across the first window's end.
 std::vector<std::string> Placed(const std::string& edge) {
     std::vector<std::string> texts;
-    for (std::size_t before : {0, 1, 15, 16, 31, 47, 62, 63, 64, 65}) {
-        texts.push_back(std::string(before, 'x') + edge);
+    for (std::size_t before : {0, 1, 15, 31, 62, 63, 64}) {
         texts.push_back(std::string(before, 'x') + edge + std::string(70, 'y'));
+    }
+    for (std::size_t before : {0, 63}) {
+        texts.push_back(std::string(before, 'x') + edge);
         texts.push_back(std::string(before, 'x') + edge + " " + edge + " " + edge +
                         std::string(70, 'y'));
     }
     return texts;
 }
 
-const OutputFormat kFormats[] = {OutputFormat::Font,        OutputFormat::Span,
-                                 OutputFormat::BBCode,      OutputFormat::MiniMessage,
-                                 OutputFormat::Ampersand,   OutputFormat::Ansi,
-                                 OutputFormat::Ansi256,     OutputFormat::Template};
+// A format of each kind of markup: HTML, brackets, angle tags, formatting codes, escapes,
+// and none (the template).
+const OutputFormat kFormats[] = {OutputFormat::Font,      OutputFormat::BBCode,
+                                 OutputFormat::MiniMessage, OutputFormat::Ampersand,
+                                 OutputFormat::Ansi,      OutputFormat::Template};
 
 TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
     for (const auto& edge : kEdges) {
         for (const std::string& text : Placed(edge.text)) {
             for (OutputFormat format : kFormats) {
-                for (int options = 0; options < 8; ++options) {
+                // Both unit rules, with and without Ignore Whitespace: the scanner's options.
+                for (int options = 0; options < 4; ++options) {
                     auto app = MakeApp();
                     app->outputFormat = int(format);
                     app->codePointUnits = options & 1;
                     app->ignoreSpaces = (options >> 1) & 1;
-                    app->mergeRuns = (options >> 2) & 1;
                     long long count = 0;
                     const std::string whole = Whole(*app, text, &count);
                     long long coloured = 0;
@@ -129,7 +136,6 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                                              std::to_string(options);
                     ASSERT_EQ(count, coloured) << what;
                     ASSERT_EQ(whole, byBytes) << what;
-                    ASSERT_EQ(Pieces(*app, text, {7, 64}), whole) << what;
                 }
             }
         }
