@@ -71,6 +71,19 @@ void Pieced(benchmark::State& state, const std::string& text, int smooth, int ut
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
 }
 
+// The colouring pass alone, counted once before.
+void ColourOnly(benchmark::State& state, const std::string& text, int smooth, int utf8) {
+    auto app = MakeApp(smooth, utf8);
+    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
+    const long long count = CountVisibleUnits(*app, text.data(), text.size());
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
+}
+
 void CountOnly(benchmark::State& state, const std::string& text, int utf8) {
     auto app = MakeApp(1, utf8);
     for (auto _ : state) {
@@ -87,6 +100,7 @@ BENCHMARK_CAPTURE(WholeText, smooth_markup_utf8, MarkupText(), 1, 1);
 BENCHMARK_CAPTURE(WholeText, smooth_mixed_utf8, MixedText(), 1, 1);
 BENCHMARK_CAPTURE(Pieced, smooth_markup_utf8, MarkupText(), 1, 1);
 BENCHMARK_CAPTURE(Pieced, stepped_plain_utf8, PlainText(), 0, 1);
+BENCHMARK_CAPTURE(ColourOnly, smooth_mixed_utf8, MixedText(), 1, 1);
 BENCHMARK_CAPTURE(CountOnly, markup, MarkupText(), 0);
 BENCHMARK_CAPTURE(CountOnly, markup_utf8, MarkupText(), 1);
 BENCHMARK_CAPTURE(CountOnly, mixed_utf8, MixedText(), 1);

@@ -251,6 +251,7 @@ public:
         return rules_ == MarkupRules::BracketTags ? ']' : '>';
     }
     void EndTag() { s_.inTag = 0; }
+    MarkupRules Rules() const { return rules_; }
 
     // After a run of plain bytes that went past Character(): the last of them may be joined.
     void AfterPlainRun(unsigned char last) { AfterUnits(last, last); }
@@ -261,6 +262,22 @@ public:
         s_.entityState = s_.entityState == EntityEnded ? NoEntity : s_.entityState;
         s_.clusterOpen = 0;
         OpenCluster(lead, cp);
+    }
+
+    // What Character() does with a tag's opener outside markup, the sink's call aside.
+    void OpenTag() {
+        s_.clusterOpen = 0;
+        if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
+        s_.inTag = 1;
+    }
+
+    // And with a whole entity outside markup, its unit aside: it has ended, and no cluster
+    // is open after it.
+    void WholeEntity() {
+        s_.clusterOpen = 0;
+        s_.entityState = EntityEnded;
+        s_.entityBufferLength = 0;
+        s_.entityBuffer[0] = '\0';
     }
 
     // Outside tags, entities and escapes, with nothing held.
@@ -890,6 +907,8 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
                bool utf8, const RunStops& stops, const unsigned char* p, std::size_t length) {
     const unsigned char* end = p + length;
     const bool simd = ActiveScanLevel() != ScanLevel::Scalar;
+    const unsigned char tagOpener = TagOpenerOf(scanner.Rules());
+    const bool entities = scanner.Rules() == MarkupRules::Html;
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
         unsigned char joined[8];
@@ -926,6 +945,23 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
         }
         if (utf8 && scanner.OutsideMarkup()) {
             const unsigned char lead = *p;
+            if (lead == tagOpener && lead != 0) {
+                // The tag's opener; its rest passes whole above.
+                scanner.OpenTag();
+                sink.Pass(p, 1, true);
+                ++p;
+                continue;
+            }
+            if (lead == '&' && entities) {
+                // An entity of plain ASCII, whole in the piece, is one unit at once.
+                if (const unsigned char* after = AsciiEntityEnd(p + 1, end, simd)) {
+                    scanner.WholeEntity();
+                    sink.Begin();
+                    sink.Text(p, std::size_t(after - p));
+                    p = after;
+                    continue;
+                }
+            }
             if ((lead < 0x80 || SimpleLead(lead)) && scanner.BreaksBefore(0)) {
                 // A run of simple characters, each a unit of one or two bytes.
                 std::size_t units = 0;
