@@ -2,7 +2,9 @@
 // the colouring pass fed one byte at a time takes every multi-byte character, entity and
 // tag a character at a time, so its fragment and its number of units are what the runs of
 // simple characters, the characters that stand apart, the counting pass's windows and its
-// plain entities and tags must give, for texts placed across every block boundary.
+// plain entities and tags must give, for texts placed across every block boundary; and
+// chunks coloured from the counting pass's checkpoints, cut where the windows reach, give
+// the one pass's fragment.
 #include "output/gradient_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "app_state.h"
 #include "output/output_format.h"
+#include "output/parallel_render.h"
 #include "palette/palette.h"
 #include "writer_runs.h"
 
@@ -143,24 +146,72 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
 }
 
 // The counting pass over stretches that end at character boundaries, as the parallel pass
-// counts them, adds up to the count of the whole text.
+// counts them, adds up to the count of the whole text; and where a stretch ends, the scanner
+// is as one character a stretch leaves it, what the writer was handed last included.
 TEST(GradientWriterRuns, StretchesCountWhatTheWholeTextCounts) {
     for (const auto& edge : kEdges) {
         const std::string text = std::string(40, 'x') + edge.text + std::string(90, 'y') +
                                  edge.text + std::string(30, 'z');
+        std::vector<std::size_t> starts;  // where each character begins
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
+        }
+        starts.push_back(text.size());
         for (int options = 0; options < 4; ++options) {
             auto app = MakeApp();
             app->codePointUnits = options & 1;
             app->ignoreSpaces = (options >> 1) & 1;
             const long long whole = CountVisibleUnits(*app, text.data(), text.size());
-            for (std::size_t cut = 1; cut < text.size(); ++cut) {
-                if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+            MarkupScanner stepped{};
+            long long steppedCount = 0;
+            for (std::size_t i = 1; i < starts.size(); ++i) {
+                const std::size_t cut = starts[i];
+                steppedCount += CountUnitsFrom(*app, stepped, text.data() + starts[i - 1],
+                                               cut - starts[i - 1]);
                 MarkupScanner scanner{};
                 long long count = CountUnitsFrom(*app, scanner, text.data(), cut);
+                const std::string what = std::string(edge.name) + ", cut at " +
+                                         std::to_string(cut) + ", options " +
+                                         std::to_string(options);
+                ASSERT_EQ(count, steppedCount) << what;
+                ASSERT_EQ(scanner.lastOutput, stepped.lastOutput) << what;
+                ASSERT_EQ(scanner.inTag, stepped.inTag) << what;
+                ASSERT_EQ(scanner.entityState, stepped.entityState) << what;
+                ASSERT_EQ(scanner.clusterOpen, stepped.clusterOpen) << what;
+                if (cut == text.size()) break;
                 count += CountUnitsFrom(*app, scanner, text.data() + cut, text.size() - cut);
                 count += CountUnitsAtEnd(*app, scanner);
-                ASSERT_EQ(count, whole) << edge.name << ", cut at " << cut << ", options "
-                                        << options;
+                ASSERT_EQ(count, whole) << what;
+            }
+        }
+    }
+}
+
+// Checkpoints taken where the counting pass's windows reach carry what the writer was handed
+// last (a unit, markup, ignored whitespace), which merged runs and colour codes go on from.
+TEST(GradientWriterRuns, ChunksCutInsideWindowsGiveTheOnePassFragment) {
+    std::string text;
+    for (const auto& edge : kEdges) text += edge.text + " word  <i>x</i> &amp;\t" + std::string(50, 'y');
+    const OutputFormat formats[] = {OutputFormat::Font, OutputFormat::MiniMessage,
+                                    OutputFormat::Ansi, OutputFormat::BBCode};
+    for (OutputFormat format : formats) {
+        for (int options = 0; options < 4; ++options) {
+            auto app = MakeApp();
+            app->outputFormat = int(format);
+            app->mergeRuns = options & 1;
+            app->ignoreSpaces = (options >> 1) & 1;
+            const std::string whole = Whole(*app, text);
+            for (std::size_t chunkBytes : {70, 131, 300}) {
+                const ChunkSettings settings{2, chunkBytes};
+                const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(), settings);
+                std::string chunked;
+                ColourChunks(*app, text.data(), text.size(), plan, settings,
+                             [&](const char* bytes, std::size_t n) {
+                                 chunked.append(bytes, n);
+                                 return true;
+                             });
+                ASSERT_EQ(chunked, whole) << "format " << int(format) << ", options " << options
+                                          << ", chunks of " << chunkBytes;
             }
         }
     }

@@ -407,6 +407,11 @@ inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
     pass.cursor = colours.Cursor();
 }
 
+// What ignored whitespace makes of the writer's last output.
+constexpr int AfterIgnoredSpace(int last) {
+    return last == AfterUnit ? AfterSpace : last == NothingYet ? OnlySpaceYet : last;
+}
+
 // The counting pass's sink: the units, and what the writer was handed last (a LastOutput),
 // which a chunk that starts at a checkpoint needs.
 struct CountingSink {
@@ -419,11 +424,7 @@ struct CountingSink {
     }
     void Text(const unsigned char*, std::size_t) {}
     void Pass(const unsigned char*, std::size_t, bool markup) {
-        if (markup) {
-            lastOutput = AfterMarkup;
-        } else if (lastOutput == AfterUnit || lastOutput == NothingYet) {
-            lastOutput = lastOutput == AfterUnit ? AfterSpace : OnlySpaceYet;
-        }
+        lastOutput = markup ? int(AfterMarkup) : AfterIgnoredSpace(lastOutput);
     }
     void SimpleRun(const unsigned char* p, const unsigned char* end) {
         for (; p < end; p += *p < 0x80 ? 1 : 2) Begin();
@@ -1115,11 +1116,13 @@ inline std::uint64_t LowBits(unsigned count) {
 [[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rulesIn,
                                                    const unsigned char* p,
                                                    const unsigned char* end, long long& unitsOut,
-                                                   std::int32_t& openOut, bool& endedOut) {
+                                                   std::int32_t& openOut, bool& endedOut,
+                                                   int& lastOut) {
     // Locals, so that no store through the references makes the compiler read the rules
     // again.
     const CountRules rules = rulesIn;
     long long units = unitsOut;
+    int last = lastOut;
     std::int32_t open = openOut;
     bool entityEnded = endedOut;
     bool lastWasRun = false;
@@ -1135,6 +1138,7 @@ inline std::uint64_t LowBits(unsigned count) {
             units += static_cast<long long>(found);
             lastWasRun = true;
             entityEnded = false;
+            last = AfterUnit;
             continue;
         }
         std::uint64_t consumed = 0;
@@ -1148,6 +1152,7 @@ inline std::uint64_t LowBits(unsigned count) {
                 consumed |= LowBits(at) & ~LowBits(pos);
                 lastWasRun = true;
                 entityEnded = false;
+                last = AfterUnit;
             }
             if (at == 64) break;
             const std::uint64_t bit = std::uint64_t(1) << at;
@@ -1163,6 +1168,7 @@ inline std::uint64_t LowBits(unsigned count) {
                     }
                     next = close + 1;
                 }
+                last = AfterMarkup;
             } else if (window.seconds & bit & entityOpeners) {
                 const unsigned char* after = AsciiEntityEnd(p + at + 1, end, true);
                 if (!after) {
@@ -1171,6 +1177,7 @@ inline std::uint64_t LowBits(unsigned count) {
                 }
                 ++units;
                 entityEnded = true;
+                last = AfterUnit;
                 if (after - p >= 64) {
                     next = after;
                 } else {
@@ -1178,6 +1185,7 @@ inline std::uint64_t LowBits(unsigned count) {
                 }
             } else if (rules.stops.ignoreSpaces && IsSpaceByte(p[at])) {
                 pos = at + 1;
+                last = AfterIgnoredSpace(last);
             } else {
                 const unsigned char c = p[at];
                 const std::size_t n =
@@ -1189,6 +1197,7 @@ inline std::uint64_t LowBits(unsigned count) {
                 }
                 ++units;
                 entityEnded = false;
+                last = AfterUnit;
                 pos = at + unsigned(n);
                 lastWasRun = false;
                 open = rules.grapheme ? cp : -1;
@@ -1216,6 +1225,7 @@ inline std::uint64_t LowBits(unsigned count) {
     unitsOut = units;
     openOut = open;
     endedOut = entityEnded;
+    lastOut = last;
     return p;
 }
 #endif
@@ -1229,7 +1239,7 @@ inline std::uint64_t LowBits(unsigned count) {
 // needs the scanner's own rules, leaving the scanner as Character() would have.
 const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& scanner,
                                      const unsigned char* p, const unsigned char* end,
-                                     long long& count) {
+                                     long long& count, int& last) {
     // The code point of the open cluster, or -1.
     std::int32_t open = scanner.clusterOpen ? scanner.lastCodePoint : -1;
     bool entityEnded = scanner.entityState == EntityEnded;
@@ -1237,7 +1247,7 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
     while (p < end) {
 #if defined(__x86_64__)
         // Where the windows stop, the steps below take the character, or the last bytes.
-        if (rules.simd && end - p >= 65) p = CountWindows(rules, p, end, units, open, entityEnded);
+        if (rules.simd && end - p >= 65) p = CountWindows(rules, p, end, units, open, entityEnded, last);
         if (p >= end) break;
 #endif
         const unsigned char lead = *p;
@@ -1245,6 +1255,7 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
             if (lead == rules.tagOpener && lead != 0) {
                 open = -1;
                 entityEnded = false;
+                last = AfterMarkup;
                 const unsigned char* close = FindCloseByte(p + 1, end, rules.tagClose, rules.simd);
                 if (!close) {
                     scanner.inTag = 1;
@@ -1265,6 +1276,7 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
                     p = after;
                     ++units;
                     entityEnded = true;
+                    last = AfterUnit;
                     continue;
                 }
                 int entityLength = 1;
@@ -1288,11 +1300,13 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
                 }
                 ++units;
                 entityEnded = true;
+                last = AfterUnit;
                 continue;
             }
             if (rules.stops.ignoreSpaces && IsSpaceByte(lead)) {
                 open = -1;
                 entityEnded = false;
+                last = AfterIgnoredSpace(last);
                 ++p;
                 continue;
             }
@@ -1302,9 +1316,9 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
             if (run == 0) break;
             units += static_cast<long long>(found);
             p += run;
-            const unsigned char last = LeadOfLastInRun(p);
-            open = rules.grapheme && !IsSpaceByte(last) ? LastOfRun(p) : -1;
+            open = rules.grapheme && !IsSpaceByte(LeadOfLastInRun(p)) ? LastOfRun(p) : -1;
             entityEnded = false;
+            last = AfterUnit;
             continue;
         }
         if (lead < 0xCC) break;
@@ -1317,6 +1331,7 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
         }
         ++units;
         entityEnded = false;
+        last = AfterUnit;
         p += n;
     }
     count += units;
@@ -1367,7 +1382,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
              (scanner.breakState == 0 &&
               (scanner.lastCodePoint < 0x300 || StandsApart(scanner.lastCodePoint))))) {
             const unsigned char* from = p;
-            p = CountCommonCase(rules, scanner, p, end, sink.count);
+            p = CountCommonCase(rules, scanner, p, end, sink.count, sink.lastOutput);
             if (p != from) continue;
             if (p == end) break;
         } else if (!utf8 && table.plain[*p] && units.Quiet()) {
