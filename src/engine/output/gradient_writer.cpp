@@ -1237,9 +1237,12 @@ inline std::uint64_t LowBits(unsigned count) {
 // character it takes can join one: each is a unit of its own. Starts where the scanner is
 // outside markup with no other cluster open, and stops before the first character that
 // needs the scanner's own rules, leaving the scanner as Character() would have.
-const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& scanner,
-                                     const unsigned char* p, const unsigned char* end,
-                                     long long& count, int& last) {
+// Not inlined, so that the loop of single-byte text keeps its registers.
+[[gnu::noinline]] const unsigned char* CountCommonCase(const CountRules& rules,
+                                                      MarkupScanner& scanner,
+                                                      const unsigned char* p,
+                                                      const unsigned char* end, long long& count,
+                                                      int& last) {
     // The code point of the open cluster, or -1.
     std::int32_t open = scanner.clusterOpen ? scanner.lastCodePoint : -1;
     bool entityEnded = scanner.entityState == EntityEnded;
@@ -1348,8 +1351,7 @@ const unsigned char* CountCommonCase(const CountRules& rules, MarkupScanner& sca
 
 long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* text,
                          std::size_t length) {
-    // A local copy, which the compiler can keep in registers.
-    MarkupScanner scanner = state;
+    MarkupScanner& scanner = state;
     const OutputStyle style = OutputStyleOf(app);
     const UnitRule unitRule = UnitRuleOf(app);
     const bool utf8 = unitRule != UnitRule::SingleByte;
@@ -1400,7 +1402,6 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
         p += n;
     }
     scanner.lastOutput = sink.lastOutput;
-    state = scanner;
     return sink.count;
 }
 
