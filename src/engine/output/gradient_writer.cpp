@@ -587,38 +587,10 @@ public:
     }
 
     // A run of plain one-byte units, with the run state in locals while the bytes go out.
-    void PlainRun(const unsigned char* p, const unsigned char* end) {
-        if (escapeHtml_ || !writeText_) {
-            for (; p < end; ++p) {
-                Begin();
-                Text(p, 1);
-            }
-            return;
-        }
-        if (stateCodes_) {
-            CodedRun(p, end);
-        } else if (merge_) {
-            MergedRun(p, end);
-        } else {
-            ElementRun(p, end);
-        }
-    }
+    void PlainRun(const unsigned char* p, const unsigned char* end) { Run<false>(p, end); }
 
-    // A run of simple characters (the run finder's), units of one or two bytes each: its
-    // stretches of ASCII go as plain runs, each pair as a unit.
-    void SimpleRun(const unsigned char* p, const unsigned char* end) {
-        while (p < end) {
-            if (*p < 0x80) {
-                const unsigned char* ascii = p;
-                while (p < end && *p < 0x80) ++p;
-                PlainRun(ascii, p);
-                continue;
-            }
-            Begin();
-            Text(p, 2);
-            p += 2;
-        }
-    }
+    // A run of simple characters (the run finder's), units of one or two bytes each.
+    void SimpleRun(const unsigned char* p, const unsigned char* end) { Run<true>(p, end); }
 
     void Text(const unsigned char* bytes, std::size_t n) {
         if (!writeText_) return;
@@ -661,10 +633,44 @@ public:
     }
 
 private:
+    template <bool kPairs>
+    void Run(const unsigned char* p, const unsigned char* end) {
+        if (escapeHtml_ || !writeText_) {
+            while (p < end) {
+                const std::size_t n = kPairs && *p >= 0x80 ? 2 : 1;
+                Begin();
+                Text(p, n);
+                p += n;
+            }
+            return;
+        }
+        if (stateCodes_) {
+            CodedRun<kPairs>(p, end);
+        } else if (merge_) {
+            MergedRun<kPairs>(p, end);
+        } else {
+            ElementRun<kPairs>(p, end);
+        }
+    }
+
+    // Copies the unit at p to out and steps past it: one byte, or with kPairs a character of
+    // two bytes where p starts one (the simple runs' characters below U+0300).
+    template <bool kPairs>
+    [[gnu::always_inline]] static void CopyUnit(const unsigned char*& p, char*& out) {
+        if (kPairs && *p >= 0x80) {
+            std::memcpy(out, p, 2);
+            out += 2;
+            p += 2;
+            return;
+        }
+        *out++ = char(*p++);
+    }
+
     // Every unit in an element of its own.
+    template <bool kPairs>
     void ElementRun(const unsigned char* p, const unsigned char* end) {
         if (open_.IsOneHex() && close_.IsLiteral()) {
-            HexElementRun(p, end);
+            HexElementRun<kPairs>(p, end);
             return;
         }
         char* out = out_;
@@ -673,8 +679,8 @@ private:
         for (;;) {
             colour = colours_.Next();
             out = open_.Write(colour, out);
-            *out++ = char(*p);
-            if (++p == end) break;
+            CopyUnit<kPairs>(p, out);
+            if (p == end) break;
             out = close_.Write(colour, out);
         }
         out_ = out;
@@ -686,6 +692,7 @@ private:
     // of literal bytes, held in locals that the compiler keeps in registers while the bytes
     // go out through a char pointer that could point anywhere, and the colours taken a batch
     // at a time.
+    template <bool kPairs>
     void HexElementRun(const unsigned char* p, const unsigned char* end) {
         using Bytes = char __attribute__((vector_size(kShortLiteral)));
         Bytes open;
@@ -710,49 +717,48 @@ private:
         std::uint32_t colour = runColour_;
         std::uint32_t hexColour = ~colour;
         std::uint64_t hexWord = 0;
-        const auto unit = [&](std::uint32_t unitColour, unsigned char c) {
+        const auto hexOf = [&](std::uint32_t unitColour) {
             if (unitColour != hexColour) {
                 hexColour = unitColour;
                 hexWord = open_.HexWord(unitColour);
             }
-            std::memcpy(out, &open, sizeof open);
-            std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
-            out += openLength;
-            *out++ = char(c);
+            return hexWord;
         };
         while (p < end) {
-            const std::ptrdiff_t left = end - p;
             const int available = colours_.Available();
-            const int n = left < available ? int(left) : available;
             const std::uint32_t* colours = colours_.Ready();
             int i = 0;
             if (!runOpen) {
-                unit(colours[0], p[0]);
+                const std::uint64_t hex = hexOf(colours[0]);
+                std::memcpy(out, &open, sizeof open);
+                std::memcpy(out + hexAt, &hex, sizeof hex);
+                out += openLength;
+                CopyUnit<kPairs>(p, out);
                 runOpen = true;
                 i = 1;
             }
             if (joined) {
                 // A unit's closing part and the next one's opening part go out as one copy.
-                for (; i < n; ++i) {
-                    const std::uint32_t unitColour = colours[i];
-                    if (unitColour != hexColour) {
-                        hexColour = unitColour;
-                        hexWord = open_.HexWord(unitColour);
-                    }
+                for (; i < available && p < end; ++i) {
+                    const std::uint64_t hex = hexOf(colours[i]);
                     std::memcpy(out, &between, sizeof between);
-                    std::memcpy(out + closeLength + hexAt, &hexWord, sizeof hexWord);
-                    out[closeLength + openLength] = char(p[i]);
-                    out += closeLength + openLength + 1;
+                    std::memcpy(out + closeLength + hexAt, &hex, sizeof hex);
+                    out += closeLength + openLength;
+                    CopyUnit<kPairs>(p, out);
+                }
+            } else {
+                for (; i < available && p < end; ++i) {
+                    const std::uint64_t hex = hexOf(colours[i]);
+                    std::memcpy(out, &close, sizeof close);
+                    out += closeLength;
+                    std::memcpy(out, &open, sizeof open);
+                    std::memcpy(out + hexAt, &hex, sizeof hex);
+                    out += openLength;
+                    CopyUnit<kPairs>(p, out);
                 }
             }
-            for (; i < n; ++i) {
-                std::memcpy(out, &close, sizeof close);
-                out += closeLength;
-                unit(colours[i], p[i]);
-            }
-            colour = colours[n - 1];
-            colours_.Consume(n);
-            p += n;
+            colour = colours[i - 1];
+            colours_.Consume(i);
         }
         out_ = out;
         runOpen_ = runOpen;
@@ -760,11 +766,12 @@ private:
     }
 
     // Neighbours of one colour in one element.
+    template <bool kPairs>
     void MergedRun(const unsigned char* p, const unsigned char* end) {
         char* out = out_;
         bool open = runOpen_;
         std::uint32_t runColour = runColour_;
-        for (; p < end; ++p) {
+        while (p < end) {
             const std::uint32_t colour = colours_.Next();
             if (!open || colour != runColour) {
                 if (open) out = close_.Write(runColour, out);
@@ -772,7 +779,7 @@ private:
                 open = true;
                 runColour = colour;
             }
-            *out++ = char(*p);
+            CopyUnit<kPairs>(p, out);
         }
         out_ = out;
         runOpen_ = open;
@@ -780,9 +787,10 @@ private:
     }
 
     // A code wherever the colour set no longer holds, or before every unit without merging.
+    template <bool kPairs>
     void CodedRun(const unsigned char* p, const unsigned char* end) {
         if (open_.IsOneHex()) {
-            HexCodedRun(p, end);
+            HexCodedRun<kPairs>(p, end);
             return;
         }
         char* out = out_;
@@ -790,7 +798,7 @@ private:
         std::uint32_t codeColour = codeColour_;
         bool any = anyCode_;
         const bool merge = merge_;
-        for (; p < end; ++p) {
+        while (p < end) {
             const std::uint32_t colour = colours_.Next();
             if (!merge || !valid || colour != codeColour) {
                 out = open_.Write(colour, out);
@@ -798,7 +806,7 @@ private:
                 codeColour = colour;
                 any = true;
             }
-            *out++ = char(*p);
+            CopyUnit<kPairs>(p, out);
         }
         out_ = out;
         anyCode_ = any;
@@ -808,6 +816,7 @@ private:
 
     // The minimessage and ampersand case: a code with one hex field, held in locals as in
     // HexElementRun.
+    template <bool kPairs>
     void HexCodedRun(const unsigned char* p, const unsigned char* end) {
         using Bytes = char __attribute__((vector_size(kShortLiteral)));
         Bytes code;
@@ -822,11 +831,10 @@ private:
         std::uint32_t hexColour = ~codeColour;
         std::uint64_t hexWord = 0;
         while (p < end) {
-            const std::ptrdiff_t left = end - p;
             const int available = colours_.Available();
-            const int n = left < available ? int(left) : available;
             const std::uint32_t* colours = colours_.Ready();
-            for (int i = 0; i < n; ++i) {
+            int i = 0;
+            for (; i < available && p < end; ++i) {
                 const std::uint32_t colour = colours[i];
                 if (!merge || !valid || colour != codeColour) {
                     if (colour != hexColour) {
@@ -840,10 +848,9 @@ private:
                     codeColour = colour;
                     any = true;
                 }
-                *out++ = char(p[i]);
+                CopyUnit<kPairs>(p, out);
             }
-            colours_.Consume(n);
-            p += n;
+            colours_.Consume(i);
         }
         out_ = out;
         anyCode_ = any;
