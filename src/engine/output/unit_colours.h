@@ -34,9 +34,9 @@ void SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t
 void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
                      std::uint32_t* out);
 
-// The colours of a pass's units one after another, worked out kBatch units ahead. Works on
-// copies of the pass's counters, which the caller writes back from Position() and Cursor(),
-// so that they stay in registers while output goes out through a char pointer.
+// The colours of a pass's units one after another, worked out up to kBatch units ahead.
+// Works on copies of the pass's counters, which the caller writes back from Position() and
+// Cursor(), so that they stay in registers while output goes out through a char pointer.
 class UnitColours {
 public:
     UnitColours(const Rgb* palette, bool smooth, int low, int high, float step, long long k,
@@ -70,17 +70,21 @@ public:
 private:
     static constexpr int kBatch = 128;
 
+    // The first batches are short, so that a pass over a few units (a piece of a character
+    // or two) works out few colours it never takes.
     void Refill() {
+        const int size = refillSize_;
+        if (refillSize_ < kBatch) refillSize_ *= 2;
         if (smooth_) {
-            SmoothColours(ramp_, next_, kBatch, batch_);
+            SmoothColours(ramp_, next_, size, batch_);
         } else {
-            for (int i = 0; i < kBatch; ++i) {
+            for (int i = 0; i < size; ++i) {
                 batch_[i] = Pack(ramp_.palette[cursor_]);
                 if (++cursor_ > ramp_.high) cursor_ = ramp_.low;
             }
         }
-        next_ += kBatch;
-        ready_ = kBatch;
+        next_ += size;
+        ready_ = size;
         used_ = 0;
     }
 
@@ -90,5 +94,6 @@ private:
     int cursor_;      // stepped: the position of that unit
     int ready_ = 0;
     int used_ = 0;
+    int refillSize_ = 4;
     std::uint32_t batch_[kBatch];
 };
