@@ -1,0 +1,487 @@
+// The colouring pass's sink: the one writer of every format's elements and codes, with the
+// run loops that write runs of plain units without a call per unit. Only the gradient
+// writer includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "output/gradient_writer.h"
+#include "output/output_format.h"
+#include "output/unit_colours.h"
+#include "output/unit_scanner.h"
+
+namespace writer_units {
+
+// The colours of a pass's units from where the pass stands, and the pass's counters
+// written back from them.
+inline UnitColours ColoursOf(const ColouringPass& pass, const Rgb* palette, bool smooth) {
+    return UnitColours(palette, smooth, pass.low, pass.high, pass.step, pass.k, pass.cursor);
+}
+inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
+    pass.k = colours.Position();
+    pass.cursor = colours.Cursor();
+}
+
+// One half of an element as the writer puts it out, with what it needs kept close: a part
+// of up to kShortLiteral bytes goes out as one copy of that size (the bytes behind it are
+// zeros, which the next write covers or which the zero-filled tail of the buffer already
+// holds, and FragmentCapacity leaves room for them). Most neighbouring units share their
+// colour, so the fields are worked out once for many elements: one hex field as a word of
+// eight bytes patched over the copy, other fields as the whole part kept for its colour.
+class RenderedPart {
+public:
+    explicit RenderedPart(const ElementTemplate& part) : part_(&part), kind_(KindOf(part)) {
+        std::memcpy(literal_, part.literal, kShortLiteral);
+        length_ = part.length;
+        if (kind_ == Kind::OneHex) {
+            hexAt_ = part.slots[0].offset;
+            hexPairs_ = part.slots[0].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+        }
+    }
+
+    bool IsLiteral() const { return kind_ == Kind::Literal; }
+    bool IsOneHex() const { return kind_ == Kind::OneHex; }
+    int Length() const { return length_; }
+    int HexAt() const { return hexAt_; }
+    const char* Literal() const { return literal_; }
+    // The eight bytes that a one-hex part has at HexAt() for colour.
+    std::uint64_t HexWord(std::uint32_t colour) const {
+        char word[8];
+        std::memcpy(word, hexPairs_[colour & 0xFF], 2);
+        std::memcpy(word + 2, hexPairs_[(colour >> 8) & 0xFF], 2);
+        std::memcpy(word + 4, hexPairs_[colour >> 16], 2);
+        std::memcpy(word + 6, literal_ + hexAt_ + 6, 2);
+        std::uint64_t value;
+        std::memcpy(&value, word, sizeof value);
+        return value;
+    }
+
+    [[gnu::always_inline]] char* Write(std::uint32_t colour, char* out) {
+        switch (kind_) {
+            case Kind::Literal:
+                std::memcpy(out, literal_, kShortLiteral);
+                return out + length_;
+            case Kind::OneHex:
+                std::memcpy(out, literal_, kShortLiteral);
+                if (colour != colour_) KeepHex(colour);
+                std::memcpy(out + hexAt_, &hexWord_, sizeof hexWord_);
+                return out + length_;
+            case Kind::Kept:
+                if (colour != colour_) Keep(colour);
+                std::memcpy(out, literal_, kShortLiteral);
+                return out + length_;
+            case Kind::Long: break;
+        }
+        return out + RenderLong(colour, out);
+    }
+
+private:
+    enum class Kind : std::uint8_t { Literal, OneHex, Kept, Long };
+
+    static Kind KindOf(const ElementTemplate& part) {
+        if (part.maxLength > int(kShortLiteral)) return Kind::Long;
+        if (part.slotCount == 0) return Kind::Literal;
+        const TemplateField field = part.slots[0].field;
+        const bool hex = field == TemplateField::HexLower || field == TemplateField::HexUpper;
+        // The word also rewrites the two bytes after the digits, which the literal holds.
+        if (part.slotCount == 1 && hex && part.fixedWidth &&
+            part.slots[0].offset + 8 <= int(kShortLiteral))
+            return Kind::OneHex;
+        return Kind::Kept;
+    }
+
+    void KeepHex(std::uint32_t colour) {
+        colour_ = colour;
+        hexWord_ = HexWord(colour);
+    }
+
+    [[gnu::noinline]] void Keep(std::uint32_t colour) {
+        colour_ = colour;
+        std::memset(literal_, 0, sizeof literal_);
+        length_ = int(RenderTemplate(*part_, Unpack(colour), literal_));
+    }
+
+    std::size_t RenderLong(std::uint32_t colour, char* out) const {
+        const ElementTemplate& part = *part_;
+        if (!part.fixedWidth) return RenderTemplate(part, Unpack(colour), out);
+        std::memcpy(out, part.literal, std::size_t(part.length));
+        for (int i = 0; i < part.slotCount; ++i) {
+            const char(*pairs)[2] =
+                part.slots[i].field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+            char* at = out + part.slots[i].offset;
+            std::memcpy(at, pairs[colour & 0xFF], 2);
+            std::memcpy(at + 2, pairs[(colour >> 8) & 0xFF], 2);
+            std::memcpy(at + 4, pairs[colour >> 16], 2);
+        }
+        return std::size_t(part.length);
+    }
+
+    // Packed colours use 24 bits, so this one never matches a unit's.
+    static constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+
+    const ElementTemplate* part_;
+    Kind kind_;
+    int length_ = 0;
+    int hexAt_ = 0;
+    const char (*hexPairs_)[2] = nullptr;
+    std::uint32_t colour_ = kNoColour;
+    std::uint64_t hexWord_ = 0;
+    char literal_[kShortLiteral];  // for a kept part, rendered for colour_
+};
+
+// The one writer of every format: element formats open an element at a unit and close it
+// when the next unit does not share it (another unit, or with merging another colour), at
+// markup and at the end; state formats write a code when a unit needs another colour than
+// the one set, and again after markup. The pass's run state is copied in and written back
+// by Store(), for the same reason as the colours' counters.
+class FragmentSink {
+public:
+    static constexpr bool kWantsBytes = true;
+    FragmentSink(ColouringPass& pass, const Rgb* palette, bool smooth, char* out)
+        : pass_(pass), open_(pass.style.open), close_(pass.style.close),
+          colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
+          merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
+          writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
+          codeValid_(pass.codeValid != 0), anyCode_(pass.anyCode != 0),
+          runColour_(Pack(pass.runColour)), codeColour_(Pack(pass.codeColour)), out_(out),
+          start_(out) {}
+
+    std::size_t Written() const { return std::size_t(out_ - start_); }
+
+    void Store() {
+        StoreColours(colours_, pass_);
+        pass_.runOpen = runOpen_;
+        pass_.codeValid = codeValid_;
+        pass_.anyCode = anyCode_;
+        pass_.runColour = Unpack(runColour_);
+        pass_.codeColour = Unpack(codeColour_);
+    }
+
+    [[gnu::always_inline]] void Begin() {
+        const std::uint32_t colour = colours_.Next();
+        if (stateCodes_) {
+            if (!merge_ || !codeValid_ || colour != codeColour_) {
+                out_ = open_.Write(colour, out_);
+                codeValid_ = true;
+                codeColour_ = colour;
+                anyCode_ = true;
+            }
+            return;
+        }
+        if (runOpen_) {
+            if (merge_ && colour == runColour_) return;
+            out_ = close_.Write(runColour_, out_);
+        }
+        out_ = open_.Write(colour, out_);
+        runOpen_ = true;
+        runColour_ = colour;
+    }
+
+    // A run of plain one-byte units, with the run state in locals while the bytes go out.
+    void PlainRun(const unsigned char* p, const unsigned char* end) { Run<false>(p, end); }
+
+    // A run of simple characters (the run finder's), units of one or two bytes each.
+    void SimpleRun(const unsigned char* p, const unsigned char* end) { Run<true>(p, end); }
+
+    void Text(const unsigned char* bytes, std::size_t n) {
+        if (!writeText_) return;
+        if (escapeHtml_) {
+            Escaped(bytes, n);
+        } else if (n == 1) {
+            *out_++ = char(bytes[0]);
+        } else {
+            std::memcpy(out_, bytes, n);
+            out_ += n;
+        }
+    }
+
+    void Pass(const unsigned char* bytes, std::size_t n, bool markup) {
+        if (runOpen_) {
+            out_ = close_.Write(runColour_, out_);
+            runOpen_ = false;
+        }
+        if (markup) codeValid_ = false;
+        if (escapeHtml_) {
+            Escaped(bytes, n);
+        } else {
+            std::memcpy(out_, bytes, n);
+            out_ += n;
+        }
+    }
+
+    void End() {
+        if (runOpen_) {
+            out_ = close_.Write(runColour_, out_);
+            runOpen_ = false;
+        }
+        const OutputStyle& style = pass_.style;
+        if (anyCode_ && style.endLength > 0) {
+            std::memcpy(out_, style.end, std::size_t(style.endLength));
+            out_ += style.endLength;
+        }
+        anyCode_ = false;
+        codeValid_ = false;
+    }
+
+private:
+    template <bool kPairs>
+    void Run(const unsigned char* p, const unsigned char* end) {
+        if (escapeHtml_ || !writeText_) {
+            while (p < end) {
+                const std::size_t n = kPairs && *p >= 0x80 ? 2 : 1;
+                Begin();
+                Text(p, n);
+                p += n;
+            }
+            return;
+        }
+        if (stateCodes_) {
+            CodedRun<kPairs>(p, end);
+        } else if (merge_) {
+            MergedRun<kPairs>(p, end);
+        } else {
+            ElementRun<kPairs>(p, end);
+        }
+    }
+
+    // Copies the unit at p to out and steps past it: one byte, or with kPairs a character of
+    // two bytes where p starts one (the simple runs' characters below U+0300).
+    template <bool kPairs>
+    [[gnu::always_inline]] static void CopyUnit(const unsigned char*& p, char*& out) {
+        if (kPairs && *p >= 0x80) {
+            std::memcpy(out, p, 2);
+            out += 2;
+            p += 2;
+            return;
+        }
+        *out++ = char(*p++);
+    }
+
+    // Every unit in an element of its own.
+    template <bool kPairs>
+    void ElementRun(const unsigned char* p, const unsigned char* end) {
+        if (open_.IsOneHex() && close_.IsLiteral()) {
+            HexElementRun<kPairs>(p, end);
+            return;
+        }
+        char* out = out_;
+        if (runOpen_) out = close_.Write(runColour_, out);
+        std::uint32_t colour;
+        for (;;) {
+            colour = colours_.Next();
+            out = open_.Write(colour, out);
+            CopyUnit<kPairs>(p, out);
+            if (p == end) break;
+            out = close_.Write(colour, out);
+        }
+        out_ = out;
+        runOpen_ = true;
+        runColour_ = colour;
+    }
+
+    // The font, span and bbcode case: an opening part with one hex field and a closing part
+    // of literal bytes, held in locals that the compiler keeps in registers while the bytes
+    // go out through a char pointer that could point anywhere, and the colours taken a batch
+    // at a time.
+    template <bool kPairs>
+    void HexElementRun(const unsigned char* p, const unsigned char* end) {
+        using Bytes = char __attribute__((vector_size(kShortLiteral)));
+        Bytes open;
+        Bytes close;
+        std::memcpy(&open, open_.Literal(), sizeof open);
+        std::memcpy(&close, close_.Literal(), sizeof close);
+        const int openLength = open_.Length();
+        const int closeLength = close_.Length();
+        const int hexAt = open_.HexAt();
+        // The closing part and the opening part together, where they fit in one copy.
+        const bool joined = closeLength + openLength <= int(kShortLiteral) &&
+                            closeLength + hexAt + int(sizeof(std::uint64_t)) <= int(kShortLiteral);
+        char joinedBytes[kShortLiteral] = {};
+        if (joined) {
+            std::memcpy(joinedBytes, close_.Literal(), std::size_t(closeLength));
+            std::memcpy(joinedBytes + closeLength, open_.Literal(), std::size_t(openLength));
+        }
+        Bytes between;
+        std::memcpy(&between, joinedBytes, sizeof between);
+        char* out = out_;
+        bool runOpen = runOpen_;
+        std::uint32_t colour = runColour_;
+        std::uint32_t hexColour = ~colour;
+        std::uint64_t hexWord = 0;
+        const auto hexOf = [&](std::uint32_t unitColour) {
+            if (unitColour != hexColour) {
+                hexColour = unitColour;
+                hexWord = open_.HexWord(unitColour);
+            }
+            return hexWord;
+        };
+        while (p < end) {
+            const int available = colours_.Available();
+            const std::uint32_t* colours = colours_.Ready();
+            int i = 0;
+            if (!runOpen) {
+                const std::uint64_t hex = hexOf(colours[0]);
+                std::memcpy(out, &open, sizeof open);
+                std::memcpy(out + hexAt, &hex, sizeof hex);
+                out += openLength;
+                CopyUnit<kPairs>(p, out);
+                runOpen = true;
+                i = 1;
+            }
+            if (joined) {
+                // A unit's closing part and the next one's opening part go out as one copy.
+                for (; i < available && p < end; ++i) {
+                    const std::uint64_t hex = hexOf(colours[i]);
+                    std::memcpy(out, &between, sizeof between);
+                    std::memcpy(out + closeLength + hexAt, &hex, sizeof hex);
+                    out += closeLength + openLength;
+                    CopyUnit<kPairs>(p, out);
+                }
+            } else {
+                for (; i < available && p < end; ++i) {
+                    const std::uint64_t hex = hexOf(colours[i]);
+                    std::memcpy(out, &close, sizeof close);
+                    out += closeLength;
+                    std::memcpy(out, &open, sizeof open);
+                    std::memcpy(out + hexAt, &hex, sizeof hex);
+                    out += openLength;
+                    CopyUnit<kPairs>(p, out);
+                }
+            }
+            colour = colours[i - 1];
+            colours_.Consume(i);
+        }
+        out_ = out;
+        runOpen_ = runOpen;
+        runColour_ = colour;
+    }
+
+    // Neighbours of one colour in one element.
+    template <bool kPairs>
+    void MergedRun(const unsigned char* p, const unsigned char* end) {
+        char* out = out_;
+        bool open = runOpen_;
+        std::uint32_t runColour = runColour_;
+        while (p < end) {
+            const std::uint32_t colour = colours_.Next();
+            if (!open || colour != runColour) {
+                if (open) out = close_.Write(runColour, out);
+                out = open_.Write(colour, out);
+                open = true;
+                runColour = colour;
+            }
+            CopyUnit<kPairs>(p, out);
+        }
+        out_ = out;
+        runOpen_ = open;
+        runColour_ = runColour;
+    }
+
+    // A code wherever the colour set no longer holds, or before every unit without merging.
+    template <bool kPairs>
+    void CodedRun(const unsigned char* p, const unsigned char* end) {
+        if (open_.IsOneHex()) {
+            HexCodedRun<kPairs>(p, end);
+            return;
+        }
+        char* out = out_;
+        bool valid = codeValid_;
+        std::uint32_t codeColour = codeColour_;
+        bool any = anyCode_;
+        const bool merge = merge_;
+        while (p < end) {
+            const std::uint32_t colour = colours_.Next();
+            if (!merge || !valid || colour != codeColour) {
+                out = open_.Write(colour, out);
+                valid = true;
+                codeColour = colour;
+                any = true;
+            }
+            CopyUnit<kPairs>(p, out);
+        }
+        out_ = out;
+        anyCode_ = any;
+        codeValid_ = valid;
+        codeColour_ = codeColour;
+    }
+
+    // The minimessage and ampersand case: a code with one hex field, held in locals as in
+    // HexElementRun.
+    template <bool kPairs>
+    void HexCodedRun(const unsigned char* p, const unsigned char* end) {
+        using Bytes = char __attribute__((vector_size(kShortLiteral)));
+        Bytes code;
+        std::memcpy(&code, open_.Literal(), sizeof code);
+        const int codeLength = open_.Length();
+        const int hexAt = open_.HexAt();
+        const bool merge = merge_;
+        char* out = out_;
+        bool valid = codeValid_;
+        std::uint32_t codeColour = codeColour_;
+        bool any = anyCode_;
+        std::uint32_t hexColour = ~codeColour;
+        std::uint64_t hexWord = 0;
+        while (p < end) {
+            const int available = colours_.Available();
+            const std::uint32_t* colours = colours_.Ready();
+            int i = 0;
+            for (; i < available && p < end; ++i) {
+                const std::uint32_t colour = colours[i];
+                if (!merge || !valid || colour != codeColour) {
+                    if (colour != hexColour) {
+                        hexColour = colour;
+                        hexWord = open_.HexWord(colour);
+                    }
+                    std::memcpy(out, &code, sizeof code);
+                    std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+                    out += codeLength;
+                    valid = true;
+                    codeColour = colour;
+                    any = true;
+                }
+                CopyUnit<kPairs>(p, out);
+            }
+            colours_.Consume(i);
+        }
+        out_ = out;
+        anyCode_ = any;
+        codeValid_ = valid;
+        codeColour_ = codeColour;
+    }
+
+    void Escaped(const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* entity = bytes[i] == '&'   ? "&amp;"
+                                 : bytes[i] == '<' ? "&lt;"
+                                 : bytes[i] == '>' ? "&gt;"
+                                                   : nullptr;
+            if (!entity) {
+                *out_++ = char(bytes[i]);
+                continue;
+            }
+            const std::size_t length = std::strlen(entity);
+            std::memcpy(out_, entity, length);
+            out_ += length;
+        }
+    }
+
+    ColouringPass& pass_;
+    RenderedPart open_;
+    RenderedPart close_;
+    UnitColours colours_;
+    const bool stateCodes_;
+    const bool merge_;
+    const bool escapeHtml_;
+    const bool writeText_;
+    bool runOpen_;
+    bool codeValid_;
+    bool anyCode_;
+    std::uint32_t runColour_;
+    std::uint32_t codeColour_;
+    char* out_;
+    char* const start_;
+};
+
+}  // namespace writer_units

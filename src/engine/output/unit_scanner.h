@@ -1,0 +1,409 @@
+// The rules that split a text into visible units, shared by the gradient writer's counting
+// and colouring passes: which bytes are markup, how long a character is, which characters
+// can join the one before, and the scanner that hands a sink each unit's bytes. Only the
+// writer's own files include it.
+#pragma once
+
+#include <utf8proc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "app_state.h"
+#include "output/cluster_starts.h"
+#include "output/markup_scanner.h"
+#include "output/output_format.h"
+#include "output/plain_run.h"
+
+namespace writer_units {
+
+enum class UnitRule { SingleByte, CodePoint, Grapheme };
+
+inline UnitRule UnitRuleOf(const AppState& app) {
+    if (!app.utf8Text) return UnitRule::SingleByte;
+    return app.codePointUnits ? UnitRule::CodePoint : UnitRule::Grapheme;
+}
+
+// The five whitespace bytes: each always a unit of its own, so that CR LF stays two units
+// and Ignore Whitespace keeps its meaning.
+constexpr bool IsSpaceByte(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+constexpr unsigned char kEscape = 0x1B;
+
+// Literals up to this length go out as one copy of this size; the buffers leave room.
+constexpr std::size_t kShortLiteral = 32;
+
+inline constexpr const HexPairs& kHex = kHexPairs;
+
+inline bool IsFormattingCode(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+           (c >= 'k' && c <= 'o') || (c >= 'K' && c <= 'O') || c == 'r' || c == 'R';
+}
+
+// The length of the character that starts at p, with `available` bytes at hand. In UTF-8 a
+// well-formed sequence of 2 to 4 bytes (no overlong form, no surrogate, nothing past
+// U+10FFFF) is one character and any other byte is one of its own. 0 when the bytes at
+// hand are the start of a sequence that the next piece may complete.
+inline std::size_t Utf8CharLength(const unsigned char* p, std::size_t available, bool more) {
+    const unsigned char lead = p[0];
+    if (lead < 0xC2 || lead > 0xF4) return 1;
+    const std::size_t needed = lead < 0xE0 ? 2 : (lead < 0xF0 ? 3 : 4);
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead == 0xE0) secondLow = 0xA0;       // shorter forms are overlong
+    if (lead == 0xED) secondHigh = 0x9F;      // U+D800..U+DFFF are surrogates
+    if (lead == 0xF0) secondLow = 0x90;       // overlong
+    if (lead == 0xF4) secondHigh = 0x8F;      // beyond U+10FFFF
+    for (std::size_t i = 1; i < needed; ++i) {
+        if (i >= available) return more ? 0 : 1;
+        const unsigned char b = p[i];
+        const unsigned char low = i == 1 ? secondLow : 0x80;
+        const unsigned char high = i == 1 ? secondHigh : 0xBF;
+        if (b < low || b > high) return 1;
+    }
+    return needed;
+}
+
+// A lead byte of a two-byte sequence below U+0300, which the run finder takes in its runs.
+constexpr bool SimpleLead(unsigned char c) { return c >= 0xC2 && c <= 0xCB; }
+
+inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t available,
+                              bool more) {
+    if (!utf8 || p[0] < 0x80) return 1;
+    return Utf8CharLength(p, available, more);
+}
+
+// The code point of a character CharLength measured; -1 for a byte that stands alone
+// without being one (an invalid byte, or any byte above 0x7F in single-byte text).
+inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
+    if (n == 1) return c[0] < 0x80 ? c[0] : -1;
+    const std::int32_t second = c[1] & 0x3F;
+    if (n == 2) return (c[0] & 0x1F) << 6 | second;
+    const std::int32_t third = c[2] & 0x3F;
+    if (n == 3) return (c[0] & 0x0F) << 12 | second << 6 | third;
+    return (c[0] & 0x07) << 18 | second << 12 | third << 6 | (c[3] & 0x3F);
+}
+
+// The byte that opens markup under the rules: a character starting with it can never join
+// the unit before it.
+constexpr bool OpensMarkup(MarkupRules rules, unsigned char c) {
+    switch (rules) {
+        case MarkupRules::Html: return c == '<' || c == '&';
+        case MarkupRules::BracketTags: return c == '[';
+        case MarkupRules::AngleTags: return c == '<';
+        case MarkupRules::AmpersandCodes: return c == '&';
+        case MarkupRules::AnsiEscapes: return c == kEscape;
+        case MarkupRules::None: return false;
+    }
+    return false;
+}
+
+// Bytes that, outside markup, are a visible character of one byte that no code point before
+// it can join and that never changes the scanner: ASCII but the rules' markup openers and,
+// with Ignore Whitespace, the whitespace bytes. In single-byte text every byte is a
+// character, so every other byte is plain too.
+struct PlainTable {
+    bool plain[256];
+};
+constexpr int kRulesCount = int(MarkupRules::None) + 1;
+struct PlainTables {
+    PlainTable table[kRulesCount][2][2];  // rules, Ignore Whitespace, single-byte text
+};
+constexpr PlainTables MakePlainTables() {
+    PlainTables tables{};
+    for (int rules = 0; rules < kRulesCount; ++rules)
+        for (int ignore = 0; ignore < 2; ++ignore)
+            for (int single = 0; single < 2; ++single)
+                for (int c = 0; c < 256; ++c) {
+                    const auto b = static_cast<unsigned char>(c);
+                    tables.table[rules][ignore][single].plain[c] =
+                        (single || c < 0x80) && !OpensMarkup(MarkupRules(rules), b) &&
+                        !(ignore && IsSpaceByte(b));
+                }
+    return tables;
+}
+constexpr PlainTables kPlainTables = MakePlainTables();
+
+// The same bytes as the run finder's stops.
+inline RunStops RunStopsOf(MarkupRules rules, bool ignoreSpaces) {
+    switch (rules) {
+        case MarkupRules::Html: return RunStops{'<', '&', ignoreSpaces};
+        case MarkupRules::BracketTags: return RunStops{'[', '[', ignoreSpaces};
+        case MarkupRules::AngleTags: return RunStops{'<', '<', ignoreSpaces};
+        case MarkupRules::AmpersandCodes: return RunStops{'&', '&', ignoreSpaces};
+        case MarkupRules::AnsiEscapes: return RunStops{kEscape, kEscape, ignoreSpaces};
+        case MarkupRules::None: break;
+    }
+    return RunStops{0xFF, 0xFF, ignoreSpaces};
+}
+
+// The byte that opens a tag whose bytes only pass through; 0 for rules without tags.
+constexpr unsigned char TagOpenerOf(MarkupRules rules) {
+    return rules == MarkupRules::Html || rules == MarkupRules::AngleTags ? '<'
+           : rules == MarkupRules::BracketTags                          ? '['
+                                                                        : 0;
+}
+
+inline const PlainTable& PlainTableOf(MarkupRules rules, bool ignoreSpaces, bool singleByte) {
+    return kPlainTables.table[int(rules)][ignoreSpaces ? 1 : 0][singleByte ? 1 : 0];
+}
+
+// The rules that split a text into units and tell which bytes pass through uncoloured, over
+// a character at a time. The sink hears Begin() when a unit starts, Text() for its bytes
+// (a grapheme cluster's code points may come in several calls), and Pass() for bytes outside
+// every unit, with whether they are markup (a tag, an escape) or ignored whitespace.
+template <class Sink>
+class UnitScanner {
+public:
+    UnitScanner(MarkupScanner& scanner, MarkupRules rules, int ignoreSpaces, UnitRule unitRule,
+                Sink& sink)
+        : s_(scanner), rules_(rules), ignoreSpaces_(ignoreSpaces), unitRule_(unitRule),
+          sink_(sink) {}
+
+    // One character: a byte, a code point or a byte of a broken sequence, whole. Inlined
+    // into each pass's loop, where it runs for every byte that is not plain.
+    [[gnu::always_inline]] inline void Character(const unsigned char* c, std::size_t n) {
+        const unsigned char lead = c[0];
+        if (s_.introducer) {
+            const unsigned char held[2] = {s_.introducer, lead};
+            s_.introducer = 0;
+            if (rules_ == MarkupRules::AmpersandCodes && IsFormattingCode(lead)) {
+                s_.clusterOpen = 0;
+                sink_.Pass(held, 2, true);
+                return;
+            }
+            if (rules_ == MarkupRules::AnsiEscapes && lead == '[') {
+                s_.clusterOpen = 0;
+                s_.inEscape = 1;
+                sink_.Pass(held, 2, true);
+                return;
+            }
+            // Introducing nothing, it is a character like any other.
+            PlainCharacter(held, 1, held[0]);
+        }
+        const std::int32_t cp = unitRule_ == UnitRule::SingleByte ? -1 : CodePointOf(c, n);
+        if (s_.clusterOpen) {
+            if (Joins(lead, cp)) {
+                s_.lastCodePoint = cp;
+                sink_.Text(c, n);
+                return;
+            }
+            s_.clusterOpen = 0;
+        }
+        switch (rules_) {
+            case MarkupRules::Html: HtmlCharacter(c, n, cp); return;
+            case MarkupRules::BracketTags: TagCharacter(c, n, cp, '[', ']'); return;
+            case MarkupRules::AngleTags: TagCharacter(c, n, cp, '<', '>'); return;
+            case MarkupRules::AmpersandCodes:
+                if (lead == '&') {
+                    s_.introducer = lead;
+                    return;
+                }
+                PlainCharacter(c, n, cp);
+                return;
+            case MarkupRules::AnsiEscapes:
+                if (s_.inEscape) {
+                    if (lead >= 0x40 && lead <= 0x7E) s_.inEscape = 0;
+                    sink_.Pass(c, n, true);
+                    return;
+                }
+                if (lead == kEscape) {
+                    s_.introducer = lead;
+                    return;
+                }
+                PlainCharacter(c, n, cp);
+                return;
+            case MarkupRules::None: PlainCharacter(c, n, cp); return;
+        }
+    }
+
+    // The text has ended: a held "&" or ESC is a character, and an entity still open goes
+    // out as it stands, with no colour, since the counting pass gave it no unit.
+    void End() {
+        if (s_.introducer) {
+            const unsigned char held = s_.introducer;
+            s_.introducer = 0;
+            PlainCharacter(&held, 1, held);
+        }
+        s_.clusterOpen = 0;
+        if (s_.entityState == InEntity) {
+            sink_.Pass(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                       std::size_t(s_.entityBufferLength), true);
+            s_.entityBufferLength = 0;
+            s_.entityBuffer[0] = '\0';
+        }
+    }
+
+    // Whether the next plain byte may skip Character(): outside all markup, and with no
+    // cluster open that a non-ASCII code point started (which an ASCII one could join).
+    bool Quiet() const {
+        return !s_.inTag && !s_.inEscape && !s_.introducer && s_.entityState != InEntity &&
+               !(s_.clusterOpen && s_.lastCodePoint >= 0x80);
+    }
+
+    // The byte that closes the tag the scanner is in, when the tag's bytes only pass through
+    // (not collected into an entity); 0 outside such a tag.
+    unsigned char PlainTagClose() const {
+        if (!s_.inTag || s_.entityState == InEntity) return 0;
+        return rules_ == MarkupRules::BracketTags ? ']' : '>';
+    }
+    void EndTag() { s_.inTag = 0; }
+    MarkupRules Rules() const { return rules_; }
+
+    // After a run of plain bytes that went past Character(): the last of them may be joined.
+    void AfterPlainRun(unsigned char last) { AfterUnits(last, last); }
+
+    // After characters that went past Character(), each a unit of its own, outside markup:
+    // the scanner as Character() leaves it after the last of them, whose first byte is lead.
+    void AfterUnits(unsigned char lead, std::int32_t cp) {
+        s_.entityState = s_.entityState == EntityEnded ? NoEntity : s_.entityState;
+        s_.clusterOpen = 0;
+        OpenCluster(lead, cp);
+    }
+
+    // What Character() does with a tag's opener outside markup, the sink's call aside.
+    void OpenTag() {
+        s_.clusterOpen = 0;
+        if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
+        s_.inTag = 1;
+    }
+
+    // And with a whole entity outside markup, its unit aside: it has ended, and no cluster
+    // is open after it.
+    void WholeEntity() {
+        s_.clusterOpen = 0;
+        s_.entityState = EntityEnded;
+        s_.entityBufferLength = 0;
+        s_.entityBuffer[0] = '\0';
+    }
+
+    // Outside tags, entities and escapes, with nothing held.
+    bool OutsideMarkup() const {
+        return !s_.inTag && !s_.inEscape && !s_.introducer && s_.entityState != InEntity;
+    }
+
+    // Whether the next character, of code point cp, needs no grapheme rule to start a unit
+    // of its own: cp is below U+0300 or stands apart, and so is the code point of the
+    // cluster open before it, with the break state at rest. The grapheme rules then always
+    // break (the break before a code point below U+0300 after another such one aside, which
+    // Joins() takes as a break without asking them).
+    bool BreaksBefore(std::int32_t cp) const {
+        if (!s_.clusterOpen) return true;
+        const std::int32_t last = s_.lastCodePoint;
+        if (cp < 0x300 && last < 0x300) return true;
+        return s_.breakState == 0 && (last < 0x300 || StandsApart(last));
+    }
+
+    // Whether a whole multi-byte character of code point cp, outside markup, is a unit of its
+    // own that no rule of the scanner needs to see: any code point under the code point
+    // rule, and under the grapheme rule one that stands apart where BreaksBefore() holds.
+    bool TakesApart(std::int32_t cp) const {
+        return unitRule_ != UnitRule::Grapheme || (StandsApart(cp) && BreaksBefore(cp));
+    }
+
+private:
+    // Whether the character continues the open cluster: a whitespace byte, markup, a broken
+    // byte never do.
+    bool Joins(unsigned char lead, std::int32_t cp) {
+        if (cp < 0 || IsSpaceByte(lead) || OpensMarkup(rules_, lead)) return false;
+        // Below U+0300 (where the combining marks start) there is no mark, joiner, prefix,
+        // Hangul or regional indicator, so two such code points always break: Latin text
+        // never asks the grapheme rules.
+        if (cp < 0x300 && s_.lastCodePoint < 0x300) return false;
+        return !utf8proc_grapheme_break_stateful(s_.lastCodePoint, cp, &s_.breakState);
+    }
+
+    void OpenCluster(unsigned char lead, std::int32_t cp) {
+        if (unitRule_ != UnitRule::Grapheme || cp < 0 || IsSpaceByte(lead)) return;
+        s_.clusterOpen = 1;
+        s_.lastCodePoint = cp;
+        s_.breakState = 0;
+    }
+
+    void PlainCharacter(const unsigned char* c, std::size_t n, std::int32_t cp) {
+        if (ignoreSpaces_ && IsSpaceByte(c[0])) {
+            sink_.Pass(c, n, false);
+            return;
+        }
+        sink_.Begin();
+        sink_.Text(c, n);
+        OpenCluster(c[0], cp);
+    }
+
+    void TagCharacter(const unsigned char* c, std::size_t n, std::int32_t cp, unsigned char open,
+                      unsigned char close) {
+        if (s_.inTag) {
+            if (c[0] == close) s_.inTag = 0;
+            sink_.Pass(c, n, true);
+            return;
+        }
+        if (c[0] == open) {
+            s_.inTag = 1;
+            sink_.Pass(c, n, true);
+            return;
+        }
+        PlainCharacter(c, n, cp);
+    }
+
+    // Tags and entities as the font format has always read them: the classifier decides,
+    // and an entity's bytes (a tag inside it included) make one unit when it ends.
+    [[gnu::always_inline]] inline void HtmlCharacter(const unsigned char* c, std::size_t n,
+                                                     std::int32_t cp) {
+        const bool tagByte = s_.inTag || c[0] == '<';
+        if (CompletesUnit(s_, ignoreSpaces_, c[0])) {
+            if (s_.entityState != NoEntity) {
+                CollectEntityChar(c, n);
+                sink_.Begin();
+                sink_.Text(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                           std::size_t(s_.entityBufferLength));
+            } else {
+                sink_.Begin();
+                sink_.Text(c, n);
+                OpenCluster(c[0], cp);
+            }
+        } else if (s_.entityState == InEntity) {
+            CollectEntityChar(c, n);
+        } else {
+            sink_.Pass(c, n, tagByte);
+        }
+    }
+
+    // The entity buffer holds 255 bytes. Only a tag inside an entity can fill it, as tag
+    // characters do not count towards the entity's length; when the next character would
+    // not fit, the bytes collected so far go out uncoloured and collecting starts again, so
+    // that every byte reaches the output in order and the entity still makes exactly one
+    // unit where the counting pass found it.
+    void CollectEntityChar(const unsigned char* c, std::size_t n) {
+        // The counting pass needs only where the entity ends.
+        if constexpr (!Sink::kWantsBytes) return;
+        constexpr int kRoom = int(sizeof s_.entityBuffer) - 1;
+        if (s_.entityBufferLength + int(n) > kRoom) {
+            sink_.Pass(reinterpret_cast<const unsigned char*>(s_.entityBuffer),
+                       std::size_t(s_.entityBufferLength), true);
+            s_.entityBufferLength = 0;
+        }
+        std::memcpy(s_.entityBuffer + s_.entityBufferLength, c, n);
+        s_.entityBufferLength += int(n);
+        s_.entityBuffer[s_.entityBufferLength] = '\0';
+    }
+
+    MarkupScanner& s_;
+    const MarkupRules rules_;
+    const int ignoreSpaces_;
+    const UnitRule unitRule_;
+    Sink& sink_;
+};
+
+// The code point of the last character of a run of simple characters ending at end, and
+// its first byte.
+inline std::int32_t LastOfRun(const unsigned char* end) {
+    return end[-1] < 0x80 ? end[-1] : CodePointOf(end - 2, 2);
+}
+inline unsigned char LeadOfLastInRun(const unsigned char* end) {
+    return end[-1] < 0x80 ? end[-1] : end[-2];
+}
+
+}  // namespace writer_units
