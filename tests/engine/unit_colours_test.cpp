@@ -76,8 +76,9 @@ TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
     }
 }
 
-// A pass stops part of the way through a batch; the next one starts from the counters it
-// wrote back, and must go on with exactly the colours a single pass gives.
+// A pass stops part of the way through a batch; the next one starts from the unit number it
+// wrote back, and must go on with exactly the colours a single pass gives; stepped, unit k
+// takes the entry k places past low, wrapping at high.
 TEST(UnitColoursTest, CountersWrittenBackAfterPartOfABatchGoOnWhereTheyStopped) {
     auto app = AsymmetricPalette();
     const struct {
@@ -86,7 +87,7 @@ TEST(UnitColoursTest, CountersWrittenBackAfterPartOfABatchGoOnWhereTheyStopped) 
         int low;
         int high;
     } kModes[] = {
-        {"stepped, the cursor wrapping often", false, 250, 252},
+        {"stepped, wrapping at the end of the range often", false, 250, 252},
         {"stepped, a range longer than a batch", false, 0, 255},
         {"stepped, one entry", false, 9, 9},
         {"smooth", true, 5, 240},
@@ -95,25 +96,25 @@ TEST(UnitColoursTest, CountersWrittenBackAfterPartOfABatchGoOnWhereTheyStopped) 
     for (const auto& mode : kModes) {
         SCOPED_TRACE(mode.name);
         const float step = StepOf(mode.low, mode.high, count);
-        UnitColours whole(app->displayPalette.entries, mode.smooth, mode.low, mode.high, step, 0,
-                          mode.low);
+        UnitColours whole(app->displayPalette.entries, mode.smooth, mode.low, mode.high, step, 0);
         std::vector<std::uint32_t> expected;
-        for (long long k = 0; k < count; ++k) expected.push_back(whole.Next());
+        for (long long k = 0; k < count; ++k) {
+            expected.push_back(whole.Next());
+            if (!mode.smooth) {
+                const int entry = mode.low + int(k % (mode.high - mode.low + 1));
+                ASSERT_EQ(expected.back(), Pack(app->displayPalette.entries[entry])) << "unit " << k;
+            }
+        }
 
         long long k = 0;
-        int cursor = mode.low;
         // Pieces of every length from 1 up, so that stops fall at every place in a batch.
         for (int piece = 1; k < count; ++piece) {
             UnitColours colours(app->displayPalette.entries, mode.smooth, mode.low, mode.high,
-                                step, k, cursor);
+                                step, k);
             for (int i = 0; i < piece && k < count; ++i, ++k) {
                 ASSERT_EQ(colours.Next(), expected[std::size_t(k)]) << "unit " << k;
             }
             ASSERT_EQ(colours.Position(), k);
-            cursor = colours.Cursor();
-            if (!mode.smooth) {
-                ASSERT_EQ(cursor, mode.low + int(k % (mode.high - mode.low + 1))) << "unit " << k;
-            }
         }
     }
 }

@@ -17,11 +17,10 @@ namespace writer_units {
 // The colours of a pass's units from where the pass stands, and the pass's counters
 // written back from them.
 inline UnitColours ColoursOf(const ColouringPass& pass, const Rgb* palette, bool smooth) {
-    return UnitColours(palette, smooth, pass.low, pass.high, pass.step, pass.k, pass.cursor);
+    return UnitColours(palette, smooth, pass.low, pass.high, pass.step, pass.k);
 }
 inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
     pass.k = colours.Position();
-    pass.cursor = colours.Cursor();
 }
 
 // One half of an element as the writer puts it out, with what it needs kept close: a part

@@ -226,7 +226,6 @@ void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, boo
     const int span = range.high - range.low + 1;
     pass.step = count <= 1 ? 0.0f : float(double(span - 1) / double(count - 1));
     pass.k = 0;
-    pass.cursor = range.low;
     pass.pendingLength = 0;
     pass.style = OutputStyleOf(app, previewPage);
     pass.runOpen = 0;
@@ -239,16 +238,13 @@ void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count, l
                           const MarkupScanner& state, bool previewPage) {
     BeginColouringPass(app, pass, count, previewPage);
     app.scanner = state;
-    const int span = pass.high - pass.low + 1;
     if (first == 0) return;
     // What the one pass holds at the cut: the element of the unit before it still open, or
     // its colour code still set, in that unit's colour; and a code written, so that the end
     // resets the colour.
     pass.k = first - 1;
-    pass.cursor = pass.low + int((first - 1) % span);
     const Rgb last = Unpack(ColoursOf(pass, app.displayPalette.entries, app.smooth != 0).Next());
     pass.k = first;
-    pass.cursor = pass.low + int(first % span);
     pass.runColour = last;
     pass.codeColour = last;
     const bool afterUnit = state.lastOutput == AfterUnit;

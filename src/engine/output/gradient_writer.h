@@ -43,7 +43,6 @@ struct ColouringPass {
     long long count;
     float step;        // single precision, as the Smooth rule requires
     long long k;       // units coloured so far
-    int cursor;        // stepped mode: the position of the next unit
     unsigned char pending[4];  // the start of a UTF-8 sequence cut by the end of a piece
     int pendingLength;
     OutputStyle style;

@@ -35,13 +35,13 @@ void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, i
                      std::uint32_t* out);
 
 // The colours of a pass's units one after another, worked out up to kBatch units ahead.
-// Works on copies of the pass's counters, which the caller writes back from Position() and
-// Cursor(), so that they stay in registers while output goes out through a char pointer.
+// Works on a copy of the pass's unit number, which the caller writes back from Position(), so
+// that it stays in a register while output goes out through a char pointer. Stepped, unit k
+// takes entry low + k % (high - low + 1).
 class UnitColours {
 public:
-    UnitColours(const Rgb* palette, bool smooth, int low, int high, float step, long long k,
-                int cursor)
-        : ramp_{palette, low, high, step}, smooth_(smooth), next_(k), cursor_(cursor) {}
+    UnitColours(const Rgb* palette, bool smooth, int low, int high, float step, long long k)
+        : ramp_{palette, low, high, step}, smooth_(smooth), next_(k) {}
 
     std::uint32_t Next() {
         if (used_ == ready_) Refill();
@@ -57,15 +57,8 @@ public:
     const std::uint32_t* Ready() const { return batch_ + used_; }
     void Consume(int n) { used_ += n; }
 
-    // The number of the next unit, and in stepped mode its palette position.
+    // The number of the next unit.
     long long Position() const { return next_ - (ready_ - used_); }
-    int Cursor() const {
-        if (smooth_) return cursor_;
-        const int span = ramp_.high - ramp_.low + 1;
-        const int back = (ready_ - used_) % span;
-        const int offset = cursor_ - ramp_.low - back;
-        return ramp_.low + (offset < 0 ? offset + span : offset);
-    }
 
 private:
     static constexpr int kBatch = 128;
@@ -78,9 +71,11 @@ private:
         if (smooth_) {
             SmoothColours(ramp_, next_, size, batch_);
         } else {
+            const int span = ramp_.high - ramp_.low + 1;
+            int entry = ramp_.low + int(next_ % span);
             for (int i = 0; i < size; ++i) {
-                batch_[i] = Pack(ramp_.palette[cursor_]);
-                if (++cursor_ > ramp_.high) cursor_ = ramp_.low;
+                batch_[i] = Pack(ramp_.palette[entry]);
+                if (++entry > ramp_.high) entry = ramp_.low;
             }
         }
         next_ += size;
@@ -91,7 +86,6 @@ private:
     const SmoothRamp ramp_;
     const bool smooth_;
     long long next_;  // the unit after the last one worked out
-    int cursor_;      // stepped: the position of that unit
     int ready_ = 0;
     int used_ = 0;
     int refillSize_ = 4;
