@@ -59,28 +59,26 @@ inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) 
 
 #if defined(__x86_64__)
 
-// The two entries a group blends, each channel as a double in every lane: loaded again only
-// when the group's entry changes, which is once in many units.
-struct EntryPair2 {
+// The channels of the two entries a group blends, as doubles: read again only when the
+// group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
+struct EntryPair {
     int idx = -1;
-    __m128d a[3]{};
-    __m128d b[3]{};
+    double a[3] = {};
+    double b[3] = {};
     void Load(const SmoothRamp& ramp, int entry) {
         if (entry == idx) return;
         idx = entry;
         const Rgb c1 = ramp.palette[entry];
         const Rgb c2 = ramp.palette[entry + 1];
-        const std::uint8_t channels[6] = {c1.red, c1.green, c1.blue, c2.red, c2.green, c2.blue};
-        for (int i = 0; i < 3; ++i) {
-            a[i] = _mm_set1_pd(double(channels[i]));
-            b[i] = _mm_set1_pd(double(channels[i + 3]));
-        }
+        a[0] = c1.red, a[1] = c1.green, a[2] = c1.blue;
+        b[0] = c2.red, b[1] = c2.green, b[2] = c2.blue;
     }
 };
 
 // One channel of a group: a * keep + b * frac, truncated to an integer, its low byte kept.
-inline __m128i Blend2(__m128d a, __m128d b, __m128d keep, __m128d frac) {
-    const __m128d sum = _mm_add_pd(_mm_mul_pd(a, keep), _mm_mul_pd(b, frac));
+inline __m128i Blend2(double a, double b, __m128d keep, __m128d frac) {
+    const __m128d sum =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(a), keep), _mm_mul_pd(_mm_set1_pd(b), frac));
     return _mm_and_si128(_mm_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
@@ -91,7 +89,7 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     const __m128d one = _mm_set1_pd(1.0);
     __m128d k = _mm_set_pd(double(first + 1), double(first));
     const __m128d two = _mm_set1_pd(2.0);
-    EntryPair2 pair;
+    EntryPair pair;
     int i = 0;
     for (; i + 2 <= n; i += 2, k = _mm_add_pd(k, two)) {
         const __m128d pos = _mm_mul_pd(k, step);
@@ -113,29 +111,12 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     ScalarColoursInline(ramp, first + i, n - i, out + i);
 }
 
-__attribute__((target("avx2"))) inline __m128i Blend4(__m256d a, __m256d b, __m256d keep,
+__attribute__((target("avx2"))) inline __m128i Blend4(double a, double b, __m256d keep,
                                                       __m256d frac) {
-    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(a, keep), _mm256_mul_pd(b, frac));
+    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(a), keep),
+                                      _mm256_mul_pd(_mm256_set1_pd(b), frac));
     return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
-
-struct EntryPair4 {
-    __attribute__((target("avx2"))) EntryPair4() : a{}, b{} {}
-    int idx = -1;
-    __m256d a[3];
-    __m256d b[3];
-    __attribute__((target("avx2"))) void Load(const SmoothRamp& ramp, int entry) {
-        if (entry == idx) return;
-        idx = entry;
-        const Rgb c1 = ramp.palette[entry];
-        const Rgb c2 = ramp.palette[entry + 1];
-        const std::uint8_t channels[6] = {c1.red, c1.green, c1.blue, c2.red, c2.green, c2.blue};
-        for (int i = 0; i < 3; ++i) {
-            a[i] = _mm256_set1_pd(double(channels[i]));
-            b[i] = _mm256_set1_pd(double(channels[i + 3]));
-        }
-    }
-};
 
 __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long long first, int n,
                                                  std::uint32_t* out) {
@@ -146,7 +127,7 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
     const __m256d four = _mm256_set1_pd(4.0);
     __m256d k = _mm256_set_pd(double(first + 3), double(first + 2), double(first + 1),
                               double(first));
-    EntryPair4 pair;
+    EntryPair pair;
     int i = 0;
     for (; i + 4 <= n; i += 4, k = _mm256_add_pd(k, four)) {
         const __m256d pos = _mm256_mul_pd(k, step);
