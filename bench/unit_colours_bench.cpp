@@ -1,5 +1,5 @@
 // Smooth colours per second at each SIMD level this processor has, in the batches the writer
-// takes them in, over a million units of the whole palette.
+// takes them in, over texts of a million and ten million units of the whole palette.
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +13,7 @@ namespace {
 
 void Colours(benchmark::State& state) {
     const auto level = static_cast<ScanLevel>(state.range(0));
+    const long long kUnits = state.range(1);
     if (!ScanLevelAvailable(level)) {
         state.SkipWithError("this processor lacks the level");
         return;
@@ -21,7 +22,6 @@ void Colours(benchmark::State& state) {
     FillRollTable(*app);
     RandomFill(*app);
     ComputeDisplayPalette(*app);
-    constexpr long long kUnits = 1'000'000;
     const SmoothRamp ramp{app->displayPalette.entries, 0, 255,
                           float(double(255) / double(kUnits - 1))};
     std::uint32_t batch[128];
@@ -35,6 +35,8 @@ void Colours(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kUnits);
 }
 
-BENCHMARK(Colours)->DenseRange(0, 2);
+// A million units, whose colour changes every few units, and ten million (as many as in
+// 10 MB of mixed text), whose colour holds for tens of units.
+BENCHMARK(Colours)->ArgsProduct({{0, 1, 2}, {1'000'000, 10'000'000}});
 
 }  // namespace

@@ -52,24 +52,65 @@ const RampCase kRamps[] = {
     {"lengths that leave a remainder for every lane width", 10, 200, 5000, 1, 67},
 };
 
+// Neighbours that share a channel, whose blend there is the entry give or take an ulp (near
+// the start of the palette, where the positions carry the most fraction bits, it truncates to
+// one below the entry now and then), among neighbours a step apart, whose colours hold for
+// many units.
+std::unique_ptr<AppState> SharedChannelPalette() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int i = 0; i < 256; ++i) {
+        app->displayPalette.entries[i] = Rgb{std::uint8_t(i < 2 ? 255 : i / 2),
+                                             std::uint8_t(i % 3 == 0 ? 250 : 77),
+                                             std::uint8_t(255 - i)};
+    }
+    return app;
+}
+
+const RampCase kLongRamps[] = {
+    {"a long text over the whole palette", 0, 255, 3000000, 0, 3000000},
+    {"a long text over a narrow range", 60, 64, 2000000, 0, 2000000},
+    {"a step too small to take a block whole", 100, 101, (1LL << 31) + 1, 1LL << 30, 4000},
+    // Past 2^29 units a position is rounded, and a blend of neighbours sharing a channel
+    // comes out one below it now and then.
+    {"billions of units, whose blends round", 0, 1, 3000000000LL, 300000000, 40000},
+};
+
 TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
-    auto app = AsymmetricPalette();
-    for (const RampCase& ramp : kRamps) {
-        SCOPED_TRACE(ramp.name);
-        const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
-                                StepOf(ramp.low, ramp.high, ramp.count)};
-        for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
-            if (!ScanLevelAvailable(level)) continue;
-            SCOPED_TRACE(int(level));
-            std::vector<std::uint32_t> colours(std::size_t(ramp.length));
-            SmoothColoursAt(level, smooth, ramp.first, ramp.length, colours.data());
-            for (int i = 0; i < ramp.length; ++i) {
-                const long long k = ramp.first + i;
-                ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, k)) << "unit " << k;
-                if (k < ramp.count) {
-                    const Rgb model =
-                        reference::SmoothColour(*app, ramp.low, ramp.high, smooth.step, k);
-                    ASSERT_EQ(colours[std::size_t(i)], Pack(model)) << "unit " << k;
+    const struct {
+        const char* name;
+        std::unique_ptr<AppState> (*make)();
+    } kPalettes[] = {
+        {"asymmetric", AsymmetricPalette},
+        {"neighbours sharing a channel", SharedChannelPalette},
+    };
+    for (const auto& palette : kPalettes) {
+        SCOPED_TRACE(palette.name);
+        auto app = palette.make();
+        std::vector<RampCase> ramps(std::begin(kRamps), std::end(kRamps));
+        ramps.insert(ramps.end(), std::begin(kLongRamps), std::end(kLongRamps));
+        for (const RampCase& ramp : ramps) {
+            SCOPED_TRACE(ramp.name);
+            const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
+                                    StepOf(ramp.low, ramp.high, ramp.count)};
+            for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+                if (!ScanLevelAvailable(level)) continue;
+                SCOPED_TRACE(int(level));
+                std::vector<std::uint32_t> colours(std::size_t(ramp.length));
+                // In the writer's batches, so that blocks start where its batches put them.
+                for (int at = 0; at < ramp.length; at += 128) {
+                    const int size = ramp.length - at < 128 ? ramp.length - at : 128;
+                    SmoothColoursAt(level, smooth, ramp.first + at, size, colours.data() + at);
+                }
+                for (int i = 0; i < ramp.length; ++i) {
+                    const long long k = ramp.first + i;
+                    ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, k)) << "unit " << k;
+                    // The model is slow; the long ramps are held to the one-unit rule.
+                    if (k < ramp.count && ramp.length <= 4000) {
+                        const Rgb model =
+                            reference::SmoothColour(*app, ramp.low, ramp.high, smooth.step, k);
+                        ASSERT_EQ(colours[std::size_t(i)], Pack(model)) << "unit " << k;
+                    }
                 }
             }
         }

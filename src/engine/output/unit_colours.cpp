@@ -1,6 +1,7 @@
 // Smooth colours a batch at a time: one unit at a time in plain code, and on x86-64 two or
 // four units at once in SSE2 or AVX2 registers with the same double operations in the same
-// order, so that every level truncates the same values to the same bytes.
+// order, so that every level truncates the same values to the same bytes; there, a block of
+// units whose colour provably holds is written from one group's colours.
 #include "output/unit_colours.h"
 
 #if defined(__x86_64__)
@@ -59,19 +60,41 @@ inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) 
 
 #if defined(__x86_64__)
 
+// A steady stretch: where every channel of the two entries differs, a channel's blend rises
+// (or falls) strictly with k, since the step outweighs the few ulps of rounding that each
+// unit's operations can add (about 1e-13 at values below 256; subtracting the entry from the
+// position is exact). The truncated channels can then only move one way, so a block whose
+// first and last unit share a colour has it for every unit between. Where two entries share
+// a channel, that channel's blend is the entry give or take an ulp, and may truncate to one
+// below it and back: those entries are worked out unit by unit.
+constexpr double kSteadyStep = 1.0 / double(1 << 30);
+
 // The channels of the two entries a group blends, as doubles: read again only when the
 // group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
+// blockUnits is the level's steady block: steady says whether its blocks may be taken whole,
+// that is every channel differs and the colour is likely to hold over a block.
 struct EntryPair {
     int idx = -1;
+    bool steady = false;
     double a[3] = {};
     double b[3] = {};
-    void Load(const SmoothRamp& ramp, int entry) {
+    void Load(const SmoothRamp& ramp, int entry, int blockUnits) {
         if (entry == idx) return;
         idx = entry;
         const Rgb c1 = ramp.palette[entry];
         const Rgb c2 = ramp.palette[entry + 1];
         a[0] = c1.red, a[1] = c1.green, a[2] = c1.blue;
         b[0] = c2.red, b[1] = c2.green, b[2] = c2.blue;
+        double changes = 0.0;
+        steady = double(ramp.step) >= kSteadyStep;
+        for (int c = 0; c < 3; ++c) {
+            const double change = a[c] > b[c] ? a[c] - b[c] : b[c] - a[c];
+            steady = steady && change > 0.0;
+            changes += change;
+        }
+        // The channels move about this many times over a block; where that is near one or
+        // more, few blocks hold one colour and checking them would only cost.
+        steady = steady && changes * double(ramp.step) * double(blockUnits) < 0.5;
     }
 };
 
@@ -82,31 +105,63 @@ inline __m128i Blend2(double a, double b, __m128d keep, __m128d frac) {
     return _mm_and_si128(_mm_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
+// The colours of a group whose units all blend entry pair.idx, whose positions are pos.
+inline __m128i Group2(const EntryPair& pair, __m128d low, __m128d pos) {
+    const __m128d frac = _mm_sub_pd(_mm_add_pd(low, pos), _mm_set1_pd(double(pair.idx)));
+    const __m128d keep = _mm_sub_pd(_mm_set1_pd(1.0), frac);
+    return _mm_or_si128(
+        Blend2(pair.a[0], pair.b[0], keep, frac),
+        _mm_or_si128(_mm_slli_epi32(Blend2(pair.a[1], pair.b[1], keep, frac), 8),
+                     _mm_slli_epi32(Blend2(pair.a[2], pair.b[2], keep, frac), 16)));
+}
+
+// Two units from unit first, at positions pos.
+inline void Sse2Group(const SmoothRamp& ramp, EntryPair& pair, int blockUnits, __m128d low,
+                      __m128d pos, long long first, std::uint32_t* out) {
+    const int idx = SharedEntry(ramp, _mm_cvtsd_f64(pos), _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)));
+    if (idx < 0) {
+        ScalarColoursInline(ramp, first, 2, out);
+        return;
+    }
+    pair.Load(ramp, idx, blockUnits);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), Group2(pair, low, pos));
+}
+
 void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    constexpr int kBlock = 8;
     const __m128d step = _mm_set1_pd(double(ramp.step));
     const __m128d low = _mm_set1_pd(double(ramp.low));
-    const __m128d one = _mm_set1_pd(1.0);
     __m128d k = _mm_set_pd(double(first + 1), double(first));
     const __m128d two = _mm_set1_pd(2.0);
+    // From a group's units to a steady block's first and last.
+    const __m128d ends = _mm_set_pd(double(kBlock - 2), 0.0);
     EntryPair pair;
     int i = 0;
-    for (; i + 2 <= n; i += 2, k = _mm_add_pd(k, two)) {
-        const __m128d pos = _mm_mul_pd(k, step);
+    while (i + kBlock <= n) {
+        const __m128d pos = _mm_mul_pd(_mm_add_pd(k, ends), step);
         const int idx = SharedEntry(ramp, _mm_cvtsd_f64(pos),
                                     _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)));
-        if (idx < 0) {
-            ScalarColoursInline(ramp, first + i, 2, out + i);
-            continue;
+        if (idx >= 0) {
+            pair.Load(ramp, idx, kBlock);
+            if (pair.steady) {
+                const __m128i colour = Group2(pair, low, pos);
+                const __m128i held = _mm_shuffle_epi32(colour, 0);
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi32(colour, held)) & 0xFF) == 0xFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), held);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), held);
+                    i += kBlock;
+                    k = _mm_add_pd(k, _mm_set1_pd(double(kBlock)));
+                    continue;
+                }
+            }
         }
-        pair.Load(ramp, idx);
-        const __m128d frac = _mm_sub_pd(_mm_add_pd(low, pos), _mm_set1_pd(double(idx)));
-        const __m128d keep = _mm_sub_pd(one, frac);
-        const __m128i colour = _mm_or_si128(
-            Blend2(pair.a[0], pair.b[0], keep, frac),
-            _mm_or_si128(_mm_slli_epi32(Blend2(pair.a[1], pair.b[1], keep, frac), 8),
-                         _mm_slli_epi32(Blend2(pair.a[2], pair.b[2], keep, frac), 16)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), colour);
+        for (int g = 0; g < kBlock / 2; ++g, i += 2, k = _mm_add_pd(k, two)) {
+            Sse2Group(ramp, pair, kBlock, low, _mm_mul_pd(k, step), first + i, out + i);
+        }
+    }
+    for (; i + 2 <= n; i += 2, k = _mm_add_pd(k, two)) {
+        Sse2Group(ramp, pair, kBlock, low, _mm_mul_pd(k, step), first + i, out + i);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);
 }
@@ -118,34 +173,73 @@ __attribute__((target("avx2"))) inline __m128i Blend4(double a, double b, __m256
     return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
+__attribute__((target("avx2"))) inline __m128i Group4(const EntryPair& pair, __m256d low,
+                                                      __m256d pos) {
+    const __m256d frac = _mm256_sub_pd(_mm256_add_pd(low, pos), _mm256_set1_pd(double(pair.idx)));
+    const __m256d keep = _mm256_sub_pd(_mm256_set1_pd(1.0), frac);
+    return _mm_or_si128(
+        Blend4(pair.a[0], pair.b[0], keep, frac),
+        _mm_or_si128(_mm_slli_epi32(Blend4(pair.a[1], pair.b[1], keep, frac), 8),
+                     _mm_slli_epi32(Blend4(pair.a[2], pair.b[2], keep, frac), 16)));
+}
+
+// The first and last unit's positions of a group of four.
+__attribute__((target("avx2"))) inline int SharedEntry4(const SmoothRamp& ramp, __m256d pos) {
+    const __m128d high = _mm256_extractf128_pd(pos, 1);
+    return SharedEntry(ramp, _mm256_cvtsd_f64(pos), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+}
+
+// Four units from unit first, at positions pos.
+__attribute__((target("avx2"))) inline void Avx2Group(const SmoothRamp& ramp, EntryPair& pair,
+                                                      int blockUnits, __m256d low, __m256d pos,
+                                                      long long first, std::uint32_t* out) {
+    const int idx = SharedEntry4(ramp, pos);
+    if (idx < 0) {
+        ScalarColoursInline(ramp, first, 4, out);
+        return;
+    }
+    pair.Load(ramp, idx, blockUnits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Group4(pair, low, pos));
+}
+
 __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long long first, int n,
                                                  std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    constexpr int kBlock = 16;
     const __m256d step = _mm256_set1_pd(double(ramp.step));
     const __m256d low = _mm256_set1_pd(double(ramp.low));
-    const __m256d one = _mm256_set1_pd(1.0);
     const __m256d four = _mm256_set1_pd(4.0);
     __m256d k = _mm256_set_pd(double(first + 3), double(first + 2), double(first + 1),
                               double(first));
+    // From a group's units to four units spread over a steady block, its first and last
+    // among them.
+    const __m256d spread = _mm256_set_pd(double(kBlock - 4), double(kBlock / 2 - 2), 2.0, 0.0);
     EntryPair pair;
     int i = 0;
-    for (; i + 4 <= n; i += 4, k = _mm256_add_pd(k, four)) {
-        const __m256d pos = _mm256_mul_pd(k, step);
-        const __m128d high = _mm256_extractf128_pd(pos, 1);
-        const int idx = SharedEntry(ramp, _mm256_cvtsd_f64(pos),
-                                    _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
-        if (idx < 0) {
-            ScalarColoursInline(ramp, first + i, 4, out + i);
-            continue;
+    while (i + kBlock <= n) {
+        const __m256d pos = _mm256_mul_pd(_mm256_add_pd(k, spread), step);
+        const int idx = SharedEntry4(ramp, pos);
+        if (idx >= 0) {
+            pair.Load(ramp, idx, kBlock);
+            if (pair.steady) {
+                const __m128i colour = Group4(pair, low, pos);
+                const __m128i held = _mm_shuffle_epi32(colour, 0);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(colour, held)) == 0xFFFF) {
+                    for (int q = 0; q < kBlock; q += 4) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + q), held);
+                    }
+                    i += kBlock;
+                    k = _mm256_add_pd(k, _mm256_set1_pd(double(kBlock)));
+                    continue;
+                }
+            }
         }
-        pair.Load(ramp, idx);
-        const __m256d frac = _mm256_sub_pd(_mm256_add_pd(low, pos), _mm256_set1_pd(double(idx)));
-        const __m256d keep = _mm256_sub_pd(one, frac);
-        const __m128i colour = _mm_or_si128(
-            Blend4(pair.a[0], pair.b[0], keep, frac),
-            _mm_or_si128(_mm_slli_epi32(Blend4(pair.a[1], pair.b[1], keep, frac), 8),
-                         _mm_slli_epi32(Blend4(pair.a[2], pair.b[2], keep, frac), 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colour);
+        for (int g = 0; g < kBlock / 4; ++g, i += 4, k = _mm256_add_pd(k, four)) {
+            Avx2Group(ramp, pair, kBlock, low, _mm256_mul_pd(k, step), first + i, out + i);
+        }
+    }
+    for (; i + 4 <= n; i += 4, k = _mm256_add_pd(k, four)) {
+        Avx2Group(ramp, pair, kBlock, low, _mm256_mul_pd(k, step), first + i, out + i);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);
 }
