@@ -13,6 +13,25 @@
 
 namespace {
 
+// Runs work on `threads` threads, this one among them, and returns when all have finished.
+// No thread starts before all have been created: a thread created while others take page
+// faults waits for the address space that they hold, and would start late.
+template <class Work>
+void RunOnThreads(std::size_t threads, const Work& work) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < threads; ++i) {
+        others.emplace_back([&] {
+            go.wait(false, std::memory_order_acquire);
+            work();
+        });
+    }
+    go.store(true, std::memory_order_release);
+    go.notify_all();
+    work();
+    for (std::thread& other : others) other.join();
+}
+
 // The first place at or after `at` where a stretch may end: in UTF-8, an ASCII byte after an
 // ASCII byte other than CR. No multi-byte sequence holds one, and no grapheme cluster spans
 // two ASCII characters (CR LF being two units here anyway), so the bytes before it are
@@ -97,8 +116,13 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
                      const ChunkSettings& settings) {
     const bool utf8 = app.utf8Text != 0;
     const std::size_t chunkBytes = std::max<std::size_t>(1, settings.chunkBytes);
+    const std::size_t threads = std::size_t(std::max(1, settings.threads));
+    // A few segments per thread, taken in turn by whichever thread is free: a thread that
+    // starts late, or is held up, then costs the pass little. Each segment holds a few chunks.
+    constexpr std::size_t kSegmentsPerThread = 4;
+    constexpr std::size_t kChunksPerSegment = 4;
     const std::size_t wanted = std::max<std::size_t>(
-        1, std::min<std::size_t>(std::size_t(std::max(1, settings.threads)), length / chunkBytes));
+        1, std::min(threads * kSegmentsPerThread, length / (chunkBytes * kChunksPerSegment)));
 
     std::vector<Segment> segments(1);
     for (std::size_t i = 1; i < wanted; ++i) {
@@ -110,13 +134,11 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
     }
     segments.back().end = length;
 
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < segments.size(); ++i) {
-        workers.emplace_back(CountSegment, std::cref(app), text, length, chunkBytes,
-                             std::ref(segments[i]));
-    }
-    CountSegment(app, text, length, chunkBytes, segments[0]);
-    for (std::thread& worker : workers) worker.join();
+    std::atomic<std::size_t> nextSegment{0};
+    RunOnThreads(std::min(threads, segments.size()), [&] {
+        for (std::size_t i; (i = nextSegment.fetch_add(1, std::memory_order_relaxed)) < segments.size();)
+            CountSegment(app, text, length, chunkBytes, segments[i]);
+    });
 
     ChunkPlan plan;
     std::size_t at = 0;
@@ -206,15 +228,47 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
         return true;
     }
 
-    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on. Each block
-    // counts the chunks written into it and handed on from it, and whoever waits on a block
-    // waits on those counts alone, so that a hand-off wakes only the thread that needs it.
+    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on. Whoever
+    // writes a chunk then hands on, in order, every chunk that is ready, unless another
+    // thread is doing so, which then hands it on too: no thread waits only to hand on, and
+    // a hand-off wakes only a thread that waits for its block.
     const std::size_t blockCount = 2 * threads;
     std::vector<OutputBlock> blocks(blockCount);
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<bool> stopped{false};
+    std::atomic<bool> handing{false};  // a thread is handing chunks to the sink
+    std::size_t nextToHand = 0;        // the next chunk for the sink, while handing
+    bool ok = true;                    // what the sink said, while handing
 
-    auto work = [&]() {
+    const auto ready = [&](std::size_t index) {
+        return blocks[index % blockCount].written.load() == index / blockCount + 1;
+    };
+    const auto handOn = [&] {
+        // The flag and the counts are sequentially consistent, so that a thread that finds
+        // the flag set after writing its chunk can leave the chunk to the one that holds it,
+        // which looks again after letting the flag go.
+        while (!handing.exchange(true)) {
+            for (; ok && nextToHand < chunks && ready(nextToHand); ++nextToHand) {
+                OutputBlock& block = blocks[nextToHand % blockCount];
+                ok = sink(block.bytes.get(), block.used);
+                block.handedOn.store(ok ? nextToHand / blockCount + 1 : kStopped);
+                block.handedOn.notify_all();
+            }
+            if (!ok && !stopped.exchange(true)) {
+                // Wake every thread that waits for a block, to see the stop.
+                for (OutputBlock& block : blocks) {
+                    block.handedOn.store(kStopped);
+                    block.handedOn.notify_all();
+                }
+            }
+            const std::size_t next = nextToHand;
+            const bool more = ok && next < chunks;
+            handing.store(false);
+            if (!more || !ready(next)) return;
+        }
+    };
+
+    RunOnThreads(threads, [&] {
         auto local = std::make_unique<AppState>(app);
         for (;;) {
             const std::size_t index = nextChunk.fetch_add(1, std::memory_order_relaxed);
@@ -228,33 +282,9 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
             }
             if (stopped.load(std::memory_order_acquire)) return;
             ColourChunk(*local, text, length, plan, index, previewPage, block);
-            block.written.store(round + 1, std::memory_order_release);
-            block.written.notify_all();
+            block.written.store(round + 1);
+            handOn();
         }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < threads; ++i) workers.emplace_back(work);
-
-    bool ok = true;
-    for (std::size_t index = 0; index < chunks && ok; ++index) {
-        OutputBlock& block = blocks[index % blockCount];
-        const std::size_t round = index / blockCount;
-        for (std::size_t seen = block.written.load(std::memory_order_acquire); seen != round + 1;
-             seen = block.written.load(std::memory_order_acquire)) {
-            block.written.wait(seen, std::memory_order_acquire);
-        }
-        ok = sink(block.bytes.get(), block.used);
-        if (!ok) stopped.store(true, std::memory_order_release);
-        block.handedOn.store(ok ? round + 1 : kStopped, std::memory_order_release);
-        block.handedOn.notify_all();
-    }
-    if (!ok) {
-        // Wake every worker that waits for a block, to see the stop.
-        for (OutputBlock& block : blocks) {
-            block.handedOn.store(kStopped, std::memory_order_release);
-            block.handedOn.notify_all();
-        }
-    }
-    for (std::thread& worker : workers) worker.join();
+    });
     return ok;
 }
