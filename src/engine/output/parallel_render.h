@@ -45,8 +45,9 @@ using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
 
 // Colours the chunks of plan (whose count is above 0) on settings.threads threads, each
 // from its checkpoint, in app's format or with previewPage the preview page's form of it,
-// and hands their output to sink in the text's order. At most two chunks' output per thread
-// is held at once. Returns false when sink did.
+// and hands their output to sink in the text's order, one call at a time but from any of the
+// threads, this one among them. At most two chunks' output per thread is held at once.
+// Returns false when sink did.
 bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                   const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
                   bool previewPage = false);
