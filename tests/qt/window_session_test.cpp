@@ -601,11 +601,13 @@ TEST_F(SessionTest, SaveTakesTheChosenTypesFormatAndExtensionForAPlainName) {
         const char* saved;  // the file that appears
         const char* start;  // how it begins
     };
+    // Each name begins unlike the files saved before it, so that the name field's completion,
+    // which may still be catching up with the folder, has no other file to offer.
     const Case cases[] = {
-        {4, "plain", "plain.gpl", "GIMP Palette\nName: plain\n"},
-        {5, "plain", "plain.pal", "JASC-PAL\r\n0100\r\n256\r\n255 0 0\r\n"},
-        {6, "plain", "plain.hex", "ff0000\nfe010b\n"},
-        {2, "plain", "plain.tfp", "\xff\x00\x00\xfe\x01"},
+        {4, "gimp", "gimp.gpl", "GIMP Palette\nName: gimp\n"},
+        {5, "jasc", "jasc.pal", "JASC-PAL\r\n0100\r\n256\r\n255 0 0\r\n"},
+        {6, "list", "list.hex", "ff0000\nfe010b\n"},
+        {2, "mirvo", "mirvo.tfp", "\xff\x00\x00\xfe\x01"},
         // A typed extension decides over the chosen type.
         {2, "typed.hex", "typed.hex", "ff0000\nfe010b\n"},
         {1, "first", "first.tfp", "\xff\x00\x00\xfe\x01"},
