@@ -184,6 +184,9 @@ struct OutputBlock {
     std::atomic<std::size_t> handedOn{0};  // of those, the ones given to the sink
 };
 
+// Blocks of output per thread: the chunks a thread can run ahead of one that is held up.
+constexpr std::size_t kBlocksPerThread = 4;
+
 // What a block's hand-off count becomes when the work stops: no round waits for it.
 constexpr std::size_t kStopped = ~std::size_t(0);
 
@@ -232,7 +235,7 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
     // writes a chunk then hands on, in order, every chunk that is ready, unless another
     // thread is doing so, which then hands it on too: no thread waits only to hand on, and
     // a hand-off wakes only a thread that waits for its block.
-    const std::size_t blockCount = 2 * threads;
+    const std::size_t blockCount = kBlocksPerThread * threads;
     std::vector<OutputBlock> blocks(blockCount);
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<bool> stopped{false};

@@ -27,13 +27,16 @@ struct ChunkPlan {
 };
 
 // How the work is split: the threads to use (1 or more) and about how many bytes of text a
-// chunk holds. A chunk only ends where no entity is open, so one may hold more.
+// chunk holds. A chunk only ends where no entity is open, so one may hold more. Small chunks
+// keep a chunk's output (some 170 KB of font) in the core's cache, and give a thread that is
+// held up room to catch up before the others wait for its chunk.
 struct ChunkSettings {
     int threads = 1;
-    std::size_t chunkBytes = std::size_t(1) << 14;
+    std::size_t chunkBytes = std::size_t(1) << 13;
 };
 
-// The counting pass, over one segment of the text per thread at once. A segment is counted
+// The counting pass, over segments of the text on several threads at once (a few segments
+// per thread, each taken by whichever thread is free). A segment is counted
 // from a reset scanner, which is the true state at its start whenever the segment before
 // ended outside tags and entities; where it did not, the segment is counted again from the
 // state it really starts in. Reads app's settings only.
@@ -46,7 +49,7 @@ using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
 // Colours the chunks of plan (whose count is above 0) on settings.threads threads, each
 // from its checkpoint, in app's format or with previewPage the preview page's form of it,
 // and hands their output to sink in the text's order, one call at a time but from any of the
-// threads, this one among them. At most two chunks' output per thread is held at once.
+// threads, this one among them. At most four chunks' output per thread is held at once.
 // Returns false when sink did.
 bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                   const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
