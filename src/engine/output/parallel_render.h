@@ -36,10 +36,10 @@ struct ChunkSettings {
 };
 
 // The counting pass, over segments of the text on several threads at once (a few segments
-// per thread, each taken by whichever thread is free). A segment is counted
-// from a reset scanner, which is the true state at its start whenever the segment before
-// ended outside tags and entities; where it did not, the segment is counted again from the
-// state it really starts in. Reads app's settings only.
+// per thread, each taken by whichever thread is free). A segment is counted from a reset
+// scanner, which is the true state at its start whenever the segment before ended outside
+// tags and entities; where it did not, the segment is counted again from the state it really
+// starts in. Reads app's settings only.
 ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
                      const ChunkSettings& settings);
 
