@@ -895,4 +895,27 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
     }
 }
 
+// Where the system gives fewer threads than asked for, the text is coloured on those it
+// gives. A user's process limit stands in for a busy system: it is lifted for root, so the
+// test drops to an unprivileged user, which needs root.
+TEST_F(CliTest, FewerThreadsThanAskedForStillGiveTheFragment) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run mirvo-cli as another user";
+    std::string text;
+    while (text.size() < (5u << 20)) text += "some <b>text</b> &amp; caf\xc3\xa9 ";
+    Write("input", text);
+    const RunResult onePass = Run({"--threads", "1"}, text);
+    ASSERT_EQ(onePass.status, 0);
+    for (const char* limit : {"1", "3"}) {
+        SCOPED_TRACE(std::string("at most ") + limit + " processes");
+        // The leak checker of a sanitized build needs a thread of its own at exit.
+        const RunResult r = RunShell(std::string("ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 "
+                                                 "--regid=65534 --clear-groups prlimit --nproc=") +
+                                     limit + " '" + MIRVO_BIN_DIR + "/mirvo-cli' --threads 64 < '" +
+                                     Path("input").string() + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.size(), onePass.out.size());
+        EXPECT_TRUE(r.out == onePass.out);
+    }
+}
+
 }  // namespace

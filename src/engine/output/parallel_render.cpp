@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "app_state.h"
@@ -13,18 +14,24 @@
 
 namespace {
 
-// Runs work on `threads` threads, this one among them, and returns when all have finished.
-// No thread starts before all have been created: a thread created while others take page
-// faults waits for the address space that they hold, and would start late.
+// Runs work on `threads` threads, this one among them, and returns when all have finished;
+// where the system gives fewer threads, on those it gives. No thread starts before all have
+// been created: a thread created while others take page faults waits for the address space
+// that they hold, and would start late.
 template <class Work>
 void RunOnThreads(std::size_t threads, const Work& work) {
     std::atomic<bool> go{false};
     std::vector<std::thread> others;
+    others.reserve(threads);
     for (std::size_t i = 1; i < threads; ++i) {
-        others.emplace_back([&] {
-            go.wait(false, std::memory_order_acquire);
-            work();
-        });
+        try {
+            others.emplace_back([&] {
+                go.wait(false, std::memory_order_acquire);
+                work();
+            });
+        } catch (const std::system_error&) {
+            break;  // the work is shared out as it goes, so fewer threads only take longer
+        }
     }
     go.store(true, std::memory_order_release);
     go.notify_all();
