@@ -605,7 +605,11 @@ bool WriteColoured(AppState& app, std::string_view text, long long count, bool p
     constexpr std::size_t kPiece = 1 << 16;
     ColouringPass pass{};
     BeginColouringPass(app, pass, count, page);
-    out.resize(std::max(MaxPieceOutput(pass, kPiece), MaxFinishOutput(pass)));
+    // Room for the longest piece of this text only: a short line needs a few bytes, not the
+    // megabytes of a whole piece, each of them cleared.
+    const std::size_t needed =
+        std::max(MaxPieceOutput(pass, std::min(kPiece, text.size())), MaxFinishOutput(pass));
+    if (out.size() < needed) out.resize(needed);
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size(); at += kPiece) {
         std::size_t length = std::min(kPiece, text.size() - at);
