@@ -11,11 +11,21 @@
 #include <vector>
 
 #include "app_state.h"
+#include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
 
 namespace {
+
+// The code point of the well-formed UTF-8 character at p.
+std::int32_t FirstCodePoint(const unsigned char* p) {
+    if (p[0] < 0x80) return p[0];
+    const int n = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : 2;
+    std::int32_t cp = p[0] & (0x7F >> n);
+    for (int i = 1; i < n; ++i) cp = cp << 6 | (p[i] & 0x3F);
+    return cp;
+}
 
 struct Options {
     const char* name;
@@ -75,6 +85,16 @@ const std::vector<Text>& Texts() {
         {"utf8", Repeat("caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80!", 15)},
         {"cut_utf8", Repeat("\xe6\x97 \xf0\x9f\x98x\xc3\xc3\xa9\xed\xa0\x80\xf4\x90\x80\x80 ", 14)},
         {"utf8_without_ascii", Repeat("\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80", 40)},
+        // Text without two ASCII characters in a row, cut between characters that stand
+        // apart: around them a mark after a CJK letter, an emoji with a skin tone, an odd
+        // number of flag letters, a ZWJ family, Hangul jamo, a prefix before a Greek letter,
+        // a heart with its variation selector, a Devanagari conjunct, blanks and a broken byte.
+        {"clusters_without_ascii_pairs",
+         Repeat("\xe6\x97\xa5\xcc\x81\xce\xb1\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xf0\x9f\x87\xa9"
+                "\xf0\x9f\x87\xaa\xf0\x9f\x87\xab \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"
+                "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8\xd8\x80\xce\xb2\xe2\x9d\xa4\xef\xb8\x8f"
+                "\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7\xe6\x9c\xac\xff\xce\xb3 a\xe8\xaa\x9e", 9)},
+        {"greek_words", Repeat("\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xb5 \xcf\x80\xcf\x81\xce\xbf ", 12)},
         {"nul_bytes", Repeat(std::string("a\0b\0<\0>&\0;", 11) + " ", 16)},
         {"whitespace", Repeat("\t a\r\n  b \n", 25)},
         // Where one unit may run across an ASCII byte: a line break of two bytes, a mark
@@ -293,8 +313,16 @@ TEST(ParallelRender, CheckpointsHoldWhatCountingUpToThemGives) {
                                             point.offset - at);
                     at = point.offset;
                     EXPECT_NE(point.state.entityState, InEntity);
-                    // No cluster that the next character could join runs across the cut.
-                    EXPECT_FALSE(point.state.clusterOpen && point.state.lastCodePoint >= 0x80);
+                    // No cluster that the next character could join runs across the cut: a
+                    // cluster open there is of a character that stands apart (or ASCII), and
+                    // so is the next one.
+                    if (point.state.clusterOpen && point.offset < text.bytes.size()) {
+                        const auto* next = reinterpret_cast<const unsigned char*>(
+                            text.bytes.data() + point.offset);
+                        const std::int32_t last = point.state.lastCodePoint;
+                        EXPECT_TRUE(last < 0x80 || StandsApart(last)) << last;
+                        EXPECT_TRUE(next[0] < 0x80 || StandsApart(FirstCodePoint(next))) << int(next[0]);
+                    }
                     EXPECT_EQ(point.unit, units);
                     EXPECT_EQ(point.state.inTag, scanner.inTag);
                     EXPECT_EQ(point.state.inEscape, scanner.inEscape);
@@ -311,6 +339,32 @@ TEST(ParallelRender, TextWithoutVisibleUnitsCountsNone) {
     const std::string text = Repeat("<p> \t</p>\n", 50);
     EXPECT_EQ(PlanChunks(*app, text.data(), text.size(), {4, 8}).count, 0);
     EXPECT_EQ(PlanChunks(*app, "", 0, {4, 8}).count, 0);
+}
+
+// Where a cut may fall in UTF-8 text: between two ASCII characters, and also between
+// characters that stand apart, so that text in Greek or CJK is cut as often as Latin text;
+// never inside a cluster that has no such place.
+TEST(ParallelRender, TextWithoutAsciiPairsIsCutBetweenCharactersThatStandApart) {
+    auto app = MakeApp(kOptions[0]);
+    const struct {
+        const char* name;
+        std::string text;
+        bool cut;
+    } kCases[] = {
+        {"CJK", Repeat("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 400), true},
+        {"Greek words", Repeat("\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xb5 ", 300), true},
+        {"one letter with a thousand marks", "e" + Repeat("\xcc\x81", 1000), false},
+        {"a ZWJ chain", Repeat("\xf0\x9f\x91\xa8\xe2\x80\x8d", 400), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ChunkPlan plan = PlanChunks(*app, c.text.data(), c.text.size(), {4, 64});
+        if (c.cut) {
+            EXPECT_GT(plan.checkpoints.size(), c.text.size() / 128);
+        } else {
+            EXPECT_EQ(plan.checkpoints.size(), 1u);
+        }
+    }
 }
 
 // A failed write ends the work without waiting for the rest: no more output is asked for,

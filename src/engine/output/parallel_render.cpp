@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "app_state.h"
+#include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
+#include "output/unit_scanner.h"
 
 namespace {
 
@@ -39,17 +41,41 @@ void RunOnThreads(std::size_t threads, const Work& work) {
     for (std::thread& other : others) other.join();
 }
 
-// The first place at or after `at` where a stretch may end: in UTF-8, an ASCII byte after an
-// ASCII byte other than CR. No multi-byte sequence holds one, and no grapheme cluster spans
-// two ASCII characters (CR LF being two units here anyway), so the bytes before it are
-// counted and coloured alike whether or not the stretch ends there, and the unit before it
-// is complete.
+// The code point of the whole character that starts at i, ASCII or one that stands apart
+// (other than CR, which LF may follow in its cluster); -1 for anything else.
+std::int32_t ApartCharacterAt(const unsigned char* text, std::size_t length, std::size_t i) {
+    if (text[i] < 0x80) return text[i] == '\r' ? -1 : text[i];
+    const std::size_t n = writer_units::Utf8CharLength(text + i, length - i, false);
+    if (n == 1) return -1;
+    const std::int32_t cp = writer_units::CodePointOf(text + i, n);
+    return StandsApart(cp) ? cp : -1;
+}
+
+// Whether a stretch may end at i (0 < i < length) of UTF-8 text: between two characters
+// that are each ASCII (but CR) or stand apart, with the first one whole. No multi-byte
+// sequence is cut there, and no grapheme rule joins two such characters whatever came before
+// them (CR LF is two units here anyway), so the bytes before it are counted and coloured
+// alike whether or not the stretch ends there, and the unit before it is complete.
+bool MayEndAt(const unsigned char* text, std::size_t length, std::size_t i) {
+    const unsigned char next = text[i];
+    const unsigned char last = text[i - 1];
+    if (next < 0x80 && last < 0x80) return last != '\r';
+    if ((next & 0xC0) == 0x80) return false;  // inside a sequence, or after a broken one
+    if (ApartCharacterAt(text, length, i) < 0) return false;
+    // The character before: its lead is at most three bytes back, and it must end at i.
+    std::size_t start = i - 1;
+    while (start > 0 && i - start < 4 && (text[start] & 0xC0) == 0x80) --start;
+    if (ApartCharacterAt(text, length, start) < 0) return false;
+    return start + writer_units::CharLength(true, text + start, length - start, false) == i;
+}
+
+// The first place at or after `at` where a stretch may end.
 std::size_t Boundary(bool utf8, const char* text, std::size_t length, std::size_t at) {
     if (at >= length) return length;
     if (!utf8) return at;
-    const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (at == 0) ++at;
-    while (at < length && !(ascii(at) && ascii(at - 1) && text[at - 1] != '\r')) ++at;
+    while (at < length && !MayEndAt(bytes, length, at)) ++at;
     return at;
 }
 
@@ -154,11 +180,11 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
         Segment& segment = segments[i];
         if (i > 0) {
             if (at >= segment.end) continue;  // the segment before ran past it
-            // A cluster that an ASCII character opened is at rest only before another ASCII
-            // byte, which every segment starts at in UTF-8.
-            const bool joinable = state.clusterOpen && at < length &&
-                                  static_cast<unsigned char>(text[at]) >= 0x80;
-            if (at != segment.begin || !ScannerAtRest(state) || joinable) {
+            // A segment starts where no grapheme rule joins the character before it to the
+            // next, so an open cluster is at rest there too.
+            const bool rests = !state.inTag && state.entityState != InEntity &&
+                               !state.inEscape && !state.introducer;
+            if (at != segment.begin || !rests) {
                 segment.begin = at;
                 segment.startState = state;
                 CountSegment(app, text, length, chunkBytes, segment);

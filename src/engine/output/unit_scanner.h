@@ -1,7 +1,7 @@
 // The rules that split a text into visible units, shared by the gradient writer's counting
 // and colouring passes: which bytes are markup, how long a character is, which characters
 // can join the one before, and the scanner that hands a sink each unit's bytes. Only the
-// writer's own files include it.
+// writer's own files include it (its passes, and the chunked renderer's cuts).
 #pragma once
 
 #include <utf8proc.h>
