@@ -625,7 +625,8 @@ bool RenderToStandardOutput(AppState& app, std::string_view text, const Request&
                             bool lineEnd) {
     WidenOutputPipe();
     const int threads = request.threads > 0 ? request.threads : AvailableThreads();
-    if (!request.perLine && threads > 1 && text.size() >= kParallelFrom) {
+    const bool chunked = threads > 1 && text.size() >= kParallelFrom;
+    if (chunked && !request.perLine) {
         return RenderInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
     }
     // Count up to the first stretch with visible units; its count serves the colouring too,
@@ -638,6 +639,9 @@ bool RenderToStandardOutput(AppState& app, std::string_view text, const Request&
         return firstCount == 0;
     });
     if (firstCount == 0) return true;
+    if (chunked) {
+        return RenderLinesInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
+    }
 
     std::vector<char> out;
     if (request.page) WritePreviewPageHead(app, stdout);

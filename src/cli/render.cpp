@@ -73,17 +73,39 @@ bool WriteAll(const char* data, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+// The fragment that colour() hands to WriteAll, in the preview page with page, followed by
+// a line feed with lineEnd and no page.
+template <class Colour>
+bool WriteFragment(AppState& app, bool page, bool lineEnd, const Colour& colour) {
+    // The page's head and tail go through stdio, which is flushed before the blocks.
+    if (page) WritePreviewPageHead(app, stdout);
+    if (std::fflush(stdout) != 0) return false;
+    if (!colour()) return false;
+    if (lineEnd && !page && !WriteAll("\n", 1)) return false;
+    if (page) WritePreviewPageTail(stdout);
+    return !std::ferror(stdout) && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
 bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
                     bool lineEnd, int threads) {
     ChunkSettings settings;
     settings.threads = threads;
     const ChunkPlan plan = PlanChunks(app, text, length, settings);
     if (plan.count == 0) return true;
-    // The page's head and tail go through stdio, which is flushed before the blocks.
-    if (page) WritePreviewPageHead(app, stdout);
-    if (std::fflush(stdout) != 0) return false;
-    if (!ColourChunks(app, text, length, plan, settings, WriteAll, page)) return false;
-    if (lineEnd && !page && !WriteAll("\n", 1)) return false;
-    if (page) WritePreviewPageTail(stdout);
-    return !std::ferror(stdout) && std::fflush(stdout) == 0;
+    return WriteFragment(app, page, lineEnd, [&] {
+        return ColourChunks(app, text, length, plan, settings, WriteAll, page);
+    });
+}
+
+bool RenderLinesInChunks(AppState& app, const char* text, std::size_t length, bool page,
+                         bool lineEnd, int threads) {
+    ChunkSettings settings;
+    settings.threads = threads;
+    return WriteFragment(app, page, lineEnd, [&] {
+        return ColourLinesInChunks(app, text, length, settings, WriteAll, page);
+    });
 }

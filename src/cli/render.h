@@ -44,3 +44,8 @@ void WidenOutputPipe();
 // unit. False when a write failed, errno then says why.
 bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
                     bool lineEnd, int threads);
+
+// The same for each line as a gradient of its own (--per-line), the lines coloured in jobs of
+// whole lines on threads threads; the caller has made sure that some line has a visible unit.
+bool RenderLinesInChunks(AppState& app, const char* text, std::size_t length, bool page,
+                         bool lineEnd, int threads);

@@ -26,6 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -893,6 +899,34 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
         EXPECT_NE(page.out.find(std::string(format) == "font" ? "<font" : "<span"),
                   std::string::npos);
     }
+}
+
+// --per-line on a long text: the lines in jobs on several threads give what one thread
+// gives, the lines before the first with a unit included, and a text without any unit gives
+// nothing at all.
+TEST_F(CliTest, PerLineOnSeveralThreadsGivesWhatOneThreadGives) {
+    std::string lines = Repeat("<b></b>\n\r\n", 1000);
+    while (lines.size() < (5u << 20)) lines += "caf\xc3\xa9 <i>x</i>\r\n\n \t\ne\xcc\x81 &amp;\n";
+    lines += "last line";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--per-line"}, {"--per-line", "--format", "ansi", "--merge", "1"},
+          {"--per-line", "--page"}}) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> one = args;
+        one.insert(one.end(), {"--threads", "1"});
+        std::vector<std::string> several = args;
+        several.insert(several.end(), {"--threads", "8"});
+        const RunResult expected = Run(one, lines);
+        ASSERT_EQ(expected.status, 0);
+        for (const RunResult& r : {Run(several, lines), RunIntoPipe(several, lines)}) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.size(), expected.out.size());
+            EXPECT_TRUE(r.out == expected.out);
+        }
+    }
+    const RunResult none = Run({"--per-line", "--threads", "8"}, Repeat("<b></b>\n\r\n", 600000));
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
 }
 
 // Where the system gives fewer threads than asked for, the text is coloured on those it

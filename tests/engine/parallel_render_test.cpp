@@ -202,6 +202,65 @@ TEST(ParallelRender, EveryTextOptionThreadCountAndChunkSizeGivesTheOnePassFragme
     }
 }
 
+// Each line coloured on its own, one after another: the fragment of each line up to its line
+// end (LF, or CR LF), then the line end.
+std::string LineByLine(AppState& app, const std::string& text, bool previewPage) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t feed = text.find('\n', at);
+        const std::size_t next = feed == std::string::npos ? text.size() : feed + 1;
+        std::size_t end = feed == std::string::npos ? text.size() : feed;
+        if (feed != std::string::npos && end > at && text[end - 1] == '\r') --end;
+        const std::string line = text.substr(at, end - at);
+        const long long count = CountVisibleUnits(app, line.data(), line.size());
+        std::vector<char> buffer(FragmentCapacity(OutputStyleOf(app, previewPage), line.size()));
+        out.append(buffer.data(), WriteGradientHtml(app, line.data(), line.size(), count,
+                                                    buffer.data(), previewPage));
+        out += text.substr(end, next - end);
+        at = next;
+    }
+    return out;
+}
+
+// Lines in jobs of whole lines: each line's gradient as if coloured on its own, lines without
+// units passing as they are, whatever the job size and thread count.
+TEST(ParallelRender, LinesInJobsGiveEachLineItsOwnGradient) {
+    const std::vector<Text> kLineTexts = {
+        {"lines", Repeat("gradient text\nand more\r\n\n\r\nx\ry\n<b></b>\n  \t\n", 13) + "last"},
+        {"markup across lines", Repeat("a<b\n>c&am\np;d\x1b[3\n1mz\n", 11)},
+        {"one long line among short ones", "a\nb\n" + std::string(5000, 'y') + "\nc\r\n"},
+        {"clusters", Repeat("e\xcc\x81\n\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\r\n\xe6\x97\xa5\n", 17)},
+    };
+    for (const Options& options : {kOptions[0], kOptions[3], kNarrowOptions[1]}) {
+        for (OutputFormat format : {OutputFormat::Font, OutputFormat::Ansi, OutputFormat::BBCode}) {
+            auto app = MakeApp(options);
+            app->outputFormat = int(format);
+            for (const Text& text : kLineTexts) {
+                for (bool previewPage : {false, true}) {
+                    const std::string expected = LineByLine(*app, text.bytes, previewPage);
+                    for (const ChunkSettings& split :
+                         {ChunkSettings{1, 1}, ChunkSettings{3, 7}, ChunkSettings{8, 64}}) {
+                        SCOPED_TRACE(std::string(options.name) + " / format " +
+                                     std::to_string(int(format)) + " / " + text.name +
+                                     (previewPage ? " / page / " : " / ") +
+                                     std::to_string(split.threads) + " threads / jobs of " +
+                                     std::to_string(split.chunkBytes));
+                        std::string got;
+                        EXPECT_TRUE(ColourLinesInChunks(
+                            *app, text.bytes.data(), text.bytes.size(), split,
+                            [&](const char* bytes, std::size_t length) {
+                                got.append(bytes, length);
+                                return true;
+                            },
+                            previewPage));
+                        ASSERT_EQ(got, expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct Format {
     const char* name;
     OutputFormat format;

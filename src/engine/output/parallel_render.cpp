@@ -213,6 +213,15 @@ struct OutputBlock {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::size_t used = 0;
+    // Room for needed bytes, the used ones kept.
+    void Reserve(std::size_t needed) {
+        if (capacity >= needed) return;
+        const std::size_t grown = std::max(needed, capacity + capacity / 2);
+        std::unique_ptr<char[]> more(new char[grown]);
+        if (used > 0) std::memcpy(more.get(), bytes.get(), used);
+        bytes = std::move(more);
+        capacity = grown;
+    }
     std::atomic<std::size_t> written{0};   // chunks coloured into it so far
     std::atomic<std::size_t> handedOn{0};  // of those, the ones given to the sink
 };
@@ -236,44 +245,41 @@ void ColourChunk(AppState& app, const char* text, std::size_t length, const Chun
     const std::size_t size = end - point.offset;
     ColouringPass pass{};
     BeginColouringPassAt(app, pass, plan.count, point.unit, point.state, previewPage);
-    const std::size_t needed = MaxPieceOutput(pass, size) + MaxFinishOutput(pass);
-    if (block.capacity < needed) {
-        block.bytes.reset(new char[needed]);
-        block.capacity = needed;
-    }
+    block.used = 0;
+    block.Reserve(MaxPieceOutput(pass, size) + MaxFinishOutput(pass));
     std::size_t written = ColourPiece(app, pass, text + point.offset, size, block.bytes.get());
     if (last) written += FinishColouringPass(app, pass, block.bytes.get() + written);
     block.used = written;
 }
 
-}  // namespace
-
-bool ColourChunks(const AppState& app, const char* text, std::size_t length,
-                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
-                  bool previewPage) {
-    const std::size_t chunks = plan.checkpoints.size();
+// Renders jobs 0 .. jobs - 1 on up to `threads` threads, each with a copy of app, and hands
+// their output to sink in order; render(app, index, block) fills the block. Returns false
+// when sink did.
+template <class Render>
+bool RenderInOrder(const AppState& app, std::size_t jobs, int threadsWanted,
+                   const FragmentSink& sink, const Render& render) {
     const std::size_t threads =
-        std::min<std::size_t>(std::size_t(std::max(1, settings.threads)), chunks);
+        std::min<std::size_t>(std::size_t(std::max(1, threadsWanted)), jobs);
     if (threads <= 1) {
         auto local = std::make_unique<AppState>(app);
         OutputBlock block;
-        for (std::size_t i = 0; i < chunks; ++i) {
-            ColourChunk(*local, text, length, plan, i, previewPage, block);
+        for (std::size_t i = 0; i < jobs; ++i) {
+            render(*local, i, block);
             if (!sink(block.bytes.get(), block.used)) return false;
         }
         return true;
     }
 
-    // Chunk i goes into block i % blocks once chunk i - blocks has been handed on. Whoever
-    // writes a chunk then hands on, in order, every chunk that is ready, unless another
-    // thread is doing so, which then hands it on too: no thread waits only to hand on, and
-    // a hand-off wakes only a thread that waits for its block.
+    // Job i goes into block i % blocks once job i - blocks has been handed on. Whoever
+    // writes a job then hands on, in order, every job that is ready, unless another thread
+    // is doing so, which then hands it on too: no thread waits only to hand on, and a
+    // hand-off wakes only a thread that waits for its block.
     const std::size_t blockCount = kBlocksPerThread * threads;
     std::vector<OutputBlock> blocks(blockCount);
-    std::atomic<std::size_t> nextChunk{0};
+    std::atomic<std::size_t> nextJob{0};
     std::atomic<bool> stopped{false};
-    std::atomic<bool> handing{false};  // a thread is handing chunks to the sink
-    std::size_t nextToHand = 0;        // the next chunk for the sink, while handing
+    std::atomic<bool> handing{false};  // a thread is handing jobs to the sink
+    std::size_t nextToHand = 0;        // the next job for the sink, while handing
     bool ok = true;                    // what the sink said, while handing
 
     const auto ready = [&](std::size_t index) {
@@ -281,10 +287,10 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
     };
     const auto handOn = [&] {
         // The flag and the counts are sequentially consistent, so that a thread that finds
-        // the flag set after writing its chunk can leave the chunk to the one that holds it,
+        // the flag set after writing its job can leave the job to the one that holds it,
         // which looks again after letting the flag go.
         while (!handing.exchange(true)) {
-            for (; ok && nextToHand < chunks && ready(nextToHand); ++nextToHand) {
+            for (; ok && nextToHand < jobs && ready(nextToHand); ++nextToHand) {
                 OutputBlock& block = blocks[nextToHand % blockCount];
                 ok = sink(block.bytes.get(), block.used);
                 block.handedOn.store(ok ? nextToHand / blockCount + 1 : kStopped);
@@ -298,7 +304,7 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                 }
             }
             const std::size_t next = nextToHand;
-            const bool more = ok && next < chunks;
+            const bool more = ok && next < jobs;
             handing.store(false);
             if (!more || !ready(next)) return;
         }
@@ -307,8 +313,8 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
     RunOnThreads(threads, [&] {
         auto local = std::make_unique<AppState>(app);
         for (;;) {
-            const std::size_t index = nextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (index >= chunks) break;
+            const std::size_t index = nextJob.fetch_add(1, std::memory_order_relaxed);
+            if (index >= jobs) break;
             OutputBlock& block = blocks[index % blockCount];
             const std::size_t round = index / blockCount;
             for (std::size_t seen = block.handedOn.load(std::memory_order_acquire); seen != round;
@@ -317,10 +323,68 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                 block.handedOn.wait(seen, std::memory_order_acquire);
             }
             if (stopped.load(std::memory_order_acquire)) return;
-            ColourChunk(*local, text, length, plan, index, previewPage, block);
+            render(*local, index, block);
             block.written.store(round + 1);
             handOn();
         }
     });
     return ok;
+}
+
+// The lines of text from at on, each with its line end: up to the LF after `at + bytes`, or
+// the end of the text.
+std::size_t LinesEnd(const char* text, std::size_t length, std::size_t at, std::size_t bytes) {
+    if (length - at <= bytes) return length;
+    const void* feed = std::memchr(text + at + bytes, '\n', length - at - bytes);
+    return feed ? std::size_t(static_cast<const char*>(feed) - text) + 1 : length;
+}
+
+// Colours each line of text[begin, end), a gradient of its own, into block, its line end
+// after it uncoloured.
+void ColourLines(AppState& app, const char* text, std::size_t begin, std::size_t end,
+                 bool previewPage, OutputBlock& block) {
+    block.used = 0;
+    for (std::size_t at = begin; at < end;) {
+        const void* feed = std::memchr(text + at, '\n', end - at);
+        const std::size_t next = feed ? std::size_t(static_cast<const char*>(feed) - text) + 1 : end;
+        std::size_t lineEnd = feed ? next - 1 : end;
+        if (feed && lineEnd > at && text[lineEnd - 1] == '\r') --lineEnd;
+        const long long count = CountVisibleUnits(app, text + at, lineEnd - at);
+        ColouringPass pass{};
+        BeginColouringPass(app, pass, count, previewPage);
+        block.Reserve(block.used + MaxPieceOutput(pass, lineEnd - at) + MaxFinishOutput(pass) +
+                      (next - lineEnd));
+        char* out = block.bytes.get();
+        block.used += ColourPiece(app, pass, text + at, lineEnd - at, out + block.used);
+        block.used += FinishColouringPass(app, pass, out + block.used);
+        std::memcpy(out + block.used, text + lineEnd, next - lineEnd);
+        block.used += next - lineEnd;
+        at = next;
+    }
+}
+
+}  // namespace
+
+bool ColourChunks(const AppState& app, const char* text, std::size_t length,
+                  const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
+                  bool previewPage) {
+    return RenderInOrder(app, plan.checkpoints.size(), settings.threads, sink,
+                         [&](AppState& local, std::size_t index, OutputBlock& block) {
+                             ColourChunk(local, text, length, plan, index, previewPage, block);
+                         });
+}
+
+bool ColourLinesInChunks(const AppState& app, const char* text, std::size_t length,
+                         const ChunkSettings& settings, const FragmentSink& sink,
+                         bool previewPage) {
+    // Jobs of whole lines, about a chunk each.
+    const std::size_t bytes = std::max<std::size_t>(1, settings.chunkBytes);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < length; at = LinesEnd(text, length, at, bytes)) starts.push_back(at);
+    starts.push_back(length);
+    return RenderInOrder(app, starts.size() - 1, settings.threads, sink,
+                         [&](AppState& local, std::size_t index, OutputBlock& block) {
+                             ColourLines(local, text, starts[index], starts[index + 1],
+                                         previewPage, block);
+                         });
 }

@@ -54,3 +54,11 @@ using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
 bool ColourChunks(const AppState& app, const char* text, std::size_t length,
                   const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
                   bool previewPage = false);
+
+// Each line of text (up to and with each LF, a CR before the LF belonging to the line end) as
+// a gradient of its own, the line end after it uncoloured, on settings.threads threads in
+// jobs of whole lines of about settings.chunkBytes: byte for byte what colouring the lines
+// one by one writes. Hands the output to sink as ColourChunks does.
+bool ColourLinesInChunks(const AppState& app, const char* text, std::size_t length,
+                         const ChunkSettings& settings, const FragmentSink& sink,
+                         bool previewPage = false);
