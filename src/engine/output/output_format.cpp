@@ -2,6 +2,7 @@
 // colour of xterm's 256.
 #include "output/output_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,8 +125,11 @@ bool CompileTemplate(const char* source, ElementTemplate& before, ElementTemplat
             std::snprintf(shown, sizeof shown, "%.*s", int(stop - p < 30 ? stop - p : 30), p);
             return Failure(error, errorSize, "the field '%s' is not closed with '}'", shown);
         }
+        // The name as far as the buffer holds it, which no field name comes near.
         char name[40];
-        std::snprintf(name, sizeof name, "%.*s", int(close - p - 1), p + 1);
+        const std::size_t nameLength = std::min<std::size_t>(std::size_t(close - p - 1), sizeof name - 1);
+        std::memcpy(name, p + 1, nameLength);
+        name[nameLength] = '\0';
         if (std::strcmp(name, "text") == 0) {
             if (hasText) return Failure(error, errorSize, "'{%s}' may appear only once", "text");
             hasText = true;
