@@ -179,10 +179,10 @@ public:
     }
 
     // A run of plain one-byte units, with the run state in locals while the bytes go out.
-    void PlainRun(const unsigned char* p, const unsigned char* end) { Run<false>(p, end); }
+    void PlainRun(const unsigned char* p, const unsigned char* end) { Run<Width::Bytes>(p, end); }
 
-    // A run of simple characters (the run finder's), units of one or two bytes each.
-    void SimpleRun(const unsigned char* p, const unsigned char* end) { Run<true>(p, end); }
+    // A run of well-formed UTF-8 characters, each a unit.
+    void UnitRun(const unsigned char* p, const unsigned char* end) { Run<Width::Utf8>(p, end); }
 
     void Text(const unsigned char* bytes, std::size_t n) {
         if (!writeText_) return;
@@ -225,11 +225,21 @@ public:
     }
 
 private:
-    template <bool kPairs>
+    // How long the units of a run are: one byte each, or as long as each one's UTF-8 lead
+    // byte says.
+    enum class Width { Bytes, Utf8 };
+
+    template <Width kWidth>
+    static std::size_t UnitLength(unsigned char lead) {
+        if (kWidth == Width::Bytes || lead < 0x80) return 1;
+        return 2 + std::size_t(lead >= 0xE0) + std::size_t(lead >= 0xF0);
+    }
+
+    template <Width kWidth>
     void Run(const unsigned char* p, const unsigned char* end) {
         if (escapeHtml_ || !writeText_) {
             while (p < end) {
-                const std::size_t n = kPairs && *p >= 0x80 ? 2 : 1;
+                const std::size_t n = UnitLength<kWidth>(*p);
                 Begin();
                 Text(p, n);
                 p += n;
@@ -237,32 +247,36 @@ private:
             return;
         }
         if (stateCodes_) {
-            CodedRun<kPairs>(p, end);
+            CodedRun<kWidth>(p, end);
         } else if (merge_) {
-            MergedRun<kPairs>(p, end);
+            MergedRun<kWidth>(p, end);
         } else {
-            ElementRun<kPairs>(p, end);
+            ElementRun<kWidth>(p, end);
         }
     }
 
-    // Copies the unit at p to out and steps past it: one byte, or with kPairs a character of
-    // two bytes where p starts one (the simple runs' characters below U+0300).
-    template <bool kPairs>
+    // Copies the unit at p to out and steps past it: a character of several bytes as its
+    // first two bytes and its last two, which overlap for three and are the same for two.
+    // The test for ASCII is a branch, so that the next unit's place does not wait on the
+    // load of this one's lead.
+    template <Width kWidth>
     [[gnu::always_inline]] static void CopyUnit(const unsigned char*& p, char*& out) {
-        if (kPairs && *p >= 0x80) {
-            std::memcpy(out, p, 2);
-            out += 2;
-            p += 2;
+        if (kWidth == Width::Bytes || *p < 0x80) {
+            *out++ = char(*p++);
             return;
         }
-        *out++ = char(*p++);
+        const std::size_t n = UnitLength<kWidth>(*p);
+        std::memcpy(out, p, 2);
+        std::memcpy(out + n - 2, p + n - 2, 2);
+        out += n;
+        p += n;
     }
 
     // Every unit in an element of its own.
-    template <bool kPairs>
+    template <Width kWidth>
     void ElementRun(const unsigned char* p, const unsigned char* end) {
         if (open_.IsOneHex() && close_.IsLiteral()) {
-            HexElementRun<kPairs>(p, end);
+            HexElementRun<kWidth>(p, end);
             return;
         }
         char* out = out_;
@@ -271,7 +285,7 @@ private:
         for (;;) {
             colour = colours_.Next();
             out = open_.Write(colour, out);
-            CopyUnit<kPairs>(p, out);
+            CopyUnit<kWidth>(p, out);
             if (p == end) break;
             out = close_.Write(colour, out);
         }
@@ -284,7 +298,7 @@ private:
     // of literal bytes, held in locals that the compiler keeps in registers while the bytes
     // go out through a char pointer that could point anywhere, and the colours taken a batch
     // at a time.
-    template <bool kPairs>
+    template <Width kWidth>
     void HexElementRun(const unsigned char* p, const unsigned char* end) {
         using Bytes = char __attribute__((vector_size(kShortLiteral)));
         Bytes open;
@@ -325,7 +339,7 @@ private:
                 std::memcpy(out, &open, sizeof open);
                 std::memcpy(out + hexAt, &hex, sizeof hex);
                 out += openLength;
-                CopyUnit<kPairs>(p, out);
+                CopyUnit<kWidth>(p, out);
                 runOpen = true;
                 i = 1;
             }
@@ -336,7 +350,7 @@ private:
                     std::memcpy(out, &between, sizeof between);
                     std::memcpy(out + closeLength + hexAt, &hex, sizeof hex);
                     out += closeLength + openLength;
-                    CopyUnit<kPairs>(p, out);
+                    CopyUnit<kWidth>(p, out);
                 }
             } else {
                 for (; i < available && p < end; ++i) {
@@ -346,7 +360,7 @@ private:
                     std::memcpy(out, &open, sizeof open);
                     std::memcpy(out + hexAt, &hex, sizeof hex);
                     out += openLength;
-                    CopyUnit<kPairs>(p, out);
+                    CopyUnit<kWidth>(p, out);
                 }
             }
             colour = colours[i - 1];
@@ -358,7 +372,7 @@ private:
     }
 
     // Neighbours of one colour in one element.
-    template <bool kPairs>
+    template <Width kWidth>
     void MergedRun(const unsigned char* p, const unsigned char* end) {
         char* out = out_;
         bool open = runOpen_;
@@ -371,7 +385,7 @@ private:
                 open = true;
                 runColour = colour;
             }
-            CopyUnit<kPairs>(p, out);
+            CopyUnit<kWidth>(p, out);
         }
         out_ = out;
         runOpen_ = open;
@@ -379,10 +393,10 @@ private:
     }
 
     // A code wherever the colour set no longer holds, or before every unit without merging.
-    template <bool kPairs>
+    template <Width kWidth>
     void CodedRun(const unsigned char* p, const unsigned char* end) {
         if (open_.IsOneHex()) {
-            HexCodedRun<kPairs>(p, end);
+            HexCodedRun<kWidth>(p, end);
             return;
         }
         char* out = out_;
@@ -398,7 +412,7 @@ private:
                 codeColour = colour;
                 any = true;
             }
-            CopyUnit<kPairs>(p, out);
+            CopyUnit<kWidth>(p, out);
         }
         out_ = out;
         anyCode_ = any;
@@ -408,7 +422,7 @@ private:
 
     // The minimessage and ampersand case: a code with one hex field, held in locals as in
     // HexElementRun.
-    template <bool kPairs>
+    template <Width kWidth>
     void HexCodedRun(const unsigned char* p, const unsigned char* end) {
         using Bytes = char __attribute__((vector_size(kShortLiteral)));
         Bytes code;
@@ -440,7 +454,7 @@ private:
                     codeColour = colour;
                     any = true;
                 }
-                CopyUnit<kPairs>(p, out);
+                CopyUnit<kWidth>(p, out);
             }
             colours_.Consume(i);
         }

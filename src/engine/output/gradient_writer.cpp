@@ -38,6 +38,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
     const bool simd = ActiveScanLevel() != ScanLevel::Scalar;
     const unsigned char tagOpener = TagOpenerOf(scanner.Rules());
     const bool entities = scanner.Rules() == MarkupRules::Html;
+    const bool grapheme = scanner.Grapheme();
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
         unsigned char joined[8];
@@ -75,10 +76,14 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
         if (utf8 && scanner.OutsideMarkup()) {
             const unsigned char lead = *p;
             if (lead == tagOpener && lead != 0) {
-                // The tag's opener; its rest passes whole above.
+                // The tag's opener, and with it the rest of the tag as above.
                 scanner.OpenTag();
-                sink.Pass(p, 1, true);
-                ++p;
+                const unsigned char* found =
+                    FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
+                const unsigned char* stop = found ? found + 1 : end;
+                sink.Pass(p, std::size_t(stop - p), true);
+                if (found) scanner.EndTag();
+                p = stop;
                 continue;
             }
             if (lead == '&' && entities) {
@@ -91,31 +96,29 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
                     continue;
                 }
             }
-            if ((lead < 0x80 || SimpleLead(lead)) && scanner.BreaksBefore(0)) {
-                // A run of simple characters, each a unit of one or two bytes.
-                std::size_t units = 0;
-                const std::size_t run = SimpleRunFirstBlocks(p, std::size_t(end - p), stops, units, simd);
-                if (run > 0) {
-                    if (units == run) {
-                        sink.PlainRun(p, p + run);
-                    } else {
-                        sink.SimpleRun(p, p + run);
-                    }
-                    p += run;
-                    scanner.AfterUnits(LeadOfLastInRun(p), LastOfRun(p));
-                    continue;
-                }
+            // A run of characters that are each a unit of its own, from one that starts a
+            // unit without the grapheme rules.
+            bool startsUnit = false;
+            if (lead < 0x80 || SimpleLead(lead)) {
+                startsUnit = scanner.BreaksBefore(0);
             } else if (lead >= 0xCC) {
                 const std::size_t n = Utf8CharLength(p, std::size_t(end - p), true);
-                if (n > 1) {
-                    const std::int32_t cp = CodePointOf(p, n);
-                    if (scanner.TakesApart(cp)) {
-                        sink.Begin();
-                        sink.Text(p, n);
-                        scanner.AfterUnits(lead, cp);
-                        p += n;
-                        continue;
+                startsUnit = n > 1 && scanner.TakesApart(CodePointOf(p, n));
+            }
+            if (startsUnit) {
+                bool ascii = true;
+                const std::size_t run =
+                    UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
+                if (run > 0) {
+                    if (ascii) {
+                        sink.PlainRun(p, p + run);
+                    } else {
+                        sink.UnitRun(p, p + run);
                     }
+                    p += run;
+                    const unsigned char* last = LastCharacterOf(p);
+                    scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+                    continue;
                 }
             }
         } else if (!utf8 && table.plain[*p] && scanner.Quiet()) {
@@ -331,9 +334,9 @@ public:
             Text(p, 1);
         }
     }
-    void SimpleRun(const unsigned char* p, const unsigned char* end) {
+    void UnitRun(const unsigned char* p, const unsigned char* end) {
         while (p < end) {
-            const std::size_t n = *p < 0x80 ? 1 : 2;
+            const std::size_t n = *p < 0x80 ? 1 : 2 + (*p >= 0xE0) + (*p >= 0xF0);
             Begin();
             Text(p, n);
             p += n;

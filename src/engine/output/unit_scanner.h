@@ -252,6 +252,7 @@ public:
     }
     void EndTag() { s_.inTag = 0; }
     MarkupRules Rules() const { return rules_; }
+    bool Grapheme() const { return unitRule_ == UnitRule::Grapheme; }
 
     // After a run of plain bytes that went past Character(): the last of them may be joined.
     void AfterPlainRun(unsigned char last) { AfterUnits(last, last); }
@@ -396,6 +397,76 @@ private:
     const UnitRule unitRule_;
     Sink& sink_;
 };
+
+// A run of characters that are each a unit of its own, with no rule of the scanner between
+// them: the simple characters, and the well-formed multi-byte characters from U+0300 up that
+// stand apart (with apartOnly, the grapheme rule) or all of them (the code point rule). Two
+// such characters in a row always break, so a run may start wherever its first character
+// starts a unit. It ends where a run of simple characters ends (at a stop, a broken byte or
+// a sequence that the bytes at hand cut) unless the character there is one of the others.
+// Returns its length, with ascii cleared when a byte of it is from 0x80 up; no byte past
+// p[0..length) is read.
+[[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
+                                                        const RunStops& stops, bool apartOnly,
+                                                        bool simd, bool& ascii) {
+    std::size_t at = 0;
+#if defined(__x86_64__)
+    // A block of 16 and the byte after it: the simple characters by their masks, as the run
+    // finder sees them, up to the first byte that ends a run of them.
+    unsigned carry = 0;
+    unsigned high = 0;
+    while (simd && length - at >= 17) {
+        const SimpleBlock block = LookAtBlock(p + at, stops);
+        const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
+        const unsigned ends = RunEnders(block, continuations);
+        if (ends == 0) {
+            high |= block.high;
+            carry = block.pairs >> 15;
+            at += 16;
+            continue;
+        }
+        const unsigned before = unsigned(__builtin_ctz(ends));
+        high |= block.high & ((1u << before) - 1);
+        at += before;
+        carry = 0;
+        const unsigned char* c = p + at;
+        const std::size_t n = *c < 0xCC ? 0 : Utf8CharLength(c, length - at, true);
+        if (n < 2 || (apartOnly && !StandsApart(CodePointOf(c, n)))) {
+            ascii = high == 0;
+            return at;
+        }
+        at += n;
+        high = 1;
+    }
+    ascii = high == 0;
+    // The continuation of a pair that the last block cut was taken with its lead.
+    at += carry;
+#else
+    (void)simd;
+#endif
+    while (at < length) {
+        const unsigned char* c = p + at;
+        if (*c < 0x80) {
+            if (*c == stops.first || *c == stops.second) break;
+            if (stops.ignoreSpaces && IsSpaceByte(*c)) break;
+            ++at;
+            continue;
+        }
+        if (*c < 0xC2) break;
+        const std::size_t n = Utf8CharLength(c, length - at, true);
+        if (n < 2 || (*c >= 0xCC && apartOnly && !StandsApart(CodePointOf(c, n)))) break;
+        at += n;
+        ascii = false;
+    }
+    return at;
+}
+
+// The first byte of the last character of a run that ends at end.
+inline const unsigned char* LastCharacterOf(const unsigned char* end) {
+    const unsigned char* c = end - 1;
+    while ((*c & 0xC0) == 0x80) --c;
+    return c;
+}
 
 // The code point of the last character of a run of simple characters ending at end, and
 // its first byte.
