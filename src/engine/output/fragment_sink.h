@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 #include "output/unit_colours.h"
@@ -140,6 +144,9 @@ public:
     static constexpr bool kWantsBytes = true;
     FragmentSink(ColouringPass& pass, const Rgb* palette, bool smooth, char* out)
         : pass_(pass), open_(pass.style.open), close_(pass.style.close),
+          hexElements_(HexElementsOf(open_, close_)),
+          plainElements_(!pass.style.stateCodes && !pass.style.merge && open_.IsOneHex() &&
+                         close_.IsLiteral()),
           colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
           merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
           writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
@@ -160,6 +167,23 @@ public:
 
     [[gnu::always_inline]] void Begin() {
         const std::uint32_t colour = colours_.Next();
+        if (hexElements_.joined && plainElements_) {
+            // The font and span case: as HexElementRun writes each element.
+            const std::uint64_t hex = HexOf(colour);
+            const HexElements& parts = hexElements_;
+            if (runOpen_) {
+                std::memcpy(out_, &parts.between, sizeof parts.between);
+                std::memcpy(out_ + parts.closeLength + parts.hexAt, &hex, sizeof hex);
+                out_ += parts.closeLength + parts.openLength;
+            } else {
+                std::memcpy(out_, &parts.open, sizeof parts.open);
+                std::memcpy(out_ + parts.hexAt, &hex, sizeof hex);
+                out_ += parts.openLength;
+            }
+            runOpen_ = true;
+            runColour_ = colour;
+            return;
+        }
         if (stateCodes_) {
             if (!merge_ || !codeValid_ || colour != codeColour_) {
                 out_ = open_.Write(colour, out_);
@@ -184,19 +208,20 @@ public:
     // A run of well-formed UTF-8 characters, each a unit.
     void UnitRun(const unsigned char* p, const unsigned char* end) { Run<Width::Utf8>(p, end); }
 
-    void Text(const unsigned char* bytes, std::size_t n) {
+    // A unit's bytes, or some of them; `readable` says how many bytes can be read at bytes
+    // (at least n), which lets a short unit go out as one copy.
+    void Text(const unsigned char* bytes, std::size_t n, std::size_t readable = 0) {
         if (!writeText_) return;
         if (escapeHtml_) {
             Escaped(bytes, n);
         } else if (n == 1) {
             *out_++ = char(bytes[0]);
         } else {
-            std::memcpy(out_, bytes, n);
-            out_ += n;
+            Copy(bytes, n, readable);
         }
     }
 
-    void Pass(const unsigned char* bytes, std::size_t n, bool markup) {
+    void Pass(const unsigned char* bytes, std::size_t n, bool markup, std::size_t readable = 0) {
         if (runOpen_) {
             out_ = close_.Write(runColour_, out_);
             runOpen_ = false;
@@ -205,8 +230,7 @@ public:
         if (escapeHtml_) {
             Escaped(bytes, n);
         } else {
-            std::memcpy(out_, bytes, n);
-            out_ += n;
+            Copy(bytes, n, readable);
         }
     }
 
@@ -300,29 +324,15 @@ private:
     // at a time.
     template <Width kWidth>
     void HexElementRun(const unsigned char* p, const unsigned char* end) {
-        using Bytes = char __attribute__((vector_size(kShortLiteral)));
-        Bytes open;
-        Bytes close;
-        std::memcpy(&open, open_.Literal(), sizeof open);
-        std::memcpy(&close, close_.Literal(), sizeof close);
-        const int openLength = open_.Length();
-        const int closeLength = close_.Length();
-        const int hexAt = open_.HexAt();
-        // The closing part and the opening part together, where they fit in one copy.
-        const bool joined = closeLength + openLength <= int(kShortLiteral) &&
-                            closeLength + hexAt + int(sizeof(std::uint64_t)) <= int(kShortLiteral);
-        char joinedBytes[kShortLiteral] = {};
-        if (joined) {
-            std::memcpy(joinedBytes, close_.Literal(), std::size_t(closeLength));
-            std::memcpy(joinedBytes + closeLength, open_.Literal(), std::size_t(openLength));
-        }
-        Bytes between;
-        std::memcpy(&between, joinedBytes, sizeof between);
+        const HexElements parts = hexElements_;
+        const int openLength = parts.openLength;
+        const int closeLength = parts.closeLength;
+        const int hexAt = parts.hexAt;
         char* out = out_;
         bool runOpen = runOpen_;
         std::uint32_t colour = runColour_;
-        std::uint32_t hexColour = ~colour;
-        std::uint64_t hexWord = 0;
+        std::uint32_t hexColour = hexColour_;
+        std::uint64_t hexWord = hexWord_;
         const auto hexOf = [&](std::uint32_t unitColour) {
             if (unitColour != hexColour) {
                 hexColour = unitColour;
@@ -336,18 +346,18 @@ private:
             int i = 0;
             if (!runOpen) {
                 const std::uint64_t hex = hexOf(colours[0]);
-                std::memcpy(out, &open, sizeof open);
+                std::memcpy(out, &parts.open, sizeof parts.open);
                 std::memcpy(out + hexAt, &hex, sizeof hex);
                 out += openLength;
                 CopyUnit<kWidth>(p, out);
                 runOpen = true;
                 i = 1;
             }
-            if (joined) {
+            if (parts.joined) {
                 // A unit's closing part and the next one's opening part go out as one copy.
                 for (; i < available && p < end; ++i) {
                     const std::uint64_t hex = hexOf(colours[i]);
-                    std::memcpy(out, &between, sizeof between);
+                    std::memcpy(out, &parts.between, sizeof parts.between);
                     std::memcpy(out + closeLength + hexAt, &hex, sizeof hex);
                     out += closeLength + openLength;
                     CopyUnit<kWidth>(p, out);
@@ -355,9 +365,9 @@ private:
             } else {
                 for (; i < available && p < end; ++i) {
                     const std::uint64_t hex = hexOf(colours[i]);
-                    std::memcpy(out, &close, sizeof close);
+                    std::memcpy(out, &parts.close, sizeof parts.close);
                     out += closeLength;
-                    std::memcpy(out, &open, sizeof open);
+                    std::memcpy(out, &parts.open, sizeof parts.open);
                     std::memcpy(out + hexAt, &hex, sizeof hex);
                     out += openLength;
                     CopyUnit<kWidth>(p, out);
@@ -366,6 +376,8 @@ private:
             colour = colours[i - 1];
             colours_.Consume(i);
         }
+        hexColour_ = hexColour;
+        hexWord_ = hexWord;
         out_ = out;
         runOpen_ = runOpen;
         runColour_ = colour;
@@ -424,18 +436,16 @@ private:
     // HexElementRun.
     template <Width kWidth>
     void HexCodedRun(const unsigned char* p, const unsigned char* end) {
-        using Bytes = char __attribute__((vector_size(kShortLiteral)));
-        Bytes code;
-        std::memcpy(&code, open_.Literal(), sizeof code);
-        const int codeLength = open_.Length();
-        const int hexAt = open_.HexAt();
+        const Bytes code = hexElements_.open;
+        const int codeLength = hexElements_.openLength;
+        const int hexAt = hexElements_.hexAt;
         const bool merge = merge_;
         char* out = out_;
         bool valid = codeValid_;
         std::uint32_t codeColour = codeColour_;
         bool any = anyCode_;
-        std::uint32_t hexColour = ~codeColour;
-        std::uint64_t hexWord = 0;
+        std::uint32_t hexColour = hexColour_;
+        std::uint64_t hexWord = hexWord_;
         while (p < end) {
             const int available = colours_.Available();
             const std::uint32_t* colours = colours_.Ready();
@@ -462,6 +472,38 @@ private:
         anyCode_ = any;
         codeValid_ = valid;
         codeColour_ = codeColour;
+        hexColour_ = hexColour;
+        hexWord_ = hexWord;
+    }
+
+    // Tags and entities are mostly short: up to 16 bytes go out as one copy of 16 where 16
+    // can be read, with zeros past them (which the next write covers, or which the
+    // zero-filled tail of the buffer holds anyway).
+    void Copy(const unsigned char* bytes, std::size_t n, std::size_t readable) {
+#if defined(__x86_64__)
+        if (n <= 16 && readable >= 16) {
+            static constexpr unsigned char kKeep[32] = {
+                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - n));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_), _mm_and_si128(v, keep));
+            out_ += n;
+            return;
+        }
+#else
+        (void)readable;
+#endif
+        std::memcpy(out_, bytes, n);
+        out_ += n;
+    }
+
+    std::uint64_t HexOf(std::uint32_t colour) {
+        if (colour != hexColour_) {
+            hexColour_ = colour;
+            hexWord_ = open_.HexWord(colour);
+        }
+        return hexWord_;
     }
 
     void Escaped(const unsigned char* bytes, std::size_t n) {
@@ -480,9 +522,46 @@ private:
         }
     }
 
+    // The font, span and bbcode elements as HexElementRun writes them, worked out once.
+    using Bytes = char __attribute__((vector_size(kShortLiteral)));
+    struct HexElements {
+        Bytes open;
+        Bytes close;
+        Bytes between;  // the closing part and then the opening part, when joined
+        int openLength;
+        int closeLength;
+        int hexAt;
+        bool joined;  // both parts fit in one copy, with the hex field's word
+    };
+    static HexElements HexElementsOf(const RenderedPart& open, const RenderedPart& close) {
+        HexElements parts{};
+        std::memcpy(&parts.open, open.Literal(), sizeof parts.open);
+        std::memcpy(&parts.close, close.Literal(), sizeof parts.close);
+        parts.openLength = open.Length();
+        parts.closeLength = close.Length();
+        parts.hexAt = open.HexAt();
+        parts.joined = parts.closeLength + parts.openLength <= int(kShortLiteral) &&
+                       parts.closeLength + parts.hexAt + int(sizeof(std::uint64_t)) <=
+                           int(kShortLiteral);
+        if (parts.joined) {
+            char joined[kShortLiteral] = {};
+            std::memcpy(joined, close.Literal(), std::size_t(parts.closeLength));
+            std::memcpy(joined + parts.closeLength, open.Literal(), std::size_t(parts.openLength));
+            std::memcpy(&parts.between, joined, sizeof parts.between);
+        }
+        return parts;
+    }
+
     ColouringPass& pass_;
     RenderedPart open_;
     RenderedPart close_;
+    HexElements hexElements_;
+    // Every unit in an element of its own, opened by a part with one hex field and closed
+    // by literal bytes, its text written as it stands.
+    const bool plainElements_;
+    // The colour whose hex field hexWord_ holds, kept from run to run.
+    std::uint32_t hexColour_ = 0xFFFFFFFFu;
+    std::uint64_t hexWord_ = 0;
     UnitColours colours_;
     const bool stateCodes_;
     const bool merge_;

@@ -68,7 +68,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
             // character is its close, and none of its bytes is a unit.
             const unsigned char* found = FindCloseByte(p, end, close, simd);
             const unsigned char* stop = found ? found + 1 : end;
-            sink.Pass(p, std::size_t(stop - p), true);
+            sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
             if (found) scanner.EndTag();
             p = stop;
             continue;
@@ -81,7 +81,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
                 const unsigned char* found =
                     FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
                 const unsigned char* stop = found ? found + 1 : end;
-                sink.Pass(p, std::size_t(stop - p), true);
+                sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
                 if (found) scanner.EndTag();
                 p = stop;
                 continue;
@@ -91,7 +91,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
                 if (const unsigned char* after = AsciiEntityEnd(p + 1, end, simd)) {
                     scanner.WholeEntity();
                     sink.Begin();
-                    sink.Text(p, std::size_t(after - p));
+                    sink.Text(p, std::size_t(after - p), std::size_t(end - p));
                     p = after;
                     continue;
                 }
@@ -320,10 +320,10 @@ public:
         colour_ = Unpack(colours_.Next());
         open_ = true;
     }
-    void Text(const unsigned char* bytes, std::size_t n) {
+    void Text(const unsigned char* bytes, std::size_t n, std::size_t = 0) {
         unit_.append(reinterpret_cast<const char*>(bytes), n);
     }
-    void Pass(const unsigned char* bytes, std::size_t n, bool) {
+    void Pass(const unsigned char* bytes, std::size_t n, bool, std::size_t = 0) {
         Flush();
         visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
     }
