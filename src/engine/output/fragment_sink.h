@@ -45,6 +45,7 @@ public:
     }
 
     bool IsLiteral() const { return kind_ == Kind::Literal; }
+    bool IsLong() const { return kind_ == Kind::Long; }
     bool IsOneHex() const { return kind_ == Kind::OneHex; }
     int Length() const { return length_; }
     int HexAt() const { return hexAt_; }
@@ -411,6 +412,58 @@ private:
             HexCodedRun<kWidth>(p, end);
             return;
         }
+        if (open_.IsLong()) {
+            LongCodedRun<kWidth>(p, end);
+            return;
+        }
+        // The code of one colour held in locals once two units in a row have needed it: the
+        // part renders it into its own bytes, which are not read back at once, so that
+        // stepped colours, one for each unit, pay for no wait on those stores.
+        Bytes code{};
+        int codeLength = 0;
+        std::uint32_t heldColour = 0xFFFFFFFFu;
+        std::uint32_t lastWritten = 0xFFFFFFFFu;
+        char* out = out_;
+        bool valid = codeValid_;
+        std::uint32_t codeColour = codeColour_;
+        bool any = anyCode_;
+        const bool merge = merge_;
+        while (p < end) {
+            const int available = colours_.Available();
+            const std::uint32_t* colours = colours_.Ready();
+            int i = 0;
+            for (; i < available && p < end; ++i) {
+                const std::uint32_t colour = colours[i];
+                if (!merge || !valid || colour != codeColour) {
+                    if (colour == heldColour) {
+                        std::memcpy(out, &code, sizeof code);
+                        out += codeLength;
+                    } else {
+                        out = open_.Write(colour, out);
+                        if (colour == lastWritten) {
+                            std::memcpy(&code, open_.Literal(), sizeof code);
+                            codeLength = open_.Length();
+                            heldColour = colour;
+                        }
+                        lastWritten = colour;
+                    }
+                    valid = true;
+                    codeColour = colour;
+                    any = true;
+                }
+                CopyUnit<kWidth>(p, out);
+            }
+            colours_.Consume(i);
+        }
+        out_ = out;
+        anyCode_ = any;
+        codeValid_ = valid;
+        codeColour_ = codeColour;
+    }
+
+    // Codes longer than one copy (a template's), written by the part each time.
+    template <Width kWidth>
+    void LongCodedRun(const unsigned char* p, const unsigned char* end) {
         char* out = out_;
         bool valid = codeValid_;
         std::uint32_t codeColour = codeColour_;
