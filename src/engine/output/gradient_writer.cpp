@@ -31,6 +31,63 @@ void SetEnd(OutputStyle& style, const char* end) {
 // simple characters and characters that stand apart go past Character() when the scanner
 // is outside markup, with the scanner left as Character() leaves it.
 
+// Takes tags, plain entities and runs of units from p on while the scanner is outside
+// markup; true when it has reached the end of the piece, false at a character for the
+// per-character path.
+template <class Sink>
+[[gnu::always_inline]] inline bool ScanOutsideMarkup(UnitScanner<Sink>& scanner, Sink& sink,
+                                                     const RunStops& stops,
+                                                     unsigned char tagOpener, bool entities,
+                                                     bool grapheme, bool simd,
+                                                     const unsigned char*& p,
+                                                     const unsigned char* end) {
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead == tagOpener && lead != 0) {
+            // The tag's opener, and with it the rest of the tag, as ScanPiece passes it.
+            scanner.OpenTag();
+            const unsigned char* found = FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
+            const unsigned char* stop = found ? found + 1 : end;
+            sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
+            if (found) scanner.EndTag();
+            p = stop;
+            continue;
+        }
+        if (lead == '&' && entities) {
+            // An entity of plain ASCII, whole in the piece, is one unit at once.
+            if (const unsigned char* after = AsciiEntityEnd(p + 1, end, simd)) {
+                scanner.WholeEntity();
+                sink.Begin();
+                sink.Text(p, std::size_t(after - p), std::size_t(end - p));
+                p = after;
+                continue;
+            }
+        }
+        // A run of characters that are each a unit of its own, from one that starts a unit
+        // without the grapheme rules.
+        bool startsUnit = false;
+        if (lead < 0x80 || SimpleLead(lead)) {
+            startsUnit = scanner.BreaksBefore(0);
+        } else if (lead >= 0xCC) {
+            const std::size_t n = Utf8CharLength(p, std::size_t(end - p), true);
+            startsUnit = n > 1 && scanner.TakesApart(CodePointOf(p, n));
+        }
+        if (!startsUnit) return false;
+        bool ascii = true;
+        const std::size_t run = UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
+        if (run == 0) return false;
+        if (ascii) {
+            sink.PlainRun(p, p + run);
+        } else {
+            sink.UnitRun(p, p + run);
+        }
+        p += run;
+        const unsigned char* last = LastCharacterOf(p);
+        scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+    }
+    return true;
+}
+
 template <class Sink>
 void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, ColouringPass& pass,
                bool utf8, const RunStops& stops, const unsigned char* p, std::size_t length) {
@@ -74,52 +131,11 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
             continue;
         }
         if (utf8 && scanner.OutsideMarkup()) {
-            const unsigned char lead = *p;
-            if (lead == tagOpener && lead != 0) {
-                // The tag's opener, and with it the rest of the tag as above.
-                scanner.OpenTag();
-                const unsigned char* found =
-                    FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
-                const unsigned char* stop = found ? found + 1 : end;
-                sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
-                if (found) scanner.EndTag();
-                p = stop;
+            // Tags, entities and runs one after another: each leaves the scanner outside
+            // markup (a tag cut by the end of the piece leaves nothing after it).
+            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, grapheme, simd, p,
+                                  end)) {
                 continue;
-            }
-            if (lead == '&' && entities) {
-                // An entity of plain ASCII, whole in the piece, is one unit at once.
-                if (const unsigned char* after = AsciiEntityEnd(p + 1, end, simd)) {
-                    scanner.WholeEntity();
-                    sink.Begin();
-                    sink.Text(p, std::size_t(after - p), std::size_t(end - p));
-                    p = after;
-                    continue;
-                }
-            }
-            // A run of characters that are each a unit of its own, from one that starts a
-            // unit without the grapheme rules.
-            bool startsUnit = false;
-            if (lead < 0x80 || SimpleLead(lead)) {
-                startsUnit = scanner.BreaksBefore(0);
-            } else if (lead >= 0xCC) {
-                const std::size_t n = Utf8CharLength(p, std::size_t(end - p), true);
-                startsUnit = n > 1 && scanner.TakesApart(CodePointOf(p, n));
-            }
-            if (startsUnit) {
-                bool ascii = true;
-                const std::size_t run =
-                    UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
-                if (run > 0) {
-                    if (ascii) {
-                        sink.PlainRun(p, p + run);
-                    } else {
-                        sink.UnitRun(p, p + run);
-                    }
-                    p += run;
-                    const unsigned char* last = LastCharacterOf(p);
-                    scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
-                    continue;
-                }
             }
         } else if (!utf8 && table.plain[*p] && scanner.Quiet()) {
             // A run of plain characters, one byte and one unit each: the scanner's rules
