@@ -17,6 +17,7 @@
 #include "app_state.h"
 #include "output/output_format.h"
 #include "output/parallel_render.h"
+#include "output/unit_scanner.h"
 #include "palette/palette.h"
 #include "writer_runs.h"
 
@@ -95,6 +96,26 @@ const struct {
     {"brackets", "[b]x[/b]["},
     {"formatting codes", "&a&kx&"},
     {"an escape", "\x1b[31mred\x1b"},
+    {"CJK, Greek and an emoji inside a run", "ab\xe6\x97\xa5\xce\xb1\xf0\x9f\x98\x80" "cd\xc3\xa9"},
+    {"a run that ends in a CJK character", "ab\xe6\x97\xa5"},
+    {"a run that ends in a cut CJK character", "ab\xe6\x97\xa5\xe6\x97"},
+    {"a run that ends in an emoji cut after its lead", "\xce\xb1\xf0"},
+    {"an acute after an emoji", "\xf0\x9f\x98\x80\xcc\x81x"},
+    {"an acute after Greek", "\xce\xb1\xcc\x81\xce\xb2"},
+    {"a variation selector after a CJK character", "\xe6\x97\xa5\xef\xb8\x8f\xe6\x9c\xac"},
+    {"a ZWJ after a CJK character", "\xe6\x97\xa5\xe2\x80\x8d\xe6\x9c\xac"},
+    {"a skin tone after a CJK character", "\xe6\x97\xa5\xf0\x9f\x8f\xbd"},
+    {"a regional indicator after an emoji", "\xf0\x9f\x98\x80\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"},
+    {"Hangul after CJK", "\xe6\x97\xa5\xe1\x84\x80\xe1\x85\xa1\xed\x95\x9c"},
+    {"a prepended mark after CJK", "\xe6\x97\xa5\xd8\x80\xe6\x9c\xac"},
+    {"a surrogate inside a run", "ab\xed\xa0\x80" "cd"},
+    {"an overlong inside a run", "ab\xe0\x80\xaf" "cd\xc1\xbf"},
+    {"a code point past U+10FFFF inside a run", "ab\xf4\x90\x80\x80" "cd"},
+    {"a CJK lead before a letter", "ab\xe6\x97x\xe6"},
+    {"emoji before a tag and an entity", "\xf0\x9f\x98\x80<b>\xe6\x97\xa5&amp;\xce\xb1"},
+    {"tags of sixteen and seventeen bytes",
+     "<" + std::string(14, 't') + ">x<" + std::string(15, 't') + ">[" + std::string(14, 't') + "]"},
+    {"an emoji whose close of tag is far", "\xf0\x9f\x98\x80<" + std::string(40, 't') + "\xe6\x97\xa5>x"},
 };
 
 // The edge with letters after it, so that the counting pass's windows reach it, after a
@@ -115,20 +136,25 @@ std::vector<std::string> Placed(const std::string& edge) {
 
 // A format of each kind of markup: HTML, brackets, angle tags, formatting codes, escapes,
 // and none (the template).
-const OutputFormat kFormats[] = {OutputFormat::Font,      OutputFormat::BBCode,
-                                 OutputFormat::MiniMessage, OutputFormat::Ampersand,
-                                 OutputFormat::Ansi,      OutputFormat::Template};
+// Span's elements are too long to join in one copy, and Ansi256's code has one decimal field.
+const OutputFormat kFormats[] = {OutputFormat::Font,      OutputFormat::Span,
+                                 OutputFormat::BBCode,    OutputFormat::MiniMessage,
+                                 OutputFormat::Ampersand, OutputFormat::Ansi,
+                                 OutputFormat::Ansi256,   OutputFormat::Template};
 
 TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
     for (const auto& edge : kEdges) {
         for (const std::string& text : Placed(edge.text)) {
             for (OutputFormat format : kFormats) {
-                // Both unit rules, with and without Ignore Whitespace: the scanner's options.
-                for (int options = 0; options < 4; ++options) {
+                // Both unit rules, with and without Ignore Whitespace (the scanner's options),
+                // merging and Human Readable (the sink's).
+                for (int options = 0; options < 16; ++options) {
                     auto app = MakeApp();
                     app->outputFormat = int(format);
                     app->codePointUnits = options & 1;
                     app->ignoreSpaces = (options >> 1) & 1;
+                    app->mergeRuns = (options >> 2) & 1;
+                    app->humanReadable = (options >> 3) & 1;
                     long long count = 0;
                     const std::string whole = Whole(*app, text, &count);
                     long long coloured = 0;
@@ -139,6 +165,111 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                                              std::to_string(options);
                     ASSERT_EQ(count, coloured) << what;
                     ASSERT_EQ(whole, byBytes) << what;
+                }
+            }
+        }
+    }
+}
+
+// A text cut in two at every byte, so that a piece ends inside each character of a run, in a
+// tag and in an entity, and the next piece starts with the rest of it.
+TEST(GradientWriterRuns, EveryCutThroughARunGivesTheWholeFragment) {
+    const std::string text =
+        "x\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xce\xb1\xf0\x9f\x98\x80y <b>b</b>&amp;\xe6\x97\xa5"
+        "\xcc\x81\xf0\x9f\x98\x80\xf0\x9f\x8f\xbd\xe6\x97\xa5\xe2\x80\x8d\xf0\x9f\x98\x80"
+        "\xce\xb1[i]\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xe6\x97";
+    for (OutputFormat format : kFormats) {
+        for (int options = 0; options < 8; ++options) {
+            auto app = MakeApp();
+            app->outputFormat = int(format);
+            app->codePointUnits = options & 1;
+            app->mergeRuns = (options >> 1) & 1;
+            if (options & 4) {
+                // Smooth over a narrow range, so that units in a row share their colour.
+                app->smooth = 1;
+                app->secondary = 7;
+            }
+            const std::string whole = Whole(*app, text);
+            for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                ASSERT_EQ(Pieces(*app, text, {cut, text.size()}), whole)
+                    << "format " << int(format) << ", options " << options << ", cut at " << cut;
+            }
+        }
+    }
+}
+
+// The finder of runs of units: where each kind of character ends a run or not, under both
+// unit rules, with the blocks of 16 (after a lead of letters) and without them.
+TEST(GradientWriterRuns, TheRunFinderStopsWhereARunOfUnitsEnds) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t grapheme;   // the run's length under the grapheme rule
+        std::size_t codePoint;  // and under the code point rule
+        bool ascii;             // under the code point rule
+    } cases[] = {
+        {"letters to the end", "abc", 3, 3, true},
+        {"a tag", "ab<c", 2, 2, true},
+        {"an entity", "ab&c", 2, 2, true},
+        {"a pair", "a\xc3\xa9" "b", 4, 4, false},
+        {"CJK, Greek and an emoji", "a\xe6\x97\xa5\xce\xb1\xf0\x9f\x98\x80" "b", 11, 11, false},
+        {"an acute", "a\xcc\x81" "b", 1, 4, false},
+        {"a ZWJ after an emoji", "\xf0\x9f\x98\x80\xe2\x80\x8d", 4, 7, false},
+        {"a regional indicator", "a\xf0\x9f\x87\xa9", 1, 5, false},
+        {"a cut CJK character", "ab\xe6\x97", 2, 2, true},
+        {"a cut emoji", "ab\xf0\x9f\x98", 2, 2, true},
+        {"a surrogate", "ab\xed\xa0\x80", 2, 2, true},
+        {"an overlong", "ab\xe0\x80\xaf", 2, 2, true},
+        {"past U+10FFFF", "ab\xf4\x90\x80\x80", 2, 2, true},
+        {"a stray continuation", "ab\x80", 2, 2, true},
+        {"a CJK lead before a letter", "ab\xe6x", 2, 2, true},
+    };
+    const RunStops stops = writer_units::RunStopsOf(MarkupRules::Html, false);
+    for (const auto& c : cases) {
+        for (std::size_t lead : {0, 20, 31}) {
+            const std::string text = std::string(lead, 'x') + c.text;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            for (bool simd : {false, true}) {
+                for (bool apartOnly : {false, true}) {
+                    bool ascii = true;
+                    const std::size_t run = writer_units::UnitRunLength(bytes, text.size(), stops,
+                                                                        apartOnly, simd, ascii);
+                    const std::string what = std::string(c.name) + " after " +
+                                             std::to_string(lead) + " letters" +
+                                             (simd ? ", in blocks" : "") +
+                                             (apartOnly ? ", grapheme rule" : "");
+                    EXPECT_EQ(run, lead + (apartOnly ? c.grapheme : c.codePoint)) << what;
+                    if (!apartOnly) {
+                        EXPECT_EQ(ascii, c.ascii) << what;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The blocks of 16 against the byte loop from every offset of every edge's texts, with each
+// format's stops.
+TEST(GradientWriterRuns, TheRunFinderInBlocksAgreesWithItsByteLoop) {
+    for (const auto& edge : kEdges) {
+        for (const std::string& text : Placed(edge.text)) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            for (int rules = 0; rules <= int(MarkupRules::None); ++rules) {
+                for (bool ignoreSpaces : {false, true}) {
+                    const RunStops stops =
+                        writer_units::RunStopsOf(MarkupRules(rules), ignoreSpaces);
+                    for (std::size_t at = 0; at < text.size(); ++at) {
+                        for (bool apartOnly : {false, true}) {
+                            bool asciiBytes = true;
+                            bool asciiBlocks = true;
+                            const std::size_t byByte = writer_units::UnitRunLength(
+                                bytes + at, text.size() - at, stops, apartOnly, false, asciiBytes);
+                            const std::size_t byBlock = writer_units::UnitRunLength(
+                                bytes + at, text.size() - at, stops, apartOnly, true, asciiBlocks);
+                            ASSERT_EQ(byBlock, byByte) << edge.name << " from " << at;
+                            ASSERT_EQ(asciiBlocks, asciiBytes) << edge.name << " from " << at;
+                        }
+                    }
                 }
             }
         }
