@@ -169,7 +169,8 @@ public:
     [[gnu::always_inline]] void Begin() {
         const std::uint32_t colour = colours_.Next();
         if (hexElements_.joined && plainElements_) {
-            // The font and span case: as HexElementRun writes each element.
+            // Elements whose closing and opening parts join in one copy (the font format's):
+            // as HexElementRun writes each one.
             const std::uint64_t hex = HexOf(colour);
             const HexElements& parts = hexElements_;
             if (runOpen_) {
@@ -412,13 +413,11 @@ private:
             HexCodedRun<kWidth>(p, end);
             return;
         }
-        if (open_.IsLong()) {
-            LongCodedRun<kWidth>(p, end);
-            return;
-        }
         // The code of one colour held in locals once two units in a row have needed it: the
         // part renders it into its own bytes, which are not read back at once, so that
-        // stepped colours, one for each unit, pay for no wait on those stores.
+        // stepped colours, one for each unit, pay for no wait on those stores. A code longer
+        // than one copy is written by the part each time.
+        const bool hold = !open_.IsLong();
         Bytes code{};
         int codeLength = 0;
         std::uint32_t heldColour = 0xFFFFFFFFu;
@@ -440,7 +439,7 @@ private:
                         out += codeLength;
                     } else {
                         out = open_.Write(colour, out);
-                        if (colour == lastWritten) {
+                        if (hold && colour == lastWritten) {
                             std::memcpy(&code, open_.Literal(), sizeof code);
                             codeLength = open_.Length();
                             heldColour = colour;
@@ -454,30 +453,6 @@ private:
                 CopyUnit<kWidth>(p, out);
             }
             colours_.Consume(i);
-        }
-        out_ = out;
-        anyCode_ = any;
-        codeValid_ = valid;
-        codeColour_ = codeColour;
-    }
-
-    // Codes longer than one copy (a template's), written by the part each time.
-    template <Width kWidth>
-    void LongCodedRun(const unsigned char* p, const unsigned char* end) {
-        char* out = out_;
-        bool valid = codeValid_;
-        std::uint32_t codeColour = codeColour_;
-        bool any = anyCode_;
-        const bool merge = merge_;
-        while (p < end) {
-            const std::uint32_t colour = colours_.Next();
-            if (!merge || !valid || colour != codeColour) {
-                out = open_.Write(colour, out);
-                valid = true;
-                codeColour = colour;
-                any = true;
-            }
-            CopyUnit<kWidth>(p, out);
         }
         out_ = out;
         anyCode_ = any;
