@@ -1,6 +1,7 @@
 // Fuzz target for the gradient writer: every option, format and unit rule, whole text against
 // random pieces, against one byte at a time and against chunks counted and coloured on several
-// threads, against the plain models, the round trip back to the text, and the output bound.
+// threads, against the plain models, the round trip back to the text, and the output bound;
+// and the run finders in blocks against their byte loops.
 //
 // Input: options byte (bit 0 smooth, 1 human readable, 2 ignore whitespace, 3 UTF-8),
 // roll (two bytes, 0..256), primary, secondary, a seed for the piece sizes, a format byte
@@ -22,6 +23,7 @@
 #include "output/parallel_render.h"
 #include "output/plain_run.h"
 #include "output/unit_colours.h"
+#include "output/unit_scanner.h"
 #include "palette/palette.h"
 
 namespace {
@@ -69,9 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = text.size();
 
     // Every level of the run finder this processor has against the byte loop, from every
-    // offset of the text.
+    // offset of the text; and the colouring pass's finder of runs of units in blocks against
+    // its byte loop, under both unit rules, with the format's stops.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const RunStops formatStops =
+        writer_units::RunStopsOf(OutputStyleOf(app).markup, app.ignoreSpaces != 0);
     for (std::size_t at = 0; at < length; ++at) {
+        for (bool apartOnly : {false, true}) {
+            bool asciiBytes = true;
+            bool asciiBlocks = true;
+            Check(writer_units::UnitRunLength(bytes + at, length - at, formatStops, apartOnly,
+                                              false, asciiBytes) ==
+                          writer_units::UnitRunLength(bytes + at, length - at, formatStops,
+                                                      apartOnly, true, asciiBlocks) &&
+                      asciiBytes == asciiBlocks,
+                  "the finder of runs of units in blocks disagrees with its byte loop");
+        }
         for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
             if (!ScanLevelAvailable(level)) continue;
             Check(PlainAsciiRunAt(level, bytes + at, length - at, app.ignoreSpaces != 0) ==
