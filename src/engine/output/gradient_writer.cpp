@@ -63,6 +63,15 @@ template <class Sink>
                 continue;
             }
         }
+        if (stops.ignoreSpaces && IsSpaceByte(lead)) {
+            // Whitespace that Ignore Whitespace leaves uncoloured passes whole.
+            const unsigned char* after = p + 1;
+            while (after < end && IsSpaceByte(*after)) ++after;
+            scanner.IgnoredSpace();
+            sink.Pass(p, std::size_t(after - p), false, std::size_t(end - p));
+            p = after;
+            continue;
+        }
         // A run of characters that are each a unit of its own, from one that starts a unit
         // without the grapheme rules.
         bool startsUnit = false;

@@ -281,6 +281,13 @@ public:
         s_.entityBuffer[0] = '\0';
     }
 
+    // And with a whitespace byte outside markup under Ignore Whitespace, its Pass() aside:
+    // an entity that has ended is over, and no cluster is open after it.
+    void IgnoredSpace() {
+        s_.clusterOpen = 0;
+        if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
+    }
+
     // Outside tags, entities and escapes, with nothing held.
     bool OutsideMarkup() const {
         return !s_.inTag && !s_.inEscape && !s_.introducer && s_.entityState != InEntity;
