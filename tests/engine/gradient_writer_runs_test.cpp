@@ -113,6 +113,8 @@ const struct {
     {"a code point past U+10FFFF inside a run", "ab\xf4\x90\x80\x80" "cd"},
     {"a CJK lead before a letter", "ab\xe6\x97x\xe6"},
     {"emoji before a tag and an entity", "\xf0\x9f\x98\x80<b>\xe6\x97\xa5&amp;\xce\xb1"},
+    {"whitespace of every kind in a row", std::string("a \t\r\n\0\0 b\xe6\x97\xa5 \xcc\x81", 15)},
+    {"whitespace after an entity and a tag", "&amp; <b> \xf0\x9f\x98\x80\t&lt;\n"},
     {"tags of sixteen and seventeen bytes",
      "<" + std::string(14, 't') + ">x<" + std::string(15, 't') + ">[" + std::string(14, 't') + "]"},
     {"an emoji whose close of tag is far", "\xf0\x9f\x98\x80<" + std::string(40, 't') + "\xe6\x97\xa5>x"},
