@@ -64,12 +64,11 @@ template <class Sink>
             }
         }
         if (stops.ignoreSpaces && IsSpaceByte(lead)) {
-            // Whitespace that Ignore Whitespace leaves uncoloured passes whole.
-            const unsigned char* after = p + 1;
-            while (after < end && IsSpaceByte(*after)) ++after;
+            // Whitespace that Ignore Whitespace leaves uncoloured, a byte a call as the
+            // per-character path hands it on.
             scanner.IgnoredSpace();
-            sink.Pass(p, std::size_t(after - p), false, std::size_t(end - p));
-            p = after;
+            sink.Pass(p, 1, false);
+            ++p;
             continue;
         }
         // A run of characters that are each a unit of its own, from one that starts a unit
