@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "format_reference.h"
 #include "output/output_format.h"
 #include "output/parallel_render.h"
 #include "output/unit_scanner.h"
@@ -157,6 +158,11 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                     app->ignoreSpaces = (options >> 1) & 1;
                     app->mergeRuns = (options >> 2) & 1;
                     app->humanReadable = (options >> 3) & 1;
+                    if (app->mergeRuns) {
+                        // Smooth over a narrow range, so that there are neighbours to merge.
+                        app->smooth = 1;
+                        app->secondary = 7;
+                    }
                     long long count = 0;
                     const std::string whole = Whole(*app, text, &count);
                     long long coloured = 0;
@@ -167,6 +173,14 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                                              std::to_string(options);
                     ASSERT_EQ(count, coloured) << what;
                     ASSERT_EQ(whole, byBytes) << what;
+                    // The same shortcuts hand units and uncoloured bytes to a visitor, in the
+                    // pieces that the plain model of the formats reads.
+                    if (format != OutputFormat::Template && count > 0) {
+                        const std::string rendered = format_reference::Render(
+                            format_reference::Units(*app, text), format, app->mergeRuns,
+                            app->humanReadable, app->ignoreSpaces);
+                        ASSERT_EQ(rendered, whole) << what;
+                    }
                 }
             }
         }
