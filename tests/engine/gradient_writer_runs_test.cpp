@@ -152,6 +152,9 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                 // Both unit rules, with and without Ignore Whitespace (the scanner's options),
                 // merging and Human Readable (the sink's).
                 for (int options = 0; options < 16; ++options) {
+                    // Human Readable changes the HTML formats only.
+                    const bool html = format == OutputFormat::Font || format == OutputFormat::Span;
+                    if ((options >> 3) & 1 && !html) continue;
                     auto app = MakeApp();
                     app->outputFormat = int(format);
                     app->codePointUnits = options & 1;
@@ -174,8 +177,9 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                     ASSERT_EQ(count, coloured) << what;
                     ASSERT_EQ(whole, byBytes) << what;
                     // The same shortcuts hand units and uncoloured bytes to a visitor, in the
-                    // pieces that the plain model of the formats reads.
-                    if (format != OutputFormat::Template && count > 0) {
+                    // pieces that the plain model of the formats reads (which Human Readable
+                    // does not change).
+                    if (format != OutputFormat::Template && count > 0 && !app->humanReadable) {
                         const std::string rendered = format_reference::Render(
                             format_reference::Units(*app, text), format, app->mergeRuns,
                             app->humanReadable, app->ignoreSpaces);
