@@ -1,13 +1,16 @@
 // Smooth colours per second at each SIMD level this processor has, in the batches the writer
-// takes them in, over texts of a million and ten million units of the whole palette.
+// takes them in, over texts of a million and ten million units of the whole palette, random
+// and the rainbow preset.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "app_state.h"
 #include "output/unit_colours.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ void Colours(benchmark::State& state) {
     auto app = std::make_unique<AppState>();
     FillRollTable(*app);
     RandomFill(*app);
+    if (state.range(2) == 1) ApplyPreset(app->palette, *FindPreset("rainbow"), false);
     ComputeDisplayPalette(*app);
     const SmoothRamp ramp{app->displayPalette.entries, 0, 255,
                           float(double(255) / double(kUnits - 1))};
@@ -31,12 +35,15 @@ void Colours(benchmark::State& state) {
             benchmark::DoNotOptimize(batch);
         }
     }
-    state.SetLabel(level == ScanLevel::Scalar ? "scalar" : level == ScanLevel::Sse2 ? "sse2" : "avx2");
+    state.SetLabel(std::string(level == ScanLevel::Scalar ? "scalar" : level == ScanLevel::Sse2 ? "sse2" : "avx2") +
+                   (state.range(2) == 1 ? ", rainbow" : ", random"));
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kUnits);
 }
 
 // A million units, whose colour changes every few units, and ten million (as many as in
-// 10 MB of mixed text), whose colour holds for tens of units.
-BENCHMARK(Colours)->ArgsProduct({{0, 1, 2}, {1'000'000, 10'000'000}});
+// 10 MB of mixed text), whose colour holds for tens of units; over a random palette, whose
+// neighbours differ in every channel, and the rainbow preset (mirvo-cli's palette), whose
+// neighbours share channels.
+BENCHMARK(Colours)->ArgsProduct({{0, 1, 2}, {1'000'000, 10'000'000}, {0, 1}});
 
 }  // namespace

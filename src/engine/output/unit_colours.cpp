@@ -60,19 +60,23 @@ inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) 
 
 #if defined(__x86_64__)
 
-// A steady stretch: where every channel of the two entries differs, a channel's blend rises
-// (or falls) strictly with k, since the step outweighs the few ulps of rounding that each
-// unit's operations can add (about 1e-13 at values below 256; subtracting the entry from the
-// position is exact). The truncated channels can then only move one way, so a block whose
-// first and last unit share a colour has it for every unit between. Where two entries share
-// a channel, that channel's blend is the entry give or take an ulp, and may truncate to one
-// below it and back: those entries are worked out unit by unit.
+// A steady stretch: where a channel differs between the two entries, its blend rises (or
+// falls) strictly with k once the step outweighs the few ulps of rounding that each unit's
+// operations can add (about 1e-13 at values below 256; subtracting the entry from the
+// position is exact). Where the entries share a channel, its blend is the entry exactly as
+// long as every operation is exact, which holds from a step of 2^-22 on: a position then has
+// no bit below 2^-45 (below 128 the product of the unit number and the step's 24 bits is
+// exact; from 128 on a double has none), so neither has the fraction, and the channel times
+// the fraction or one minus it fits in 53 bits. Below that step such a blend may truncate to
+// one under the entry now and then. Either way the truncated channels only move one way, so
+// a block whose first and last unit share a colour has it for every unit between.
 constexpr double kSteadyStep = 1.0 / double(1 << 30);
+constexpr double kExactBlendStep = 1.0 / double(1 << 22);
 
 // The channels of the two entries a group blends, as doubles: read again only when the
 // group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
 // blockUnits is the level's steady block: steady says whether its blocks may be taken whole,
-// that is every channel differs and the colour is likely to hold over a block.
+// that is the stretch is steady and the colour is likely to hold over a block.
 struct EntryPair {
     int idx = -1;
     bool steady = false;
@@ -86,12 +90,14 @@ struct EntryPair {
         a[0] = c1.red, a[1] = c1.green, a[2] = c1.blue;
         b[0] = c2.red, b[1] = c2.green, b[2] = c2.blue;
         double changes = 0.0;
-        steady = double(ramp.step) >= kSteadyStep;
+        bool everyChannelMoves = true;
         for (int c = 0; c < 3; ++c) {
             const double change = a[c] > b[c] ? a[c] - b[c] : b[c] - a[c];
-            steady = steady && change > 0.0;
+            everyChannelMoves = everyChannelMoves && change > 0.0;
             changes += change;
         }
+        const double step = double(ramp.step);
+        steady = step >= kExactBlendStep || (step >= kSteadyStep && everyChannelMoves);
         // The channels move about this many times over a block; where that is near one or
         // more, few blocks hold one colour and checking them would only cost.
         steady = steady && changes * double(ramp.step) * double(blockUnits) < 0.5;
