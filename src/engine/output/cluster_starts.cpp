@@ -45,4 +45,53 @@ void FillPage(std::int32_t cp) {
     pageReady[page].store(true, std::memory_order_release);
 }
 
+namespace {
+
+// Whether every code point of [first, first + count) stands apart, count a multiple of 64.
+bool AllApart(std::int32_t first, std::int32_t count) {
+    for (std::int32_t cp = first; cp < first + count; cp += 64) {
+        StandsApart(cp);  // fills its page
+        if (bits[cp >> 6] != ~std::uint64_t(0)) return false;
+    }
+    return true;
+}
+
+// The longest run of leads in [low, high] that `apart` holds for, as a range.
+template <class Apart>
+void LongestRun(int low, int high, Apart apart, unsigned char& first, unsigned char& span) {
+    first = 0x80;
+    span = 0;
+    int bestLength = 0;
+    for (int start = low; start <= high;) {
+        int stop = start;
+        while (stop <= high && apart(stop)) ++stop;
+        if (stop - start > bestLength) {
+            bestLength = stop - start;
+            first = static_cast<unsigned char>(start);
+            span = static_cast<unsigned char>(stop - start - 1);
+        }
+        start = stop + 1;
+    }
+}
+
+ApartLeads ReadApartLeads() {
+    ApartLeads leads{};
+    // A two-byte lead holds 64 code points; below 0xCC they are U+0000..U+02FF, which the
+    // writer takes as simple characters already.
+    LongestRun(0xCC, 0xDF, [](int lead) { return AllApart((lead & 0x1F) << 6, 64); },
+               leads.twoFirst, leads.twoSpan);
+    // A three-byte lead holds a page. After 0xE0 and 0xED not every continuation is well
+    // formed (overlong forms, surrogates), so they are left out.
+    LongestRun(0xE1, 0xEC, [](int lead) { return lead != 0xED && AllApart((lead & 0x0F) << 12, 1 << 12); },
+               leads.threeFirst, leads.threeSpan);
+    return leads;
+}
+
+}  // namespace
+
 }  // namespace cluster_starts
+
+const ApartLeads& ApartLeadRanges() {
+    static const ApartLeads leads = cluster_starts::ReadApartLeads();
+    return leads;
+}

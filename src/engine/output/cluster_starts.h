@@ -19,6 +19,19 @@ void FillPage(std::int32_t cp);
 
 }  // namespace cluster_starts
 
+// Lead bytes of UTF-8 sequences whose every code point stands apart and whose every
+// continuation makes a well-formed character, in two ranges, one of two-byte leads from 0xCC
+// up and one of three-byte leads: a lead in them tells its character's place in the table
+// without its code point. A range is first..first + span; one with first 0x80 (never a
+// lead) is empty. Read from the table once, on the first call.
+struct ApartLeads {
+    unsigned char twoFirst;
+    unsigned char twoSpan;
+    unsigned char threeFirst;
+    unsigned char threeSpan;
+};
+const ApartLeads& ApartLeadRanges();
+
 // Whether cp (a code point, 0..U+10FFFF) has the grapheme break property Other or
 // Extended_Pictographic, with no part in the conjunct rules. Between two code points that
 // are each such a one or below U+0300, with the break state at rest, the grapheme rules

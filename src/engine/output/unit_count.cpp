@@ -45,7 +45,13 @@ struct CountRules {
     bool entities;             // "&" opens an entity (the HTML rules)
     unsigned char tagOpener;   // 0: no tags
     unsigned char tagClose;
+    bool markupStops;          // stops.first and stops.second open markup the scanner takes
+    // Three ranges of leads (first..first + span) whose characters are units of their own
+    // once their continuations are there, under the unit rule in use.
+    unsigned char quietFirst[3];
+    unsigned char quietSpan[3];
 };
+
 
 #if defined(__x86_64__)
 // The bits below bit `count`, count from 0 to 64.
@@ -53,12 +59,249 @@ inline std::uint64_t LowBits(unsigned count) {
     return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
+inline unsigned LowestBit(std::uint64_t x) { return unsigned(__builtin_ctzll(x)); }
+inline unsigned HighestBit(std::uint64_t x) { return 63u - unsigned(__builtin_clzll(x)); }
+
+// Bit i set when an odd number of the bits 0..i of x are.
+inline std::uint64_t PrefixParity(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// The bytes a window reads: its 64, and the three after them, as the code point of a
+// character that ends at its last byte is read four bytes at a time.
+constexpr std::ptrdiff_t kWindowReach = 67;
+
+// The simple characters' leads, and under the grapheme rule the leads whose characters all
+// stand apart; under the code point rule, every lead but those whose continuations are not
+// all well formed.
+void SetQuietLeads(CountRules& rules) {
+    if (!rules.grapheme) {
+        const unsigned char first[3] = {0xC2, 0xE1, 0xEE};
+        const unsigned char span[3] = {0xDF - 0xC2, 0xEC - 0xE1, 0xEF - 0xEE};
+        std::memcpy(rules.quietFirst, first, 3);
+        std::memcpy(rules.quietSpan, span, 3);
+        return;
+    }
+    const ApartLeads& apart = ApartLeadRanges();
+    const unsigned char first[3] = {0xC2, apart.twoFirst, apart.threeFirst};
+    const unsigned char span[3] = {0xCB - 0xC2, apart.twoSpan, apart.threeSpan};
+    std::memcpy(rules.quietFirst, first, 3);
+    std::memcpy(rules.quietSpan, span, 3);
+}
+
+// Sixty-four bytes as masks of one bit a byte (bit i for p[i]).
+struct WindowBytes {
+    std::uint64_t high;          // 0x80 and up
+    std::uint64_t continuation;  // 0x80..0xBF
+    std::uint64_t threeUp;       // 0xE0 and up: a lead of three bytes or more
+    std::uint64_t fourUp;        // 0xF0 and up
+    std::uint64_t quiet;         // leads in the rules' quiet ranges
+    std::uint64_t opener;        // the rules' tag opener and close
+    std::uint64_t close;
+    std::uint64_t amp;           // "&" and ";", under the HTML rules
+    std::uint64_t semicolon;
+    std::uint64_t space;         // the whitespace bytes, with Ignore Whitespace
+    std::uint64_t stop;          // the rules' other markup openers ("&", ESC)
+};
+
+inline std::uint64_t Bits16(__m128i m, int block) {
+    return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * block);
+}
+
+inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules) {
+    WindowBytes w{};
+    for (int block = 0; block < 4; ++block) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        w.high |= Bits16(v, block);
+        // Signed, 0x80..0xBF are the bytes below -64, 0xE0 and up those above -33.
+        w.continuation |= Bits16(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v), block);
+        w.threeUp |= Bits16(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)), block);
+        w.fourUp |= Bits16(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), block);
+        __m128i quiet = _mm_setzero_si128();
+        for (int range = 0; range < 3; ++range) {
+            const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(rules.quietFirst[range])));
+            const __m128i span = _mm_set1_epi8(char(rules.quietSpan[range]));
+            quiet = _mm_or_si128(quiet, _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset));
+        }
+        w.quiet |= Bits16(quiet, block);
+        if (rules.tagOpener != 0) {
+            w.opener |= Bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(rules.tagOpener))), block);
+            w.close |= Bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(rules.tagClose))), block);
+        }
+        if (rules.entities) {
+            w.amp |= Bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), block);
+            w.semicolon |= Bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), block);
+        }
+        if (rules.markupStops) {
+            w.stop |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(rules.stops.first))),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8(char(rules.stops.second)))),
+                             block);
+        }
+        if (rules.stops.ignoreSpaces) {
+            __m128i space = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+            w.space |= Bits16(space, block);
+        }
+    }
+    w.threeUp &= w.high;
+    w.fourUp &= w.high;
+    return w;
+}
+
+// What a window's bytes hold, read from its start as the scanner would read them from there
+// outside markup. The reading holds below `limit`: there the bytes need the scanner's own
+// rules (a tag inside a tag, a close outside one, an entity that is long or holds a tag or
+// UTF-8, a broken sequence, another markup opener), or a character, tag or entity goes on
+// past the window and the next window starts with it.
+struct WindowReading {
+    std::uint64_t units;     // the first bytes of characters outside tags and entities
+    std::uint64_t entities;  // the "&" that starts each entity
+    std::uint64_t tags;      // the opener of each tag
+    std::uint64_t spaces;    // ignored whitespace
+    std::uint64_t looked;    // leads of multi-byte characters outside the quiet ranges
+    unsigned limit;
+    bool scannerAtLimit;     // whether what starts at limit is the scanner's, not the next window's
+};
+
+inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
+    unsigned stop = 64;
+    unsigned cut = 64;
+    // A tag runs from an opener outside a tag to the next close. While openers and closes take
+    // turns, the bytes inside are those after an odd number of them; the first one out of
+    // turn ends the reading: an opener inside a tag, at the tag it is in, or a close outside
+    // one, which is a character (of an entity, if one holds it, below).
+    std::uint64_t tagBytes = 0;
+    std::uint64_t tagStarts = 0;
+    unsigned looseClose = 64;
+    if (rules.tagOpener != 0) {
+        const std::uint64_t inside = PrefixParity(w.opener | w.close);
+        tagStarts = w.opener & inside;
+        tagBytes = inside | w.close;
+        const std::uint64_t inner = w.opener & ~inside;
+        const std::uint64_t loose = w.close & inside;
+        if (inner | loose) {
+            const unsigned at = LowestBit(inner | loose);
+            if ((inner >> at) & 1) {
+                stop = HighestBit(tagStarts & LowBits(at));
+            } else {
+                stop = at;
+                looseClose = at;
+            }
+        }
+        if (inside >> 63) cut = HighestBit(tagStarts);
+    }
+    // An entity runs from an "&" outside tags to the next ";": adding the "&"s to the bytes
+    // that are not ";" carries from each "&" up to its ";", so the carries mark its bytes
+    // after the "&", and an "&" reached by a carry is one inside an entity. A carry out of
+    // the top is an entity that goes on past the window.
+    std::uint64_t entityBytes = 0;
+    std::uint64_t entityStarts = 0;
+    if (rules.entities) {
+        const std::uint64_t amps = w.amp & ~tagBytes;
+        const std::uint64_t others = ~w.semicolon;
+        unsigned long long sum = 0;
+        const bool open = __builtin_uaddll_overflow(others, amps, &sum);
+        const std::uint64_t carried = sum ^ others ^ amps;
+        entityStarts = amps & ~carried;
+        entityBytes = carried | amps;
+        // Bit i of run: the carries reach from i over 16 bytes, past the 15 characters after
+        // the "&" that an entity ends at. Those, a byte from 0x80 up and a tag inside an
+        // entity, are the scanner's, from the entity's "&" on.
+        std::uint64_t run = carried & (carried >> 1);
+        run &= run >> 2;
+        run &= run >> 4;
+        run &= run >> 8;
+        std::uint64_t scanners = (entityBytes & (tagBytes | w.high)) | run;
+        if (looseClose < 64 && ((entityBytes >> looseClose) & 1)) scanners |= std::uint64_t(1) << looseClose;
+        if (scanners) {
+            const unsigned at = HighestBit(entityStarts & LowBits(LowestBit(scanners) + 1));
+            stop = at < stop ? at : stop;
+        }
+        if (open) {
+            const unsigned at = HighestBit(entityStarts);
+            cut = at < cut ? at : cut;
+        }
+    }
+    // Outside tags and entities, each lead claims the continuations its length needs. A lead
+    // short of them, a continuation no lead claims and another markup opener are the
+    // scanner's; a character that goes on past the window is the next window's.
+    const std::uint64_t text = ~(tagBytes | entityBytes);
+    const std::uint64_t leads = w.high & ~w.continuation & text;
+    const std::uint64_t three = leads & w.threeUp;
+    const std::uint64_t four = leads & w.fourUp;
+    const std::uint64_t claimed = leads << 1 | three << 2 | four << 3;
+    const std::uint64_t across =
+        (leads & (std::uint64_t(1) << 63)) | (three & (std::uint64_t(3) << 62)) |
+        (four & (std::uint64_t(7) << 61));
+    const std::uint64_t shortLeads =
+        ((leads & ~(w.continuation >> 1)) | (three & ~(w.continuation >> 2)) |
+         (four & ~(w.continuation >> 3))) &
+        ~across;
+    const std::uint64_t scanners =
+        shortLeads | (w.continuation & text & ~claimed) | (w.stop & text);
+    if (scanners) {
+        const unsigned at = LowestBit(scanners);
+        stop = at < stop ? at : stop;
+    }
+    if (across) {
+        const unsigned at = LowestBit(across);
+        cut = at < cut ? at : cut;
+    }
+    const std::uint64_t spaces = w.space & text;
+    WindowReading reading{};
+    reading.units = text & ~w.continuation & ~spaces & ~w.stop;
+    reading.entities = entityStarts;
+    reading.tags = tagStarts;
+    reading.spaces = spaces;
+    reading.looked = leads & ~w.quiet;
+    reading.limit = stop < cut ? stop : cut;
+    reading.scannerAtLimit = stop < 64 && stop <= cut;
+    return reading;
+}
+
+// Whether the multi-byte character whose lead is at c (its continuations checked, c[0..3]
+// readable) is well formed and a unit of its own: any code point under the code point
+// rule, one that stands apart under the grapheme rule. Its code point is worked out for
+// every length at once, with no branch on the length.
+inline bool TakenWhole(const unsigned char* c, bool grapheme, std::int32_t& cpOut) {
+    const std::uint32_t lead = c[0];
+    const std::uint32_t b1 = c[1] & 0x3Fu;
+    const std::uint32_t b2 = c[2] & 0x3Fu;
+    const std::uint32_t b3 = c[3] & 0x3Fu;
+    const std::uint32_t two = (lead & 0x1Fu) << 6 | b1;
+    const std::uint32_t three = (lead & 0x0Fu) << 12 | b1 << 6 | b2;
+    const std::uint32_t four = (lead & 0x07u) << 18 | b1 << 12 | b2 << 6 | b3;
+    const std::uint32_t cp = lead < 0xE0 ? two : lead < 0xF0 ? three : four;
+    const std::uint32_t least = lead < 0xE0 ? 0x80u : lead < 0xF0 ? 0x800u : 0x10000u;
+    const bool valid = lead <= 0xF4 && cp >= least && cp <= 0x10FFFF && (cp & 0x1FF800u) != 0xD800u;
+    cpOut = std::int32_t(cp);
+    return valid && (!grapheme || StandsApart(std::int32_t(cp)));
+}
+
+// The reading of the last window, which the counting pass goes on from when it comes back
+// to the windows within it after the scanner took a character that joins or does not stand
+// apart: the scanner leaves no tag or entity open there, so the reading still holds.
+struct WindowMemo {
+    const unsigned char* base = nullptr;
+    WindowReading reading{};
+};
+
 // The common case by windows of 64 bytes, whose masks do not wait for the characters before
-// them: runs between the window's stops go by the mask of their first bytes, and each stop
-// is one step. Stops where fewer than 65 bytes are left or before a stop that the caller's
-// loop takes (an entity that is not plain ASCII, a tag that does not close, a character
-// that does not stand apart); open and entityEnded as CountCommonCase keeps them.
-[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rulesIn,
+// them: the units, entities, tags and ignored whitespace of a window are counted from its
+// masks, and only multi-byte characters that are not simple are looked at one by one. Stops
+// before what needs the caller's loop (the scanner's rules, a character that does not stand
+// apart, or fewer than kWindowReach bytes); open, entityEnded and last as CountCommonCase
+// keeps them.
+[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rulesIn, WindowMemo& memo,
                                                    const unsigned char* p,
                                                    const unsigned char* end, long long& unitsOut,
                                                    std::int32_t& openOut, bool& endedOut,
@@ -67,112 +310,71 @@ inline std::uint64_t LowBits(unsigned count) {
     // again.
     const CountRules rules = rulesIn;
     long long units = unitsOut;
-    int last = lastOut;
-    std::int32_t open = openOut;
-    bool entityEnded = endedOut;
-    bool lastWasRun = false;
-    // Which of the window's masks of stops.first and stops.second open tags and entities.
-    const std::uint64_t tagOpeners = rules.tagOpener != 0 ? ~std::uint64_t(0) : 0;
-    const std::uint64_t entityOpeners = rules.entities ? ~std::uint64_t(0) : 0;
-    while (end - p >= 65) {
-        const ByteWindow window = ClassifyWindow(p, rules.stops, rules.tagClose);
-        if (window.stops == 0) {
-            // A long run, which the run finder takes at the level in use.
-            std::size_t found = 0;
-            p += SimpleRun(p, std::size_t(end - p), rules.stops, found);
-            units += static_cast<long long>(found);
-            lastWasRun = true;
-            entityEnded = false;
-            last = AfterUnit;
-            continue;
+    // The first bytes of the last unit, entity, tag or ignored whitespace taken, and of the
+    // last of them that is not ignored whitespace.
+    const unsigned char* lastTaken = nullptr;
+    const unsigned char* lastMarked = nullptr;
+    std::int32_t lastLooked = -1;  // the code point of the last character looked at
+    const unsigned char* lastLookedAt = nullptr;
+    // The reading in locals too, stored back to the memo when the windows stop.
+    const unsigned char* base = memo.base;
+    WindowReading reading = memo.reading;
+    for (;;) {
+        unsigned from = 0;
+        if (base != nullptr && p > base && p < base + reading.limit) {
+            from = unsigned(p - base);
+        } else {
+            if (end - p < kWindowReach) break;
+            base = p;
+            reading = ReadWindow(LookAtWindow(p, rules), rules);
         }
-        std::uint64_t consumed = 0;
-        unsigned pos = 0;
-        const unsigned char* next = nullptr;
-        const unsigned char* stopAt = nullptr;
-        for (;;) {
-            const std::uint64_t ahead = window.stops & ~LowBits(pos);
-            const unsigned at = ahead ? unsigned(__builtin_ctzll(ahead)) : 64;
-            if (at > pos) {
-                consumed |= LowBits(at) & ~LowBits(pos);
-                lastWasRun = true;
-                entityEnded = false;
-                last = AfterUnit;
+        unsigned limit = reading.limit;
+        bool scanner = reading.scannerAtLimit;
+        for (std::uint64_t look = reading.looked & LowBits(limit) & ~LowBits(from); look;
+             look &= look - 1) {
+            const unsigned at = LowestBit(look);
+            std::int32_t cp = 0;
+            if (!TakenWhole(base + at, rules.grapheme, cp)) {
+                limit = at;
+                scanner = true;
+                break;
             }
-            if (at == 64) break;
-            const std::uint64_t bit = std::uint64_t(1) << at;
-            if (window.firsts & bit & tagOpeners) {
-                const std::uint64_t closes = window.closes & ~LowBits(at + 1);
-                if (closes) {
-                    pos = unsigned(__builtin_ctzll(closes)) + 1;
-                } else {
-                    const unsigned char* close = FindCloseByte(p + 64, end, rules.tagClose, true);
-                    if (!close) {
-                        stopAt = p + at;
-                        break;
-                    }
-                    next = close + 1;
-                }
-                last = AfterMarkup;
-            } else if (window.seconds & bit & entityOpeners) {
-                const unsigned char* after = AsciiEntityEnd(p + at + 1, end, true);
-                if (!after) {
-                    stopAt = p + at;
-                    break;
-                }
-                ++units;
-                entityEnded = true;
-                last = AfterUnit;
-                if (after - p >= 64) {
-                    next = after;
-                } else {
-                    pos = unsigned(after - p);
-                }
-            } else if (rules.stops.ignoreSpaces && IsSpaceByte(p[at])) {
-                pos = at + 1;
-                last = AfterIgnoredSpace(last);
-            } else {
-                const unsigned char c = p[at];
-                const std::size_t n =
-                    c >= 0xCC ? Utf8CharLength(p + at, std::size_t(end - (p + at)), false) : 1;
-                const std::int32_t cp = n > 1 ? CodePointOf(p + at, n) : -1;
-                if (n == 1 || (rules.grapheme && !StandsApart(cp))) {
-                    stopAt = p + at;
-                    break;
-                }
-                ++units;
-                entityEnded = false;
-                last = AfterUnit;
-                pos = at + unsigned(n);
-                lastWasRun = false;
-                open = rules.grapheme ? cp : -1;
-                if (pos >= 64) next = p + pos;
-                if (next) break;
-                continue;
-            }
-            // A tag, an entity or ignored whitespace: no cluster open after it.
-            lastWasRun = false;
-            open = -1;
-            if (!(window.seconds & bit & entityOpeners)) entityEnded = false;
-            if (next) break;
+            lastLooked = cp;
+            lastLookedAt = base + at;
         }
-        units += CountBits64(window.starts & consumed);
-        if (stopAt) {
-            p = stopAt;
-            break;
-        }
-        p = next ? next : p + 64 + (window.pairAtEnd ? 1 : 0);
+        const std::uint64_t range = LowBits(limit) & ~LowBits(from);
+        const std::uint64_t marked = (reading.units | reading.entities | reading.tags) & range;
+        const std::uint64_t taken = marked | (reading.spaces & range);
+        units += CountBits64((reading.units | reading.entities) & range);
+        if (marked) lastMarked = base + HighestBit(marked);
+        if (taken) lastTaken = base + HighestBit(taken);
+        p = base + limit;
+        if (scanner || limit == from) break;
     }
-    if (lastWasRun) {
-        open = rules.grapheme && !IsSpaceByte(LeadOfLastInRun(p)) ? LastOfRun(p) : -1;
-        entityEnded = false;
+    memo.base = base;
+    memo.reading = reading;
+    if (lastTaken != nullptr) {
+        const unsigned char lead = *lastTaken;
+        const bool tag = rules.tagOpener != 0 && lead == rules.tagOpener;
+        const bool entity = rules.entities && lead == '&';
+        if (lastMarked != nullptr) {
+            lastOut = rules.tagOpener != 0 && *lastMarked == rules.tagOpener ? int(AfterMarkup)
+                                                                            : int(AfterUnit);
+        }
+        if (lastTaken != lastMarked) lastOut = AfterIgnoredSpace(lastOut);
+        endedOut = lastTaken == lastMarked && entity;
+        openOut = -1;
+        if (rules.grapheme && lastTaken == lastMarked && !tag && !entity && !IsSpaceByte(lead)) {
+            openOut = lastTaken == lastLookedAt ? lastLooked
+                      : lead < 0x80             ? std::int32_t(lead)
+                                                : CodePointOf(lastTaken, 2);
+        }
     }
     unitsOut = units;
-    openOut = open;
-    endedOut = entityEnded;
-    lastOut = last;
     return p;
 }
+#else
+struct WindowMemo {};
 #endif
 
 // The counting pass over UTF-8 text outside markup, where it spends most of its time: runs
@@ -184,6 +386,7 @@ inline std::uint64_t LowBits(unsigned count) {
 // needs the scanner's own rules, leaving the scanner as Character() would have.
 // Not inlined, so that the loop of single-byte text keeps its registers.
 [[gnu::noinline]] const unsigned char* CountCommonCase(const CountRules& rules,
+                                                      [[maybe_unused]] WindowMemo& memo,
                                                       MarkupScanner& scanner,
                                                       const unsigned char* p,
                                                       const unsigned char* end, long long& count,
@@ -195,7 +398,9 @@ inline std::uint64_t LowBits(unsigned count) {
     while (p < end) {
 #if defined(__x86_64__)
         // Where the windows stop, the steps below take the character, or the last bytes.
-        if (rules.simd && end - p >= 65) p = CountWindows(rules, p, end, units, open, entityEnded, last);
+        if (rules.simd && end - p >= kWindowReach) {
+            p = CountWindows(rules, memo, p, end, units, open, entityEnded, last);
+        }
         if (p >= end) break;
 #endif
         const unsigned char lead = *p;
@@ -303,12 +508,20 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
     const bool ignoreSpaces = app.ignoreSpaces != 0;
     const PlainTable& table = PlainTableOf(style.markup, ignoreSpaces, !utf8);
     const bool htmlRules = style.markup == MarkupRules::Html;
-    const CountRules rules{RunStopsOf(style.markup, ignoreSpaces),
+    CountRules rules{RunStopsOf(style.markup, ignoreSpaces),
                            ActiveScanLevel() != ScanLevel::Scalar,
                            unitRule == UnitRule::Grapheme,
                            htmlRules,
                            TagOpenerOf(style.markup),
-                           static_cast<unsigned char>(style.markup == MarkupRules::BracketTags ? ']' : '>')};
+                           static_cast<unsigned char>(style.markup == MarkupRules::BracketTags ? ']' : '>'),
+                           style.markup == MarkupRules::AmpersandCodes ||
+                               style.markup == MarkupRules::AnsiEscapes,
+                           {},
+                           {}};
+#if defined(__x86_64__)
+    if (rules.simd && utf8 && length >= std::size_t(kWindowReach)) SetQuietLeads(rules);
+#endif
+    WindowMemo memo;
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
     UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
@@ -329,7 +542,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
              (scanner.breakState == 0 &&
               (scanner.lastCodePoint < 0x300 || StandsApart(scanner.lastCodePoint))))) {
             const unsigned char* from = p;
-            p = CountCommonCase(rules, scanner, p, end, sink.count, sink.lastOutput);
+            p = CountCommonCase(rules, memo, scanner, p, end, sink.count, sink.lastOutput);
             if (p != from) continue;
             if (p == end) break;
         } else if (!utf8 && table.plain[*p] && units.Quiet()) {
