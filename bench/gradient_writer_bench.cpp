@@ -25,6 +25,15 @@ const std::string& MarkupText() {
     return text;
 }
 
+// Clusters of several code points between words: an acute after e, a skin tone, a flag, a
+// family joined by ZWJ, and markup.
+const std::string& ClusterText() {
+    static const std::string text = Repeat(
+        "Caf\xc3\xa9 e\xcc\x81t\xc3\xa9 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa "
+        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7 <b>bold</b> &amp; ");
+    return text;
+}
+
 std::unique_ptr<AppState> MakeApp(int smooth, int utf8) {
     auto app = std::make_unique<AppState>();
     FillRollTable(*app);
@@ -104,5 +113,6 @@ BENCHMARK_CAPTURE(ColourOnly, smooth_mixed_utf8, MixedText(), 1, 1);
 BENCHMARK_CAPTURE(CountOnly, markup, MarkupText(), 0);
 BENCHMARK_CAPTURE(CountOnly, markup_utf8, MarkupText(), 1);
 BENCHMARK_CAPTURE(CountOnly, mixed_utf8, MixedText(), 1);
+BENCHMARK_CAPTURE(CountOnly, clusters_utf8, ClusterText(), 1);
 
 }  // namespace

@@ -269,10 +269,9 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
 }
 
 // Whether the multi-byte character whose lead is at c (its continuations checked, c[0..3]
-// readable) is well formed and a unit of its own: any code point under the code point
-// rule, one that stands apart under the grapheme rule. Its code point is worked out for
-// every length at once, with no branch on the length.
-inline bool TakenWhole(const unsigned char* c, bool grapheme, std::int32_t& cpOut) {
+// readable) is well formed, with its code point. It is worked out for every length at once,
+// with no branch on the length.
+inline bool WellFormed(const unsigned char* c, std::int32_t& cpOut) {
     const std::uint32_t lead = c[0];
     const std::uint32_t b1 = c[1] & 0x3Fu;
     const std::uint32_t b2 = c[2] & 0x3Fu;
@@ -282,9 +281,70 @@ inline bool TakenWhole(const unsigned char* c, bool grapheme, std::int32_t& cpOu
     const std::uint32_t four = (lead & 0x07u) << 18 | b1 << 12 | b2 << 6 | b3;
     const std::uint32_t cp = lead < 0xE0 ? two : lead < 0xF0 ? three : four;
     const std::uint32_t least = lead < 0xE0 ? 0x80u : lead < 0xF0 ? 0x800u : 0x10000u;
-    const bool valid = lead <= 0xF4 && cp >= least && cp <= 0x10FFFF && (cp & 0x1FF800u) != 0xD800u;
     cpOut = std::int32_t(cp);
-    return valid && (!grapheme || StandsApart(std::int32_t(cp)));
+    return lead <= 0xF4 && cp >= least && cp <= 0x10FFFF && (cp & 0x1FF800u) != 0xD800u;
+}
+
+// The code point of a character the windows took, whole and well formed, at c.
+inline std::int32_t TakenCodePoint(const unsigned char* c) {
+    const unsigned char lead = c[0];
+    if (lead < 0x80) return lead;
+    return CodePointOf(c, lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+}
+
+// The code point of the cluster that the unit, entity, tag or ignored whitespace the windows
+// took at c leaves open, or -1.
+inline std::int32_t OpenAfter(const CountRules& rules, const unsigned char* c) {
+    const unsigned char lead = *c;
+    if (!rules.grapheme || IsSpaceByte(lead) || (rules.entities && lead == '&') ||
+        (rules.tagOpener != 0 && lead == rules.tagOpener)) {
+        return -1;
+    }
+    return TakenCodePoint(c);
+}
+
+// The cluster that the character at `at` (which does not stand apart) joins or opens, taken
+// by the grapheme rules as the scanner asks them, from `before` (the code point of the
+// cluster open before it with the rules at rest, or -1), up to the next character that
+// starts with the rules at rest again and stands apart or is simple, or up to a tag, an
+// entity or ignored whitespace. Returns where that is, and in joined the characters that
+// joined a cluster before them; kPastLimit when the cluster reaches `limit`, and 0 when it
+// holds a character that is not well formed, which the scanner then takes.
+constexpr unsigned kPastLimit = 65;
+inline unsigned TakeCluster(const unsigned char* base, const WindowReading& reading,
+                            unsigned at, unsigned limit, std::int32_t before, unsigned& joined) {
+    std::int32_t state = 0;
+    std::int32_t last = before;
+    unsigned count = 0;
+    for (unsigned q = at;;) {
+        if (q >= limit) return kPastLimit;
+        if (!((reading.units >> q) & 1)) {
+            joined += count;
+            return q;
+        }
+        const unsigned char* c = base + q;
+        const unsigned char lead = *c;
+        std::int32_t cp = lead;
+        const bool looked = (reading.looked >> q) & 1;
+        if (looked && !WellFormed(c, cp)) return 0;
+        if (!looked && lead >= 0x80) cp = TakenCodePoint(c);
+        const bool rest = last < 0 || (state == 0 && (last < 0x300 || StandsApart(last)));
+        if (q > at && rest && (!looked || StandsApart(cp))) {
+            joined += count;
+            return q;
+        }
+        // Joins() of the scanner: whitespace never joins, and two code points below U+0300
+        // always break.
+        const bool joins = last >= 0 && !IsSpaceByte(lead) && !(cp < 0x300 && last < 0x300) &&
+                           !GraphemeBreak(last, cp, &state);
+        if (joins) {
+            ++count;
+        } else {
+            state = 0;
+        }
+        last = IsSpaceByte(lead) ? -1 : cp;
+        q += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
 }
 
 // The reading of the last window, which the counting pass goes on from when it comes back
@@ -314,14 +374,15 @@ struct WindowMemo {
     // last of them that is not ignored whitespace.
     const unsigned char* lastTaken = nullptr;
     const unsigned char* lastMarked = nullptr;
-    std::int32_t lastLooked = -1;  // the code point of the last character looked at
-    const unsigned char* lastLookedAt = nullptr;
     // The reading in locals too, stored back to the memo when the windows stop.
     const unsigned char* base = memo.base;
     WindowReading reading = memo.reading;
-    for (;;) {
+    // Only where the windows start may the last reading go on: further on, each window
+    // starts where the one before ended its reading.
+    bool resumed = base != nullptr && p > base && p < base + reading.limit;
+    for (;; resumed = false) {
         unsigned from = 0;
-        if (base != nullptr && p > base && p < base + reading.limit) {
+        if (resumed) {
             from = unsigned(p - base);
         } else {
             if (end - p < kWindowReach) break;
@@ -330,22 +391,46 @@ struct WindowMemo {
         }
         unsigned limit = reading.limit;
         bool scanner = reading.scannerAtLimit;
-        for (std::uint64_t look = reading.looked & LowBits(limit) & ~LowBits(from); look;
-             look &= look - 1) {
+        unsigned joined = 0;
+        std::uint64_t look = reading.looked & LowBits(limit) & ~LowBits(from);
+        while (look) {
             const unsigned at = LowestBit(look);
             std::int32_t cp = 0;
-            if (!TakenWhole(base + at, rules.grapheme, cp)) {
+            const bool wellFormed = WellFormed(base + at, cp);
+            if (wellFormed && (!rules.grapheme || StandsApart(cp))) {
+                look &= look - 1;
+                continue;
+            }
+            // A character that joins or does not stand apart: its cluster is taken here
+            // when it ends in the window, from what the last thing taken left open.
+            unsigned to = 0;
+            if (wellFormed) {
+                const std::uint64_t before =
+                    (reading.units | reading.entities | reading.tags | reading.spaces) &
+                    LowBits(at) & ~LowBits(from);
+                const unsigned char* previous = before ? base + HighestBit(before) : lastTaken;
+                const std::int32_t open = previous == nullptr ? openOut : OpenAfter(rules, previous);
+                to = TakeCluster(base, reading, at, limit, open, joined);
+            }
+            if (to == kPastLimit && !scanner && at > from) {
+                // The next window starts with the cluster.
+                limit = at;
+                break;
+            }
+            if (to == 0 || to == kPastLimit) {
+                // The scanner takes a character that is not well formed as bytes of their
+                // own, which the reading took for one character: it holds only up to here.
+                if (to == 0) reading.limit = at;
                 limit = at;
                 scanner = true;
                 break;
             }
-            lastLooked = cp;
-            lastLookedAt = base + at;
+            look &= ~LowBits(to);
         }
         const std::uint64_t range = LowBits(limit) & ~LowBits(from);
         const std::uint64_t marked = (reading.units | reading.entities | reading.tags) & range;
         const std::uint64_t taken = marked | (reading.spaces & range);
-        units += CountBits64((reading.units | reading.entities) & range);
+        units += CountBits64((reading.units | reading.entities) & range) - joined;
         if (marked) lastMarked = base + HighestBit(marked);
         if (taken) lastTaken = base + HighestBit(taken);
         p = base + limit;
@@ -355,7 +440,6 @@ struct WindowMemo {
     memo.reading = reading;
     if (lastTaken != nullptr) {
         const unsigned char lead = *lastTaken;
-        const bool tag = rules.tagOpener != 0 && lead == rules.tagOpener;
         const bool entity = rules.entities && lead == '&';
         if (lastMarked != nullptr) {
             lastOut = rules.tagOpener != 0 && *lastMarked == rules.tagOpener ? int(AfterMarkup)
@@ -363,12 +447,7 @@ struct WindowMemo {
         }
         if (lastTaken != lastMarked) lastOut = AfterIgnoredSpace(lastOut);
         endedOut = lastTaken == lastMarked && entity;
-        openOut = -1;
-        if (rules.grapheme && lastTaken == lastMarked && !tag && !entity && !IsSpaceByte(lead)) {
-            openOut = lastTaken == lastLookedAt ? lastLooked
-                      : lead < 0x80             ? std::int32_t(lead)
-                                                : CodePointOf(lastTaken, 2);
-        }
+        openOut = OpenAfter(rules, lastTaken);
     }
     unitsOut = units;
     return p;

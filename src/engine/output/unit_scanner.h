@@ -12,6 +12,7 @@
 
 #include "app_state.h"
 #include "output/cluster_starts.h"
+#include "output/grapheme_breaks.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
 #include "output/plain_run.h"
@@ -321,7 +322,7 @@ private:
         // Hangul or regional indicator, so two such code points always break: Latin text
         // never asks the grapheme rules.
         if (cp < 0x300 && s_.lastCodePoint < 0x300) return false;
-        return !utf8proc_grapheme_break_stateful(s_.lastCodePoint, cp, &s_.breakState);
+        return !GraphemeBreak(s_.lastCodePoint, cp, &s_.breakState);
     }
 
     void OpenCluster(unsigned char lead, std::int32_t cp) {

@@ -1,0 +1,195 @@
+// Tests of the counting pass's windows against the per-character rules: each text is counted
+// whole (the windows take every stretch of 64 bytes they can) and a character at a time
+// (too short for a window, so the scanner's own rules and the step loop decide), and both
+// must give the same units and leave the scanner alike; the checkpoints of a chunked count
+// must hold what counting up to them a character at a time holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "output/gradient_writer.h"
+#include "output/markup_scanner.h"
+#include "output/output_format.h"
+#include "output/parallel_render.h"
+#include "palette/palette.h"
+
+namespace {
+
+std::unique_ptr<AppState> MakeApp(OutputFormat format, int options) {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    RandomFill(*app);
+    app->utf8Text = 1;
+    app->outputFormat = int(format);
+    app->codePointUnits = options & 1;
+    app->ignoreSpaces = (options >> 1) & 1;
+    return app;
+}
+
+std::string Times(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// What a window reads from its masks, and what it leaves to the scanner, each where it can
+// go wrong: at the window's first and last bytes, across its end, and after a character
+// that a cluster holds.
+const struct {
+    const char* name;
+    std::string text;
+} kEdges[] = {
+    // Clusters that the windows take by the grapheme rules.
+    {"an acute after e", "e\xcc\x81"},
+    {"an acute after a Greek letter", "\xce\xb1\xcc\x81\xce\xb2"},
+    {"an acute after a CJK character", "\xe6\x97\xa5\xcc\x81\xe6\x9c\xac"},
+    {"an acute after an emoji", "\xf0\x9f\x98\x80\xcc\x81"},
+    {"two acutes after whitespace", " \xcc\x81\xcc\x81\t\xcc\x81"},
+    {"an acute after a tag and after an entity", "<b>\xcc\x81&amp;\xcc\x81"},
+    {"a skin tone", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"},
+    {"a family joined by ZWJ", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+    {"a ZWJ before a letter", "\xe2\x80\x8d" "a\xe2\x80\x8d"},
+    {"two flags", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7"},
+    {"three regional indicators", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab x"},
+    {"Hangul jamo", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8"},
+    {"Hangul syllables and a trailing jamo", "\xed\x95\x9c\xea\xb5\xad\xe1\x86\xa8"},
+    {"a prepended mark before a letter", "\xd8\x80" "a\xd8\x80\xe6\x97\xa5"},
+    {"a prepended mark before a close and a semicolon", "\xd8\x80>\xd8\x80;"},
+    {"a prepended mark before a tag and an entity", "\xd8\x80<i>\xd8\x80&lt;"},
+    {"a variation selector", "\xe2\x9d\xa4\xef\xb8\x8f"},
+    {"a spacing mark", "a\xe0\xa4\x83"},
+    {"a cluster of marks longer than a window", "a" + Times("\xcc\x81", 40)},
+    // Markup the masks read, and what they leave to the scanner.
+    {"a tag", "<a href=\"x\">"},
+    {"a tag longer than a window", "<" + std::string(80, 't') + ">"},
+    {"a tag inside a tag", "<a<b>c>"},
+    {"a close outside a tag", "a>b"},
+    {"UTF-8 inside a tag", "<a \xe6\x97\xa5\xcc\x81\xff>"},
+    {"plain entities", "&amp;&lt;&#169;"},
+    {"an entity of fifteen characters", "&abcdefghijklmn;"},
+    {"an entity of sixteen characters", "&abcdefghijklmnopq;"},
+    {"an entity with an ampersand inside", "&a&b;"},
+    {"an entity with a tag inside", "&a<b>c;"},
+    {"an entity with a close inside", "&a>b;"},
+    {"an entity with UTF-8 inside", "&\xc3\xa9\xe6\x97\xa5;"},
+    {"an entity with whitespace inside", "& a\tb;"},
+    {"an entity that does not end", "&abc"},
+    {"brackets", "[b]x[/b]"},
+    {"formatting codes", "&a&kx&"},
+    {"an escape", "\x1b[31mred"},
+    // Bytes that are not well formed.
+    {"overlong forms", "\xc0\x80\xc1\xbf\xe0\x80\x80\xf0\x80\x80\x80"},
+    {"a surrogate", "\xed\xa0\x80"},
+    {"past U+10FFFF", "\xf4\x90\x80\x80\xf5\x80\x80\x80\xff"},
+    {"continuations alone", "a\x80\xbf" "b"},
+    {"a lead short of its continuations", "\xe6\x97" "a\xf0\x9f\x98" "b"},
+    {"the last code points of each length", "\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf"},
+    {"whitespace and a NUL", std::string("a \t\r\n\0b", 7)},
+};
+
+// The edge alone and three times over after a stretch of letters that puts it across every
+// block and window boundary, and at the end of the text, where fewer bytes than a window
+// takes are left.
+std::vector<std::string> Placed(const std::string& edge) {
+    std::vector<std::string> texts;
+    for (std::size_t before : {0, 1, 15, 48, 60, 61, 62, 63, 64, 65, 127}) {
+        texts.push_back(std::string(before, 'x') + edge + std::string(70, 'y'));
+        texts.push_back(std::string(before, 'x') + edge + " " + edge + "\xce\xb1" + edge +
+                        std::string(70, 'z'));
+    }
+    for (std::size_t before : {64, 66, 67, 68, 130}) texts.push_back(std::string(before, 'x') + edge);
+    return texts;
+}
+
+// A format of each kind of markup: HTML, brackets, angle tags, formatting codes, escapes,
+// and none.
+const OutputFormat kFormats[] = {OutputFormat::Font,      OutputFormat::BBCode,
+                                 OutputFormat::MiniMessage, OutputFormat::Ampersand,
+                                 OutputFormat::Ansi,      OutputFormat::Template};
+
+// The count of text[0..length) a character at a time, and the scanner it leaves.
+long long CountByCharacters(const AppState& app, const std::string& text, std::size_t length,
+                            MarkupScanner& scanner) {
+    scanner = MarkupScanner{};
+    long long count = 0;
+    for (std::size_t at = 0; at < length;) {
+        std::size_t next = at + 1;
+        while (next < length && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        count += CountUnitsFrom(app, scanner, text.data() + at, next - at);
+        at = next;
+    }
+    return count;
+}
+
+// The scanner's fields that the next character or the colouring pass reads.
+std::string Fields(const MarkupScanner& s) {
+    std::string fields = "tag " + std::to_string(s.inTag) + " entity " +
+                         std::to_string(s.entityState) + " escape " + std::to_string(s.inEscape) +
+                         " held " + std::to_string(s.introducer) + " last output " +
+                         std::to_string(s.lastOutput) + " cluster " + std::to_string(s.clusterOpen);
+    if (s.clusterOpen) {
+        fields += " of " + std::to_string(s.lastCodePoint) + " state " + std::to_string(s.breakState);
+    }
+    return fields;
+}
+
+TEST(UnitCount, WindowsCountWhatTheCharacterRulesCount) {
+    for (const auto& edge : kEdges) {
+        for (const std::string& text : Placed(edge.text)) {
+            for (OutputFormat format : kFormats) {
+                for (int options = 0; options < 4; ++options) {
+                    auto app = MakeApp(format, options);
+                    MarkupScanner whole{};
+                    const long long count = CountUnitsFrom(*app, whole, text.data(), text.size());
+                    MarkupScanner stepped{};
+                    const long long expected = CountByCharacters(*app, text, text.size(), stepped);
+                    const std::string what = std::string(edge.name) + " in " +
+                                             testing::PrintToString(text) + ", format " +
+                                             std::to_string(int(format)) + ", options " +
+                                             std::to_string(options);
+                    ASSERT_EQ(count, expected) << what;
+                    ASSERT_EQ(Fields(whole), Fields(stepped)) << what;
+                }
+            }
+        }
+    }
+}
+
+// A text made of every edge, cut into chunks of sizes that put the cuts inside the windows:
+// each checkpoint's unit, and on one thread its scanner, are those of counting up to it a
+// character at a time. (On several threads a segment may start from a reset scanner where
+// only an ASCII character's cluster was open, which no ASCII character after it joins.)
+TEST(UnitCount, CheckpointsHoldWhatCountingUpToThemHolds) {
+    std::string text;
+    for (const auto& edge : kEdges) text += edge.text + " word <i>x</i> &amp; " + std::string(50, 'y');
+    for (OutputFormat format : {OutputFormat::Font, OutputFormat::MiniMessage, OutputFormat::Ansi}) {
+        for (int options = 0; options < 4; ++options) {
+            auto app = MakeApp(format, options);
+            for (int threads : {1, 3}) {
+                for (std::size_t chunkBytes : {67, 131, 500}) {
+                    const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(),
+                                                      ChunkSettings{threads, chunkBytes});
+                    for (const Checkpoint& point : plan.checkpoints) {
+                        MarkupScanner stepped{};
+                        const long long units = CountByCharacters(*app, text, point.offset, stepped);
+                        const std::string what = "format " + std::to_string(int(format)) +
+                                                 ", options " + std::to_string(options) + ", " +
+                                                 std::to_string(threads) + " threads, chunks of " +
+                                                 std::to_string(chunkBytes) + ", checkpoint at " +
+                                                 std::to_string(point.offset);
+                        ASSERT_EQ(point.unit, units) << what;
+                        if (threads == 1) {
+                            ASSERT_EQ(Fields(point.state), Fields(stepped)) << what;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
