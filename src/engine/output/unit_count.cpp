@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "app_state.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
@@ -41,6 +45,7 @@ struct CountingSink {
 struct CountRules {
     RunStops stops;
     bool simd;
+    bool avx2;
     bool grapheme;
     bool entities;             // "&" opens an entity (the HTML rules)
     unsigned char tagOpener;   // 0: no tags
@@ -157,6 +162,57 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
     return w;
 }
 
+inline std::uint64_t Bits32(__m256i m, int half) __attribute__((target("avx2")));
+inline std::uint64_t Bits32(__m256i m, int half) {
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(m))) << (32 * half);
+}
+
+// The same at the AVX2 level, 32 bytes at a time.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) WindowBytes
+LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
+    WindowBytes w{};
+    for (int half = 0; half < 2; ++half) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        w.high |= Bits32(v, half);
+        w.continuation |= Bits32(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v), half);
+        w.threeUp |= Bits32(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-33)), half);
+        w.fourUp |= Bits32(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-17)), half);
+        __m256i quiet = _mm256_setzero_si256();
+        for (int range = 0; range < 3; ++range) {
+            const __m256i offset =
+                _mm256_sub_epi8(v, _mm256_set1_epi8(char(rules.quietFirst[range])));
+            const __m256i span = _mm256_set1_epi8(char(rules.quietSpan[range]));
+            quiet = _mm256_or_si256(quiet, _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset));
+        }
+        w.quiet |= Bits32(quiet, half);
+        if (rules.tagOpener != 0) {
+            w.opener |= Bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.tagOpener))), half);
+            w.close |= Bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.tagClose))), half);
+        }
+        if (rules.entities) {
+            w.amp |= Bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')), half);
+            w.semicolon |= Bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(';')), half);
+        }
+        if (rules.markupStops) {
+            w.stop |= Bits32(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.stops.first))),
+                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.stops.second)))),
+                half);
+        }
+        if (rules.stops.ignoreSpaces) {
+            __m256i space = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
+            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
+            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
+            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
+            w.space |= Bits32(space, half);
+        }
+    }
+    w.threeUp &= w.high;
+    w.fourUp &= w.high;
+    return w;
+}
+
 // What a window's bytes hold, read from its start as the scanner would read them from there
 // outside markup. The reading holds below `limit`: there the bytes need the scanner's own
 // rules (a tag inside a tag, a close outside one, an entity that is long or holds a tag or
@@ -266,6 +322,13 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
     reading.limit = stop < cut ? stop : cut;
     reading.scannerAtLimit = stop < 64 && stop <= cut;
     return reading;
+}
+
+// A window's reading at the AVX2 level, whose processors also count and find bits in one
+// instruction.
+[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) WindowReading
+ReadWindowAvx2(const unsigned char* p, const CountRules& rules) {
+    return ReadWindow(LookAtWindowAvx2(p, rules), rules);
 }
 
 // Whether the multi-byte character whose lead is at c (its continuations checked, c[0..3]
@@ -387,7 +450,7 @@ struct WindowMemo {
         } else {
             if (end - p < kWindowReach) break;
             base = p;
-            reading = ReadWindow(LookAtWindow(p, rules), rules);
+            reading = rules.avx2 ? ReadWindowAvx2(p, rules) : ReadWindow(LookAtWindow(p, rules), rules);
         }
         unsigned limit = reading.limit;
         bool scanner = reading.scannerAtLimit;
@@ -589,6 +652,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
     const bool htmlRules = style.markup == MarkupRules::Html;
     CountRules rules{RunStopsOf(style.markup, ignoreSpaces),
                            ActiveScanLevel() != ScanLevel::Scalar,
+                           ActiveScanLevel() == ScanLevel::Avx2,
                            unitRule == UnitRule::Grapheme,
                            htmlRules,
                            TagOpenerOf(style.markup),
