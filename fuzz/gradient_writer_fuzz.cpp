@@ -19,12 +19,15 @@
 #include "../tests/engine/gradient_reference.h"
 #include "app_state.h"
 #include "output/gradient_writer.h"
+#include "output/grapheme_breaks.h"
 #include "output/output_format.h"
 #include "output/parallel_render.h"
 #include "output/plain_run.h"
 #include "output/unit_colours.h"
 #include "output/unit_scanner.h"
 #include "palette/palette.h"
+
+#include <utf8proc.h>
 
 namespace {
 
@@ -101,6 +104,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       scalarUnits) &&
                       units == scalarUnits,
                   "a SIMD simple-character finder disagrees with the byte loop");
+        }
+    }
+
+    // The remembered grapheme break answers against utf8proc's own, between the text's
+    // neighbouring code points, with the state carried along as the scanner carries it.
+    {
+        std::int32_t remembered = 0;
+        std::int32_t asked = 0;
+        std::int32_t before = -1;
+        for (std::size_t at = 0; at < length;) {
+            utf8proc_int32_t cp = 0;
+            const utf8proc_ssize_t n = utf8proc_iterate(bytes + at, utf8proc_ssize_t(length - at), &cp);
+            at += n > 0 ? std::size_t(n) : 1;
+            if (n <= 0) {
+                before = -1;
+                continue;
+            }
+            if (before >= 0) {
+                const bool broke = GraphemeBreak(before, cp, &remembered);
+                Check(broke == (utf8proc_grapheme_break_stateful(before, cp, &asked) != 0) &&
+                          remembered == asked,
+                      "a remembered grapheme break differs from utf8proc's");
+                if (broke) remembered = asked = 0;
+            }
+            before = cp;
         }
     }
 

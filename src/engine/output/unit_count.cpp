@@ -378,6 +378,7 @@ inline unsigned TakeCluster(const unsigned char* base, const WindowReading& read
                             unsigned at, unsigned limit, std::int32_t before, unsigned& joined) {
     std::int32_t state = 0;
     std::int32_t last = before;
+    bool lastApart = true;  // last is below U+0300 or stands apart: the rules are at rest before `at`
     unsigned count = 0;
     for (unsigned q = at;;) {
         if (q >= limit) return kPastLimit;
@@ -388,11 +389,15 @@ inline unsigned TakeCluster(const unsigned char* base, const WindowReading& read
         const unsigned char* c = base + q;
         const unsigned char lead = *c;
         std::int32_t cp = lead;
-        const bool looked = (reading.looked >> q) & 1;
-        if (looked && !WellFormed(c, cp)) return 0;
-        if (!looked && lead >= 0x80) cp = TakenCodePoint(c);
-        const bool rest = last < 0 || (state == 0 && (last < 0x300 || StandsApart(last)));
-        if (q > at && rest && (!looked || StandsApart(cp))) {
+        // Simple characters and those of the quiet ranges stand apart or are below U+0300.
+        bool apart = true;
+        if ((reading.looked >> q) & 1) {
+            if (!WellFormed(c, cp)) return 0;
+            apart = StandsApart(cp);
+        } else if (lead >= 0x80) {
+            cp = TakenCodePoint(c);
+        }
+        if (q > at && apart && (last < 0 || (state == 0 && lastApart))) {
             joined += count;
             return q;
         }
@@ -406,6 +411,7 @@ inline unsigned TakeCluster(const unsigned char* base, const WindowReading& read
             state = 0;
         }
         last = IsSpaceByte(lead) ? -1 : cp;
+        lastApart = apart;
         q += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     }
 }
