@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
@@ -159,10 +160,18 @@ TEST(UnitCount, WindowsCountWhatTheCharacterRulesCount) {
     }
 }
 
+// The fields of a scanner at a checkpoint. A chunk starts between two characters that no
+// grapheme rule joins, so there a cluster whose last code point is below U+0300 or stands
+// apart is as good as none: a segment counted from a reset scanner may start there.
+std::string CheckpointFields(MarkupScanner s) {
+    if (s.clusterOpen && (s.lastCodePoint < 0x300 || StandsApart(s.lastCodePoint))) {
+        s.clusterOpen = 0;
+    }
+    return Fields(s);
+}
+
 // A text made of every edge, cut into chunks of sizes that put the cuts inside the windows:
-// each checkpoint's unit, and on one thread its scanner, are those of counting up to it a
-// character at a time. (On several threads a segment may start from a reset scanner where
-// only an ASCII character's cluster was open, which no ASCII character after it joins.)
+// each checkpoint's unit and scanner are those of counting up to it a character at a time.
 TEST(UnitCount, CheckpointsHoldWhatCountingUpToThemHolds) {
     std::string text;
     for (const auto& edge : kEdges) text += edge.text + " word <i>x</i> &amp; " + std::string(50, 'y');
@@ -182,9 +191,7 @@ TEST(UnitCount, CheckpointsHoldWhatCountingUpToThemHolds) {
                                                  std::to_string(chunkBytes) + ", checkpoint at " +
                                                  std::to_string(point.offset);
                         ASSERT_EQ(point.unit, units) << what;
-                        if (threads == 1) {
-                            ASSERT_EQ(Fields(point.state), Fields(stepped)) << what;
-                        }
+                        ASSERT_EQ(CheckpointFields(point.state), CheckpointFields(stepped)) << what;
                     }
                 }
             }
