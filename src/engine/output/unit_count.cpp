@@ -253,7 +253,9 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
                 looseClose = at;
             }
         }
-        if (inside >> 63) cut = HighestBit(tagStarts);
+        // (Without a tag start, the parity comes from a close out of turn, which stops the
+        // reading before.)
+        if ((inside >> 63) && tagStarts) cut = HighestBit(tagStarts);
     }
     // An entity runs from an "&" outside tags to the next ";": adding the "&"s to the bytes
     // that are not ";" carries from each "&" up to its ";", so the carries mark its bytes
