@@ -182,6 +182,11 @@ void FinishScan(UnitScanner<Sink>& scanner, ColouringPass& pass, bool utf8) {
 
 }  // namespace
 
+MarkupRules MarkupRulesOf(const AppState& app) {
+    const auto format = static_cast<OutputFormat>(app.outputFormat);
+    return format == OutputFormat::Template ? MarkupRules::None : FormatRowOf(format).markup;
+}
+
 OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
     OutputStyle style{};
     const auto format = static_cast<OutputFormat>(app.outputFormat);
@@ -189,8 +194,8 @@ OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
     style.writeText = true;
     char error[160];
     bool hasText = true;
+    style.markup = MarkupRulesOf(app);
     if (format == OutputFormat::Template) {
-        style.markup = MarkupRules::None;
         if (!CompileTemplate(app.outputTemplate, style.open, style.close, hasText, error,
                              sizeof error))
             CompileTemplate("{text}", style.open, style.close, hasText, error, sizeof error);
@@ -198,7 +203,6 @@ OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
         SetEnd(style, "");
     } else {
         const FormatRow& row = FormatRowOf(format);
-        style.markup = row.markup;
         style.stateCodes = row.stateCodes;
         ElementTemplate ignored;
         CompileTemplate(row.open, style.open, ignored, hasText, error, sizeof error, true);

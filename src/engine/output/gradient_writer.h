@@ -15,6 +15,10 @@ struct AppState;
 // how the preview page shows it.
 OutputStyle OutputStyleOf(const AppState& app, bool previewPage = false);
 
+// The markup rules of app's format, OutputStyleOf(app, any).markup without compiling the
+// format's parts: all that the counting pass needs of them.
+MarkupRules MarkupRulesOf(const AppState& app);
+
 // The most bytes one byte of text can become in style, its share of held-back bytes aside.
 std::size_t MaxOutputPerByte(const OutputStyle& style);
 

@@ -652,21 +652,21 @@ struct WindowMemo {};
 long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* text,
                          std::size_t length) {
     MarkupScanner& scanner = state;
-    const OutputStyle style = OutputStyleOf(app);
+    const MarkupRules markup = MarkupRulesOf(app);
     const UnitRule unitRule = UnitRuleOf(app);
     const bool utf8 = unitRule != UnitRule::SingleByte;
     const bool ignoreSpaces = app.ignoreSpaces != 0;
-    const PlainTable& table = PlainTableOf(style.markup, ignoreSpaces, !utf8);
-    const bool htmlRules = style.markup == MarkupRules::Html;
-    CountRules rules{RunStopsOf(style.markup, ignoreSpaces),
+    const PlainTable& table = PlainTableOf(markup, ignoreSpaces, !utf8);
+    const bool htmlRules = markup == MarkupRules::Html;
+    CountRules rules{RunStopsOf(markup, ignoreSpaces),
                            ActiveScanLevel() != ScanLevel::Scalar,
                            ActiveScanLevel() == ScanLevel::Avx2,
                            unitRule == UnitRule::Grapheme,
                            htmlRules,
-                           TagOpenerOf(style.markup),
-                           static_cast<unsigned char>(style.markup == MarkupRules::BracketTags ? ']' : '>'),
-                           style.markup == MarkupRules::AmpersandCodes ||
-                               style.markup == MarkupRules::AnsiEscapes,
+                           TagOpenerOf(markup),
+                           static_cast<unsigned char>(markup == MarkupRules::BracketTags ? ']' : '>'),
+                           markup == MarkupRules::AmpersandCodes ||
+                               markup == MarkupRules::AnsiEscapes,
                            {},
                            {}};
 #if defined(__x86_64__)
@@ -675,7 +675,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
     WindowMemo memo;
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
-    UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, unitRule, sink);
+    UnitScanner<CountingSink> units(scanner, markup, app.ignoreSpaces, unitRule, sink);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
     while (p < end) {
@@ -715,10 +715,10 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
 }
 
 long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner) {
-    const OutputStyle style = OutputStyleOf(app);
+    const MarkupRules markup = MarkupRulesOf(app);
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
-    UnitScanner<CountingSink> units(scanner, style.markup, app.ignoreSpaces, UnitRuleOf(app), sink);
+    UnitScanner<CountingSink> units(scanner, markup, app.ignoreSpaces, UnitRuleOf(app), sink);
     units.End();
     scanner.lastOutput = sink.lastOutput;
     return sink.count;
