@@ -210,40 +210,6 @@ inline const unsigned char* AsciiEntityEnd(const unsigned char* p, const unsigne
 }
 
 #if defined(__x86_64__)
-// Sixty-four bytes at once for the counting pass, as masks of one bit a byte (bit i for
-// p[i]): stops are the bytes a run of simple characters ends at, starts the first bytes of
-// simple characters, closes the bytes equal to `close`. A simple pair whose lead is p[63]
-// sets pairAtEnd. Reads p[0..64].
-struct ByteWindow {
-    std::uint64_t stops;
-    std::uint64_t firsts;   // the bytes equal to stops.first, and to stops.second
-    std::uint64_t seconds;
-    std::uint64_t starts;
-    std::uint64_t closes;
-    bool pairAtEnd;
-};
-
-inline ByteWindow ClassifyWindow(const unsigned char* p, const RunStops& stops,
-                                 unsigned char close) {
-    std::uint64_t stop = 0, firsts = 0, seconds = 0, pairs = 0, high = 0, closes = 0;
-    for (int block = 0; block < 4; ++block) {
-        const SimpleBlock look = LookAtBlock(p + 16 * block, stops);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
-        const int shift = 16 * block;
-        stop |= std::uint64_t(look.stops) << shift;
-        firsts |= std::uint64_t(look.firsts) << shift;
-        seconds |= std::uint64_t(look.seconds) << shift;
-        pairs |= std::uint64_t(look.pairs) << shift;
-        high |= std::uint64_t(look.high) << shift;
-        closes |= std::uint64_t(unsigned(_mm_movemask_epi8(
-                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(close))))))
-                  << shift;
-    }
-    const std::uint64_t continuations = pairs << 1;
-    const std::uint64_t bad = stop | (high & ~(pairs | continuations));
-    return ByteWindow{bad, firsts, seconds, ~(bad | continuations), closes, (pairs >> 63) != 0};
-}
-
 inline unsigned CountBits64(std::uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555ull);
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);

@@ -4,8 +4,6 @@
 // writer's own files include it (its passes, and the chunked renderer's cuts).
 #pragma once
 
-#include <utf8proc.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
