@@ -422,42 +422,20 @@ private:
         int codeLength = 0;
         std::uint32_t heldColour = 0xFFFFFFFFu;
         std::uint32_t lastWritten = 0xFFFFFFFFu;
-        char* out = out_;
-        bool valid = codeValid_;
-        std::uint32_t codeColour = codeColour_;
-        bool any = anyCode_;
-        const bool merge = merge_;
-        while (p < end) {
-            const int available = colours_.Available();
-            const std::uint32_t* colours = colours_.Ready();
-            int i = 0;
-            for (; i < available && p < end; ++i) {
-                const std::uint32_t colour = colours[i];
-                if (!merge || !valid || colour != codeColour) {
-                    if (colour == heldColour) {
-                        std::memcpy(out, &code, sizeof code);
-                        out += codeLength;
-                    } else {
-                        out = open_.Write(colour, out);
-                        if (hold && colour == lastWritten) {
-                            std::memcpy(&code, open_.Literal(), sizeof code);
-                            codeLength = open_.Length();
-                            heldColour = colour;
-                        }
-                        lastWritten = colour;
-                    }
-                    valid = true;
-                    codeColour = colour;
-                    any = true;
-                }
-                CopyUnit<kWidth>(p, out);
+        CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
+            if (colour == heldColour) {
+                std::memcpy(out, &code, sizeof code);
+                return out + codeLength;
             }
-            colours_.Consume(i);
-        }
-        out_ = out;
-        anyCode_ = any;
-        codeValid_ = valid;
-        codeColour_ = codeColour;
+            out = open_.Write(colour, out);
+            if (hold && colour == lastWritten) {
+                std::memcpy(&code, open_.Literal(), sizeof code);
+                codeLength = open_.Length();
+                heldColour = colour;
+            }
+            lastWritten = colour;
+            return out;
+        });
     }
 
     // The minimessage and ampersand case: a code with one hex field, held in locals as in
@@ -467,13 +445,32 @@ private:
         const Bytes code = hexElements_.open;
         const int codeLength = hexElements_.openLength;
         const int hexAt = hexElements_.hexAt;
-        const bool merge = merge_;
+        std::uint32_t hexColour = hexColour_;
+        std::uint64_t hexWord = hexWord_;
+        CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
+            if (colour != hexColour) {
+                hexColour = colour;
+                hexWord = open_.HexWord(colour);
+            }
+            std::memcpy(out, &code, sizeof code);
+            std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+            return out + codeLength;
+        });
+        hexColour_ = hexColour;
+        hexWord_ = hexWord;
+    }
+
+    // The loop of the state formats' runs, with the code state in locals and the colours a
+    // batch at a time: writeCode(colour, out) writes the code of a unit that needs one and
+    // returns where the output goes on.
+    template <Width kWidth, class WriteCode>
+    [[gnu::always_inline]] void CodesOfRun(const unsigned char* p, const unsigned char* end,
+                                           WriteCode&& writeCode) {
         char* out = out_;
         bool valid = codeValid_;
         std::uint32_t codeColour = codeColour_;
         bool any = anyCode_;
-        std::uint32_t hexColour = hexColour_;
-        std::uint64_t hexWord = hexWord_;
+        const bool merge = merge_;
         while (p < end) {
             const int available = colours_.Available();
             const std::uint32_t* colours = colours_.Ready();
@@ -481,13 +478,7 @@ private:
             for (; i < available && p < end; ++i) {
                 const std::uint32_t colour = colours[i];
                 if (!merge || !valid || colour != codeColour) {
-                    if (colour != hexColour) {
-                        hexColour = colour;
-                        hexWord = open_.HexWord(colour);
-                    }
-                    std::memcpy(out, &code, sizeof code);
-                    std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
-                    out += codeLength;
+                    out = writeCode(colour, out);
                     valid = true;
                     codeColour = colour;
                     any = true;
@@ -500,8 +491,6 @@ private:
         anyCode_ = any;
         codeValid_ = valid;
         codeColour_ = codeColour;
-        hexColour_ = hexColour;
-        hexWord_ = hexWord;
     }
 
     // Tags and entities are mostly short: up to 16 bytes go out as one copy of 16 where 16
