@@ -21,16 +21,11 @@
 #include "palette/range_ops.h"
 #include "palette/stops.h"
 #include "support/run_process.h"
+#include "support/repeat_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 class CliTest : public ::testing::Test {
 protected:

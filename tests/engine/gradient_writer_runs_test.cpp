@@ -20,6 +20,7 @@
 #include "output/parallel_render.h"
 #include "output/unit_scanner.h"
 #include "palette/palette.h"
+#include "support/repeat_text.h"
 #include "writer_runs.h"
 
 namespace {
@@ -42,12 +43,6 @@ std::unique_ptr<AppState> MakeApp() {
     app->secondary = 200;
     std::strcpy(app->outputTemplate, "{{{r}|{text}|{hex}}}");
     return app;
-}
-
-std::string Repeated(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
 }
 
 // Where a shortcut could stop one character early or late, or leave the scanner otherwise
@@ -79,7 +74,7 @@ const struct {
     {"a variation selector", "\xe2\x9d\xa4\xef\xb8\x8f"},
     {"a Thai tone mark", "\xe0\xb8\x81\xe0\xb9\x88"},
     {"a spacing mark", "a\xe0\xa4\x83"},
-    {"pairs across every window boundary", Repeated("\xc3\xa9", 70) + "a" + Repeated("\xc3\xa9", 70)},
+    {"pairs across every window boundary", Repeat("\xc3\xa9", 70) + "a" + Repeat("\xc3\xa9", 70)},
     {"Greek and Cyrillic", "\xce\xb1\xce\xb2\xce\xb3 \xd0\xb6\xd0\xb8"},
     {"a CR LF", "a\r\nb"},
     {"a NUL", std::string("a\0b", 3)},

@@ -15,6 +15,7 @@
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
+#include "support/repeat_text.h"
 
 namespace {
 
@@ -58,12 +59,6 @@ const Options kNarrowOptions[] = {
     {"smooth_near_colours_ignore_spaces", 1, 0, 1, 1, 61, 60, 0, true},
     {"stepped_one_entry", 0, 0, 1, 1, 77, 77, 0, false},
 };
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 struct Text {
     const char* name;

@@ -17,6 +17,7 @@
 #include "output/output_format.h"
 #include "output/parallel_render.h"
 #include "palette/palette.h"
+#include "support/repeat_text.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ std::unique_ptr<AppState> MakeApp(OutputFormat format, int options) {
     app->codePointUnits = options & 1;
     app->ignoreSpaces = (options >> 1) & 1;
     return app;
-}
-
-std::string Times(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
 }
 
 // What a window reads from its masks, and what it leaves to the scanner, each where it can
@@ -63,7 +58,7 @@ const struct {
     {"a prepended mark before a tag and an entity", "\xd8\x80<i>\xd8\x80&lt;"},
     {"a variation selector", "\xe2\x9d\xa4\xef\xb8\x8f"},
     {"a spacing mark", "a\xe0\xa4\x83"},
-    {"a cluster of marks longer than a window", "a" + Times("\xcc\x81", 40)},
+    {"a cluster of marks longer than a window", "a" + Repeat("\xcc\x81", 40)},
     // Markup the masks read, and what they leave to the scanner.
     {"a tag", "<a href=\"x\">"},
     {"a tag longer than a window", "<" + std::string(80, 't') + ">"},
