@@ -9,12 +9,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "app_state.h"
 #include "output/parallel_render.h"
 #include "output/preview_page.h"
+
+namespace {
+
+// A mapped file that another program shortens while it is read raises SIGBUS at the first
+// page past its new end. The text is then no longer the one asked for, and the output is cut
+// short: say so and fail as any other failed read does, instead of dying of the signal.
+// Of several threads that meet the cut at once, the first speaks and ends the process; the
+// others wait for it, so that the message goes out once and whole.
+void InputShrank(int) {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;) pause();
+    }
+    static const char kMessage[] = "mirvo-cli: the input file shrank while it was read\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(1);
+}
+
+}  // namespace
 
 MappedFile::~MappedFile() {
     if (mapping_) munmap(mapping_, mappingLength_);
@@ -33,6 +54,10 @@ bool MappedFile::Map(int fd) {
     void* map = mmap(nullptr, length + skip, PROT_READ, MAP_PRIVATE, fd, offset - off_t(skip));
     if (map == MAP_FAILED) return false;
     madvise(map, length + skip, MADV_SEQUENTIAL);
+    struct sigaction shrank {};
+    shrank.sa_handler = InputShrank;
+    sigemptyset(&shrank.sa_mask);
+    sigaction(SIGBUS, &shrank, nullptr);
     mapping_ = map;
     mappingLength_ = length + skip;
     data_ = static_cast<const char*>(map) + skip;

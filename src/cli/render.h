@@ -7,7 +7,8 @@
 struct AppState;
 
 // A regular file mapped from where its offset stands to its end, the offset then left at the
-// end as reading would leave it.
+// end as reading would leave it. Should the file shrink while it is mapped, the process ends
+// with a message and status 1 at the first byte it can no longer read.
 class MappedFile {
 public:
     MappedFile() = default;

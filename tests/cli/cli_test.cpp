@@ -1,4 +1,7 @@
 // mirvo-cli run as a separate process: output, exit status and error lines.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -944,6 +947,51 @@ TEST_F(CliTest, FewerThreadsThanAskedForStillGiveTheFragment) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), onePass.out.size());
         EXPECT_TRUE(r.out == onePass.out);
+    }
+}
+
+// A mapped input that another program cuts short while mirvo-cli waits to write: the bytes
+// it can no longer read end the run with a message and a failure, not a bus error. The
+// one-pass and the chunked renderer (from 4 MiB) read the text in their own ways.
+TEST_F(CliTest, AnInputFileCutShortWhileReadIsAFailedRead) {
+    const std::string piece = "some <b>text</b> &amp; caf\xc3\xa9 ";
+    const struct {
+        const char* threads;
+        int pieces;
+    } cases[] = {{"1", 80000}, {"4", 300000}};
+    const std::string program = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
+    const std::string input = Path("input").string(), err = Path("err").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("threads ") + c.threads);
+        Write("input", Repeat(piece, c.pieces));
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(open(input.c_str(), O_RDONLY), 0);
+            dup2(output[1], 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            close(output[0]);
+            execl(program.c_str(), program.c_str(), "--threads", c.threads, (char*)nullptr);
+            _exit(127);
+        }
+        close(output[1]);
+        // Output comes only once the whole text is counted, and the pipe fills long before
+        // the text is coloured: the rest of it is still to be read again.
+        for (int held = 0; ioctl(output[0], FIONREAD, &held) == 0 && held == 0;) usleep(1000);
+        ASSERT_EQ(truncate(input.c_str(), 0), 0);
+        char drain[1 << 16];
+        while (read(output[0], drain, sizeof drain) > 0) {
+        }
+        close(output[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream log(err);
+        const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "mirvo-cli: the input file shrank while it was read\n");
     }
 }
 
