@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kExitUsage = 2;    // bad usage or bad input: nothing was written
-constexpr int kExitFailure = 1;  // the work could not be finished (a write failed)
+constexpr int kExitFailure = 1;  // the work could not be finished (a write failed, the input shrank)
 
 // The help around the table of options.
 constexpr const char* kHelpHead =
@@ -58,7 +58,7 @@ constexpr const char* kHelpTail =
     "never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
-    "fails.\n";
+    "fails or the input file shrinks while it is read.\n";
 
 // A usage error's message; empty when all is well.
 using Problem = std::string;
