@@ -7,12 +7,13 @@ ASAN    := $(BUILD)/asan
 FUZZ    := $(BUILD)/fuzz
 BENCH   := $(BUILD)/bench
 RELEASE := $(BUILD)/release
+PROFILE := $(BUILD)/profile
 PACKAGES := $(BUILD)/packages
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build native windows test unit-tests asan-tests fuzz-regression run run-windows \
+.PHONY: all build profile native windows test unit-tests asan-tests fuzz-regression run run-windows \
         bench fuzz install uninstall package screenshots deps clean
 
 all build: native windows
@@ -20,9 +21,18 @@ all build: native windows
 deps:
 	@bash cmake/install-deps.sh
 
-native:
+# The record of a mirvo-cli run over mixed text in every format, by which the Linux builds
+# below are optimised (profile-guided, GCC): made anew by a build that records it.
+PROFILED := -DMIRVO_PROFILE=use -DMIRVO_PROFILE_DIR=$(PROFILE)/record
+profile:
+	cmake -S . -B $(PROFILE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF \
+	  -DMIRVO_PROFILE=generate -DMIRVO_PROFILE_DIR=$(PROFILE)/record -DMIRVO_BIN_DIR=$(PROFILE)/bin
+	cmake --build $(PROFILE) -j $(JOBS) --target mirvo-cli
+	bash cmake/train_profile.sh $(PROFILE)/bin/mirvo-cli $(PROFILE)/record
+
+native: profile
 	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
-	  -DMIRVO_WINE_TESTS=ON
+	  -DMIRVO_WINE_TESTS=ON $(PROFILED)
 	cmake --build $(NATIVE) -j $(JOBS)
 
 windows:
@@ -66,9 +76,9 @@ fuzz: fuzz-build
 	  $$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ)/corpus/$$name fuzz/seeds/$$name; \
 	done
 
-bench:
+bench: profile
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BENCH=ON \
-	  -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF -DMIRVO_BIN_DIR=$(BENCH)/bin
+	  -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF -DMIRVO_BIN_DIR=$(BENCH)/bin $(PROFILED)
 	cmake --build $(BENCH) -j $(JOBS)
 	@set -e; for b in $(BENCH)/bench/*_bench; do echo "== $$(basename $$b)"; $$b; done
 
@@ -91,9 +101,9 @@ run-windows: deps
 
 # A Release build of the Linux programs, installed stripped under PREFIX; the list of what it
 # put where stays in the build folder for `make uninstall`.
-install:
+install: profile
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
-	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE) --prefix $(PREFIX)
 
@@ -119,8 +129,9 @@ uninstall:
 # The Debian package of the Linux programs and the zip of the Windows program, both from
 # Release builds, in build/packages.
 package: deps
+	$(MAKE) profile
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
-	  -DMIRVO_BIN_DIR=$(RELEASE)/bin
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)
 	cd $(RELEASE) && cpack -B $(PACKAGES)
 	$(MAKE) windows

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  make cmake ninja-build g++ clang libclang-rt-14-dev
+  make cmake ninja-build g++ clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev dpkg-dev
   qt6-base-dev fonts-liberation

@@ -75,7 +75,7 @@ int HexDigit(char c) {
 }
 
 bool ParseHex(std::string_view digits, Rgb& colour) {
-    int values[6];
+    int values[6] = {};  // the callers give 3 or 6 digits
     for (std::size_t i = 0; i < digits.size(); ++i)
         if ((values[i] = HexDigit(digits[i])) < 0) return false;
     if (digits.size() == 6) {
