@@ -69,6 +69,19 @@ void FormatPlain(benchmark::State& state) { Format(state, PlainText(), 0); }
 void FormatMixed(benchmark::State& state) { Format(state, MixedText(), 0); }
 void FormatPlainMerged(benchmark::State& state) { Format(state, PlainText(), 1); }
 
+// The counting pass alone on the mixed text, under each format's markup rules, in input
+// bytes per second.
+void CountMixed(benchmark::State& state) {
+    const int format = int(state.range(0));
+    auto app = MakeApp(format, 0, 3, 250);
+    const std::string& text = MixedText();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CountVisibleUnits(*app, text.data(), text.size()));
+    }
+    state.SetLabel(FormatRowOf(OutputFormat(format)).name);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
 // A narrow range (two neighbouring entries) over the whole text: the ratio of the output
 // without merging to the output with it.
 void MergeShortening(benchmark::State& state) {
@@ -91,6 +104,7 @@ void MergeShortening(benchmark::State& state) {
 BENCHMARK(FormatPlain)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatMixed)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatPlainMerged)->DenseRange(0, kFormatCount - 1);
+BENCHMARK(CountMixed)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(MergeShortening)->DenseRange(0, kFormatCount - 1)->Iterations(1);
 
 }  // namespace

@@ -76,6 +76,14 @@ const struct {
     {"an entity that does not end", "&abc"},
     {"brackets", "[b]x[/b]"},
     {"formatting codes", "&a&kx&"},
+    {"formatting codes in both cases", "&0&9&F&K&O&R&f&r&l"},
+    {"an ampersand before letters that are not codes", "&g&j&p&G&z&&"},
+    {"ampersands before an ampersand and a code", "&&&a&&b"},
+    {"an ampersand before whitespace and a NUL", std::string("& &\t&\0x", 8)},
+    {"an ampersand before UTF-8", "&\xc3\xa9&\xe6\x97\xa5&\xf0\x9f\x98\x80"},
+    {"an acute after an ampersand", "&\xcc\x81&a\xcc\x81"},
+    {"a prepended mark before an ampersand", "\xd8\x80&g\xd8\x80&a"},
+    {"an ampersand before a broken byte", "&\x80&\xe6\x97"},
     {"an escape", "\x1b[31mred"},
     // Bytes that are not well formed.
     {"overlong forms", "\xc0\x80\xc1\xbf\xe0\x80\x80\xf0\x80\x80\x80"},
@@ -170,7 +178,8 @@ std::string CheckpointFields(MarkupScanner s) {
 TEST(UnitCount, CheckpointsHoldWhatCountingUpToThemHolds) {
     std::string text;
     for (const auto& edge : kEdges) text += edge.text + " word <i>x</i> &amp; " + std::string(50, 'y');
-    for (OutputFormat format : {OutputFormat::Font, OutputFormat::MiniMessage, OutputFormat::Ansi}) {
+    for (OutputFormat format : {OutputFormat::Font, OutputFormat::MiniMessage,
+                                OutputFormat::Ampersand, OutputFormat::Ansi}) {
         for (int options = 0; options < 4; ++options) {
             auto app = MakeApp(format, options);
             for (int threads : {1, 3}) {

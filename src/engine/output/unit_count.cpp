@@ -51,6 +51,8 @@ struct CountRules {
     unsigned char tagOpener;   // 0: no tags
     unsigned char tagClose;
     bool markupStops;          // stops.first and stops.second open markup the scanner takes
+    bool codes;                // "&" and a formatting code after it are markup, which the
+                               // windows take: "&" before anything else is a character
     // Three ranges of leads (first..first + span) whose characters are units of their own
     // once their continuations are there, under the unit rule in use.
     unsigned char quietFirst[3];
@@ -113,7 +115,21 @@ struct WindowBytes {
     std::uint64_t semicolon;
     std::uint64_t space;         // the whitespace bytes, with Ignore Whitespace
     std::uint64_t stop;          // the rules' other markup openers ("&", ESC)
+    std::uint64_t code;          // formatting codes, under the rules with codes
 };
+
+// The formatting codes among 16 bytes: 0-9, and a-f, k-o, r in either case, which setting
+// bit 5 makes lower case (and no other byte into one of them).
+inline __m128i InRange(__m128i v, char first, char span) {
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(first));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
+}
+inline __m128i FormattingCodes(__m128i v) {
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    return _mm_or_si128(_mm_or_si128(InRange(v, '0', 9), InRange(lower, 'a', 5)),
+                        _mm_or_si128(InRange(lower, 'k', 4),
+                                     _mm_cmpeq_epi8(lower, _mm_set1_epi8('r'))));
+}
 
 inline std::uint64_t Bits16(__m128i m, int block) {
     return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * block);
@@ -148,6 +164,7 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(char(rules.stops.second)))),
                              block);
         }
+        if (rules.codes) w.code |= Bits16(FormattingCodes(v), block);
         if (rules.stops.ignoreSpaces) {
             __m128i space = _mm_cmpeq_epi8(v, _mm_setzero_si128());
             space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
@@ -163,6 +180,11 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
 }
 
 inline std::uint64_t Bits32(__m256i m, int half) __attribute__((target("avx2")));
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i InRangeAvx2(__m256i v, char first,
+                                                                                  char span) {
+    const __m256i offset = _mm256_sub_epi8(v, _mm256_set1_epi8(first));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(span)), offset);
+}
 inline std::uint64_t Bits32(__m256i m, int half) {
     return std::uint64_t(unsigned(_mm256_movemask_epi8(m))) << (32 * half);
 }
@@ -198,6 +220,14 @@ LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.stops.first))),
                                 _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(rules.stops.second)))),
                 half);
+        }
+        if (rules.codes) {
+            const __m256i lower = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+            w.code |= Bits32(_mm256_or_si256(_mm256_or_si256(InRangeAvx2(v, '0', 9),
+                                                             InRangeAvx2(lower, 'a', 5)),
+                                             _mm256_or_si256(InRangeAvx2(lower, 'k', 4),
+                                                             _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('r')))),
+                             half);
         }
         if (rules.stops.ignoreSpaces) {
             __m256i space = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
@@ -293,6 +323,20 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
     // short of them, a continuation no lead claims and another markup opener are the
     // scanner's; a character that goes on past the window is the next window's.
     const std::uint64_t text = ~(tagBytes | entityBytes);
+    // Under the rules with codes, an "&" and the code after it are markup, taken as a tag
+    // is, and an "&" before anything else is a character of its own. One at the last byte
+    // waits for the next window, which sees what follows it.
+    std::uint64_t codeStarts = 0;
+    std::uint64_t codeBytes = 0;
+    std::uint64_t ampUnits = 0;
+    std::uint64_t stops = w.stop & text;
+    if (rules.codes) {
+        codeStarts = stops & (w.code >> 1);
+        codeBytes = codeStarts | codeStarts << 1;
+        ampUnits = stops & ~codeStarts & ~(std::uint64_t(1) << 63);
+        if (stops >> 63) cut = 63 < cut ? 63 : cut;
+        stops = 0;
+    }
     const std::uint64_t leads = w.high & ~w.continuation & text;
     const std::uint64_t three = leads & w.threeUp;
     const std::uint64_t four = leads & w.fourUp;
@@ -305,7 +349,7 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
          (four & ~(w.continuation >> 3))) &
         ~across;
     const std::uint64_t scanners =
-        shortLeads | (w.continuation & text & ~claimed) | (w.stop & text);
+        shortLeads | (w.continuation & text & ~claimed) | stops;
     if (scanners) {
         const unsigned at = LowestBit(scanners);
         stop = at < stop ? at : stop;
@@ -316,9 +360,9 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
     }
     const std::uint64_t spaces = w.space & text;
     WindowReading reading{};
-    reading.units = text & ~w.continuation & ~spaces & ~w.stop;
+    reading.units = (text & ~w.continuation & ~spaces & ~w.stop & ~codeBytes) | ampUnits;
     reading.entities = entityStarts;
-    reading.tags = tagStarts;
+    reading.tags = tagStarts | codeStarts;
     reading.spaces = spaces;
     reading.looked = leads & ~w.quiet;
     reading.limit = stop < cut ? stop : cut;
@@ -357,12 +401,18 @@ inline std::int32_t TakenCodePoint(const unsigned char* c) {
     return CodePointOf(c, lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
 }
 
+// Whether the windows took a tag or a formatting code at c, where c[1] is in the window.
+inline bool MarkupAt(const CountRules& rules, const unsigned char* c) {
+    return (rules.tagOpener != 0 && *c == rules.tagOpener) ||
+           (rules.codes && *c == '&' && IsFormattingCode(c[1]));
+}
+
 // The code point of the cluster that the unit, entity, tag or ignored whitespace the windows
 // took at c leaves open, or -1.
 inline std::int32_t OpenAfter(const CountRules& rules, const unsigned char* c) {
     const unsigned char lead = *c;
     if (!rules.grapheme || IsSpaceByte(lead) || (rules.entities && lead == '&') ||
-        (rules.tagOpener != 0 && lead == rules.tagOpener)) {
+        MarkupAt(rules, c)) {
         return -1;
     }
     return TakenCodePoint(c);
@@ -376,8 +426,9 @@ inline std::int32_t OpenAfter(const CountRules& rules, const unsigned char* c) {
 // joined a cluster before them; kPastLimit when the cluster reaches `limit`, and 0 when it
 // holds a character that is not well formed, which the scanner then takes.
 constexpr unsigned kPastLimit = 65;
-inline unsigned TakeCluster(const unsigned char* base, const WindowReading& reading,
-                            unsigned at, unsigned limit, std::int32_t before, unsigned& joined) {
+inline unsigned TakeCluster(const CountRules& rules, const unsigned char* base,
+                            const WindowReading& reading, unsigned at, unsigned limit,
+                            std::int32_t before, unsigned& joined) {
     std::int32_t state = 0;
     std::int32_t last = before;
     bool lastApart = true;  // last is below U+0300 or stands apart: the rules are at rest before `at`
@@ -403,10 +454,10 @@ inline unsigned TakeCluster(const unsigned char* base, const WindowReading& read
             joined += count;
             return q;
         }
-        // Joins() of the scanner: whitespace never joins, and two code points below U+0300
-        // always break.
-        const bool joins = last >= 0 && !IsSpaceByte(lead) && !(cp < 0x300 && last < 0x300) &&
-                           !GraphemeBreak(last, cp, &state);
+        // Joins() of the scanner: whitespace and an "&" that could have opened a code never
+        // join, and two code points below U+0300 always break.
+        const bool joins = last >= 0 && !IsSpaceByte(lead) && !(rules.codes && lead == '&') &&
+                           !(cp < 0x300 && last < 0x300) && !GraphemeBreak(last, cp, &state);
         if (joins) {
             ++count;
         } else {
@@ -481,7 +532,7 @@ struct WindowMemo {
                     LowBits(at) & ~LowBits(from);
                 const unsigned char* previous = before ? base + HighestBit(before) : lastTaken;
                 const std::int32_t open = previous == nullptr ? openOut : OpenAfter(rules, previous);
-                to = TakeCluster(base, reading, at, limit, open, joined);
+                to = TakeCluster(rules, base, reading, at, limit, open, joined);
             }
             if (to == kPastLimit && !scanner && at > from) {
                 // The next window starts with the cluster.
@@ -507,14 +558,21 @@ struct WindowMemo {
         p = base + limit;
         if (scanner || limit == from) break;
     }
+    // Field by field: a copy of the whole reading would be read back 16 bytes at a time from
+    // the fields just stored, which the processor cannot forward and waits for.
     memo.base = base;
-    memo.reading = reading;
+    memo.reading.units = reading.units;
+    memo.reading.entities = reading.entities;
+    memo.reading.tags = reading.tags;
+    memo.reading.spaces = reading.spaces;
+    memo.reading.looked = reading.looked;
+    memo.reading.limit = reading.limit;
+    memo.reading.scannerAtLimit = reading.scannerAtLimit;
     if (lastTaken != nullptr) {
         const unsigned char lead = *lastTaken;
         const bool entity = rules.entities && lead == '&';
         if (lastMarked != nullptr) {
-            lastOut = rules.tagOpener != 0 && *lastMarked == rules.tagOpener ? int(AfterMarkup)
-                                                                            : int(AfterUnit);
+            lastOut = MarkupAt(rules, lastMarked) ? int(AfterMarkup) : int(AfterUnit);
         }
         if (lastTaken != lastMarked) lastOut = AfterIgnoredSpace(lastOut);
         endedOut = lastTaken == lastMarked && entity;
@@ -667,6 +725,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
                            static_cast<unsigned char>(markup == MarkupRules::BracketTags ? ']' : '>'),
                            markup == MarkupRules::AmpersandCodes ||
                                markup == MarkupRules::AnsiEscapes,
+                           markup == MarkupRules::AmpersandCodes,
                            {},
                            {}};
 #if defined(__x86_64__)
