@@ -163,6 +163,32 @@ TEST(UnitCount, WindowsCountWhatTheCharacterRulesCount) {
     }
 }
 
+// The same mark and letter after each code point of U+0100..U+02FF in turn and after
+// whitespace: the windows remember clusters they took, and each of these is one only for
+// what came before it, which joins the mark or, as whitespace, does not.
+TEST(UnitCount, ClustersTakenBeforeAnswerOnlyForWhatCameBefore) {
+    std::string text;
+    for (int cp = 0x100; cp < 0x300; ++cp) {
+        text += char(0xC0 | (cp >> 6));
+        text += char(0x80 | (cp & 0x3F));
+        text += "\xcc\x81x \xcc\x81x ";
+    }
+    text += std::string(70, 'y');
+    for (OutputFormat format : kFormats) {
+        for (int options = 0; options < 4; ++options) {
+            auto app = MakeApp(format, options);
+            MarkupScanner whole{};
+            const long long count = CountUnitsFrom(*app, whole, text.data(), text.size());
+            MarkupScanner stepped{};
+            const long long expected = CountByCharacters(*app, text, text.size(), stepped);
+            const std::string what =
+                "format " + std::to_string(int(format)) + ", options " + std::to_string(options);
+            ASSERT_EQ(count, expected) << what;
+            ASSERT_EQ(Fields(whole), Fields(stepped)) << what;
+        }
+    }
+}
+
 // The fields of a scanner at a checkpoint. A chunk starts between two characters that no
 // grapheme rule joins, so there a cluster whose last code point is below U+0300 or stands
 // apart is as good as none: a segment counted from a reset scanner may start there.

@@ -469,6 +469,79 @@ inline unsigned TakeCluster(const CountRules& rules, const unsigned char* base,
     }
 }
 
+// The clusters the windows took last on this thread, so that text that repeats the same
+// marks, flags and joined emoji walks each once: a cluster is the same where the code point
+// open before it, the bytes it was read from and the window's units among them are. Each
+// thread has its own, so no thread waits for another or sees a slot half written.
+struct KnownCluster {
+    unsigned char bytes[32];  // from the cluster's first character on; those past `read` unused
+    std::uint64_t units;      // the window's units from the first character on
+    std::int32_t before;
+    bool codes;               // the rules it was taken by: with formatting codes or without
+    unsigned char read;       // the bytes the walk looked at, 1..32; 0 for an empty slot
+    unsigned char length;     // from its first character to where the walk stopped
+    unsigned char joined;
+};
+constexpr int kKnownClusterBits = 6;
+thread_local KnownCluster knownClusters[1 << kKnownClusterBits];
+
+inline KnownCluster& KnownClusterSlot(const unsigned char* c, std::int32_t before) {
+    std::uint32_t first = 0;
+    std::memcpy(&first, c, sizeof first);
+    const std::uint64_t key = std::uint64_t(first) << 22 ^ std::uint64_t(std::uint32_t(before + 1));
+    return knownClusters[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKnownClusterBits)];
+}
+
+// Whether the first `count` bytes (1..32) at p and at known agree.
+inline bool SameBytes(const unsigned char* p, const unsigned char* known, unsigned count) {
+    alignas(16) static constexpr unsigned char kKeep[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const auto load = [](const unsigned char* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    const __m128i low = _mm_and_si128(_mm_xor_si128(load(p), load(known)), load(kKeep + 32 - count));
+    const __m128i high =
+        _mm_and_si128(_mm_xor_si128(load(p + 16), load(known + 16)), load(kKeep + 48 - count));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(low, high), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// TakeCluster() through the clusters known on this thread, where 32 bytes from `at` on are
+// in the text.
+inline unsigned TakeKnownCluster(const CountRules& rules, const unsigned char* base,
+                                 const WindowReading& reading, unsigned at, unsigned limit,
+                                 std::int32_t before, unsigned& joined) {
+    const unsigned char* c = base + at;
+    KnownCluster& known = KnownClusterSlot(c, before);
+    const std::uint64_t units = reading.units >> at;
+    if (known.read != 0 && known.before == before && known.codes == rules.codes &&
+        at + known.length < limit && ((units ^ known.units) & LowBits(known.length + 1u)) == 0 &&
+        SameBytes(c, known.bytes, known.read)) {
+        joined += known.joined;
+        return at + known.length;
+    }
+    unsigned walked = 0;
+    const unsigned to = TakeCluster(rules, base, reading, at, limit, before, walked);
+    joined += walked;
+    if (to == 0 || to == kPastLimit) return to;
+    // The walk looked at each character up to where it stopped, and at the one there when
+    // that is a unit.
+    const unsigned char stop = base[to];
+    const unsigned last = (reading.units >> to) & 1
+                              ? (stop < 0x80 ? 1u : stop < 0xE0 ? 2u : stop < 0xF0 ? 3u : 4u)
+                              : 0u;
+    const unsigned read = to - at + last;
+    if (read > 32) return to;
+    std::memcpy(known.bytes, c, sizeof known.bytes);
+    known.units = units;
+    known.before = before;
+    known.codes = rules.codes;
+    known.read = static_cast<unsigned char>(read);
+    known.length = static_cast<unsigned char>(to - at);
+    known.joined = static_cast<unsigned char>(walked);
+    return to;
+}
+
 // The reading of the last window, which the counting pass goes on from when it comes back
 // to the windows within it after the scanner took a character that joins or does not stand
 // apart: the scanner leaves no tag or entity open there, so the reading still holds.
@@ -532,7 +605,9 @@ struct WindowMemo {
                     LowBits(at) & ~LowBits(from);
                 const unsigned char* previous = before ? base + HighestBit(before) : lastTaken;
                 const std::int32_t open = previous == nullptr ? openOut : OpenAfter(rules, previous);
-                to = TakeCluster(rules, base, reading, at, limit, open, joined);
+                to = end - (base + at) >= 32
+                         ? TakeKnownCluster(rules, base, reading, at, limit, open, joined)
+                         : TakeCluster(rules, base, reading, at, limit, open, joined);
             }
             if (to == kPastLimit && !scanner && at > from) {
                 // The next window starts with the cluster.
