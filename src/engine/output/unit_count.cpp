@@ -116,6 +116,7 @@ struct WindowBytes {
     std::uint64_t space;         // the whitespace bytes, with Ignore Whitespace
     std::uint64_t stop;          // the rules' other markup openers ("&", ESC)
     std::uint64_t code;          // formatting codes, under the rules with codes
+    std::uint64_t inside;        // PrefixParity(opener | close): after an odd number of them
 };
 
 // The formatting codes among 16 bytes: 0-9, and a-f, k-o, r in either case, which setting
@@ -176,6 +177,7 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
     }
     w.threeUp &= w.high;
     w.fourUp &= w.high;
+    w.inside = PrefixParity(w.opener | w.close);
     return w;
 }
 
@@ -190,7 +192,7 @@ inline std::uint64_t Bits32(__m256i m, int half) {
 }
 
 // The same at the AVX2 level, 32 bytes at a time.
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) WindowBytes
+[[gnu::always_inline]] inline __attribute__((target("avx2,pclmul"))) WindowBytes
 LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
     WindowBytes w{};
     for (int half = 0; half < 2; ++half) {
@@ -240,6 +242,10 @@ LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
     }
     w.threeUp &= w.high;
     w.fourUp &= w.high;
+    // The prefix parity as one carry-less product by all ones, which every processor with
+    // AVX2 has.
+    w.inside = std::uint64_t(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+        _mm_cvtsi64_si128(static_cast<long long>(w.opener | w.close)), _mm_set1_epi8(-1), 0)));
     return w;
 }
 
@@ -269,7 +275,7 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
     std::uint64_t tagStarts = 0;
     unsigned looseClose = 64;
     if (rules.tagOpener != 0) {
-        const std::uint64_t inside = PrefixParity(w.opener | w.close);
+        const std::uint64_t inside = w.inside;
         tagStarts = w.opener & inside;
         tagBytes = inside | w.close;
         const std::uint64_t inner = w.opener & ~inside;
@@ -372,7 +378,7 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
 
 // A window's reading at the AVX2 level, whose processors also count and find bits in one
 // instruction.
-[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) WindowReading
+[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,pclmul"))) WindowReading
 ReadWindowAvx2(const unsigned char* p, const CountRules& rules) {
     return ReadWindow(LookAtWindowAvx2(p, rules), rules);
 }
