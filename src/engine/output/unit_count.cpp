@@ -140,11 +140,15 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
     WindowBytes w{};
     for (int block = 0; block < 4; ++block) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        // Bits 6, 5 and 4 of each byte, moved up to bit 7 by doubling: 0x80..0xBF have bit 7
+        // without bit 6, the leads from 0xE0 up bits 7 to 5, from 0xF0 up bits 7 to 4.
+        const __m128i six = _mm_add_epi8(v, v);
+        const __m128i five = _mm_add_epi8(six, six);
+        const __m128i four = _mm_add_epi8(five, five);
         w.high |= Bits16(v, block);
-        // Signed, 0x80..0xBF are the bytes below -64, 0xE0 and up those above -33.
-        w.continuation |= Bits16(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v), block);
-        w.threeUp |= Bits16(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)), block);
-        w.fourUp |= Bits16(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), block);
+        w.continuation |= Bits16(_mm_andnot_si128(six, v), block);
+        w.threeUp |= Bits16(_mm_and_si128(six, five), block);
+        w.fourUp |= Bits16(_mm_and_si128(_mm_and_si128(six, five), four), block);
         __m128i quiet = _mm_setzero_si128();
         for (int range = 0; range < 3; ++range) {
             const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(rules.quietFirst[range])));
@@ -197,10 +201,13 @@ LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
     WindowBytes w{};
     for (int half = 0; half < 2; ++half) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        const __m256i six = _mm256_add_epi8(v, v);
+        const __m256i five = _mm256_add_epi8(six, six);
+        const __m256i four = _mm256_add_epi8(five, five);
         w.high |= Bits32(v, half);
-        w.continuation |= Bits32(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v), half);
-        w.threeUp |= Bits32(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-33)), half);
-        w.fourUp |= Bits32(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-17)), half);
+        w.continuation |= Bits32(_mm256_andnot_si256(six, v), half);
+        w.threeUp |= Bits32(_mm256_and_si256(six, five), half);
+        w.fourUp |= Bits32(_mm256_and_si256(_mm256_and_si256(six, five), four), half);
         __m256i quiet = _mm256_setzero_si256();
         for (int range = 0; range < 3; ++range) {
             const __m256i offset =
