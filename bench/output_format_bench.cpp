@@ -69,6 +69,23 @@ void FormatPlain(benchmark::State& state) { Format(state, PlainText(), 0); }
 void FormatMixed(benchmark::State& state) { Format(state, MixedText(), 0); }
 void FormatPlainMerged(benchmark::State& state) { Format(state, PlainText(), 1); }
 
+// The colouring pass alone on the mixed text, counted once before, in output bytes per
+// second.
+void ColourMixed(benchmark::State& state) {
+    const int format = int(state.range(0));
+    auto app = MakeApp(format, 0, 3, 250);
+    const std::string& text = MixedText();
+    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
+    const long long count = CountVisibleUnits(*app, text.data(), text.size());
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetLabel(FormatRowOf(OutputFormat(format)).name);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
+}
+
 // The counting pass alone on the mixed text, under each format's markup rules, in input
 // bytes per second.
 void CountMixed(benchmark::State& state) {
@@ -105,6 +122,7 @@ BENCHMARK(FormatPlain)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatMixed)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatPlainMerged)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(CountMixed)->DenseRange(0, kFormatCount - 1);
+BENCHMARK(ColourMixed)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(MergeShortening)->DenseRange(0, kFormatCount - 1)->Iterations(1);
 
 }  // namespace
