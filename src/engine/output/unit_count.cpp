@@ -385,7 +385,7 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
 
 // A window's reading at the AVX2 level, whose processors also count and find bits in one
 // instruction.
-[[gnu::noinline]] __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,pclmul"))) WindowReading
+inline __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,pclmul"))) WindowReading
 ReadWindowAvx2(const unsigned char* p, const CountRules& rules) {
     return ReadWindow(LookAtWindowAvx2(p, rules), rules);
 }
@@ -569,11 +569,11 @@ struct WindowMemo {
 // before what needs the caller's loop (the scanner's rules, a character that does not stand
 // apart, or fewer than kWindowReach bytes); open, entityEnded and last as CountCommonCase
 // keeps them.
-[[gnu::noinline]] const unsigned char* CountWindows(const CountRules& rulesIn, WindowMemo& memo,
-                                                   const unsigned char* p,
-                                                   const unsigned char* end, long long& unitsOut,
-                                                   std::int32_t& openOut, bool& endedOut,
-                                                   int& lastOut) {
+template <bool kAvx2>
+inline const unsigned char* CountWindowsAt(const CountRules& rulesIn, WindowMemo& memo,
+                                           const unsigned char* p, const unsigned char* end,
+                                           long long& unitsOut, std::int32_t& openOut,
+                                           bool& endedOut, int& lastOut) {
     // Locals, so that no store through the references makes the compiler read the rules
     // again.
     const CountRules rules = rulesIn;
@@ -595,7 +595,7 @@ struct WindowMemo {
         } else {
             if (end - p < kWindowReach) break;
             base = p;
-            reading = rules.avx2 ? ReadWindowAvx2(p, rules) : ReadWindow(LookAtWindow(p, rules), rules);
+            reading = kAvx2 ? ReadWindowAvx2(p, rules) : ReadWindow(LookAtWindow(p, rules), rules);
         }
         unsigned limit = reading.limit;
         bool scanner = reading.scannerAtLimit;
@@ -669,6 +669,21 @@ struct WindowMemo {
     unitsOut = units;
     return p;
 }
+
+// The windows at each level, each with all of it inlined: at the AVX2 level, the window's
+// reading then stays in registers, and the bit counts and searches are single instructions.
+[[gnu::noinline]] const unsigned char* CountWindowsSse2(const CountRules& rules, WindowMemo& memo,
+                                                       const unsigned char* p,
+                                                       const unsigned char* end, long long& units,
+                                                       std::int32_t& open, bool& ended, int& last) {
+    return CountWindowsAt<false>(rules, memo, p, end, units, open, ended, last);
+}
+[[gnu::noinline, gnu::flatten]] __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,pclmul")))
+const unsigned char* CountWindowsAvx2(const CountRules& rules, WindowMemo& memo,
+                                      const unsigned char* p, const unsigned char* end,
+                                      long long& units, std::int32_t& open, bool& ended, int& last) {
+    return CountWindowsAt<true>(rules, memo, p, end, units, open, ended, last);
+}
 #else
 struct WindowMemo {};
 #endif
@@ -695,7 +710,8 @@ struct WindowMemo {};
 #if defined(__x86_64__)
         // Where the windows stop, the steps below take the character, or the last bytes.
         if (rules.simd && end - p >= kWindowReach) {
-            p = CountWindows(rules, memo, p, end, units, open, entityEnded, last);
+            p = rules.avx2 ? CountWindowsAvx2(rules, memo, p, end, units, open, entityEnded, last)
+                           : CountWindowsSse2(rules, memo, p, end, units, open, entityEnded, last);
         }
         if (p >= end) break;
 #endif
