@@ -119,12 +119,14 @@ struct WindowBytes {
     std::uint64_t inside;        // PrefixParity(opener | close): after an odd number of them
 };
 
-// The formatting codes among 16 bytes: 0-9, and a-f, k-o, r in either case, which setting
-// bit 5 makes lower case (and no other byte into one of them).
+// The bytes of v from first to first + span.
 inline __m128i InRange(__m128i v, char first, char span) {
     const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(first));
     return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
 }
+
+// The formatting codes among 16 bytes: 0-9, and a-f, k-o, r in either case, which setting
+// bit 5 makes lower case (and no other byte into one of them).
 inline __m128i FormattingCodes(__m128i v) {
     const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
     return _mm_or_si128(_mm_or_si128(InRange(v, '0', 9), InRange(lower, 'a', 5)),
@@ -186,13 +188,14 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
 }
 
 inline std::uint64_t Bits32(__m256i m, int half) __attribute__((target("avx2")));
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i InRangeAvx2(__m256i v, char first,
-                                                                                  char span) {
-    const __m256i offset = _mm256_sub_epi8(v, _mm256_set1_epi8(first));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(span)), offset);
-}
 inline std::uint64_t Bits32(__m256i m, int half) {
     return std::uint64_t(unsigned(_mm256_movemask_epi8(m))) << (32 * half);
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i
+InRangeAvx2(__m256i v, char first, char span) {
+    const __m256i offset = _mm256_sub_epi8(v, _mm256_set1_epi8(first));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(span)), offset);
 }
 
 // The same at the AVX2 level, 32 bytes at a time.
@@ -383,8 +386,7 @@ inline WindowReading ReadWindow(const WindowBytes& w, const CountRules& rules) {
     return reading;
 }
 
-// A window's reading at the AVX2 level, whose processors also count and find bits in one
-// instruction.
+// A window's reading at the AVX2 level.
 inline __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,pclmul"))) WindowReading
 ReadWindowAvx2(const unsigned char* p, const CountRules& rules) {
     return ReadWindow(LookAtWindowAvx2(p, rules), rules);
