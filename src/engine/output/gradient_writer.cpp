@@ -38,7 +38,7 @@ template <class Sink>
 [[gnu::always_inline]] inline bool ScanOutsideMarkup(UnitScanner<Sink>& scanner, Sink& sink,
                                                      const RunStops& stops,
                                                      unsigned char tagOpener, bool entities,
-                                                     bool grapheme, bool simd,
+                                                     bool codes, bool grapheme, bool simd,
                                                      const unsigned char*& p,
                                                      const unsigned char* end) {
     while (p < end) {
@@ -63,6 +63,13 @@ template <class Sink>
                 continue;
             }
         }
+        if (lead == '&' && codes && end - p >= 2 && IsFormattingCode(p[1])) {
+            // An ampersand code, whole in the piece, passes at once.
+            scanner.FormattingCode();
+            sink.Pass(p, 2, true, std::size_t(end - p));
+            p += 2;
+            continue;
+        }
         if (stops.ignoreSpaces && IsSpaceByte(lead)) {
             // Whitespace that Ignore Whitespace leaves uncoloured, a byte a call as the
             // per-character path hands it on.
@@ -80,18 +87,37 @@ template <class Sink>
             const std::size_t n = Utf8CharLength(p, std::size_t(end - p), true);
             startsUnit = n > 1 && scanner.TakesApart(CodePointOf(p, n));
         }
-        if (!startsUnit) return false;
-        bool ascii = true;
-        const std::size_t run = UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
-        if (run == 0) return false;
-        if (ascii) {
-            sink.PlainRun(p, p + run);
-        } else {
-            sink.UnitRun(p, p + run);
+        if (!startsUnit) {
+            // Characters that the grapheme rules join, or that start a unit only they can
+            // tell, up to one that the runs take again.
+            bool runNext = false;
+            const unsigned char* after = scanner.Clusters(p, end, runNext);
+            if (after == p) return false;
+            p = after;
+            if (!runNext) continue;
         }
-        p += run;
-        const unsigned char* last = LastCharacterOf(p);
-        scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+        // Runs, and the characters where they end that are no unit of their own, in turn.
+        for (;;) {
+            bool ascii = true;
+            const std::size_t run =
+                UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
+            if (run == 0) return false;
+            if (ascii) {
+                sink.PlainRun(p, p + run);
+            } else {
+                sink.UnitRun(p, p + run);
+            }
+            p += run;
+            const unsigned char* last = LastCharacterOf(p);
+            scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+            // A run that ends at a byte from 0x80 up ends at a character it does not take.
+            if (p == end || *p < 0x80) break;
+            bool runNext = false;
+            const unsigned char* after = scanner.Clusters(p, end, runNext);
+            if (after == p) return false;
+            p = after;
+            if (!runNext) break;
+        }
     }
     return true;
 }
@@ -103,6 +129,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
     const bool simd = ActiveScanLevel() != ScanLevel::Scalar;
     const unsigned char tagOpener = TagOpenerOf(scanner.Rules());
     const bool entities = scanner.Rules() == MarkupRules::Html;
+    const bool codes = scanner.Rules() == MarkupRules::AmpersandCodes;
     const bool grapheme = scanner.Grapheme();
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
@@ -141,8 +168,8 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
         if (utf8 && scanner.OutsideMarkup()) {
             // Tags, entities and runs one after another: each leaves the scanner outside
             // markup (a tag cut by the end of the piece leaves nothing after it).
-            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, grapheme, simd, p,
-                                  end)) {
+            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, codes, grapheme, simd,
+                                  p, end)) {
                 continue;
             }
         } else if (!utf8 && table.plain[*p] && scanner.Quiet()) {

@@ -311,6 +311,66 @@ public:
         return unitRule_ != UnitRule::Grapheme || (StandsApart(cp) && BreaksBefore(cp));
     }
 
+    // The characters from p on that the run finder leaves to the grapheme rules, outside
+    // markup in UTF-8 text: each joins the cluster open before it or starts a unit, exactly
+    // as Character() decides, with whitespace and broken bytes taken as it takes them. A unit
+    // goes to the sink as one Begin() and one Text() of its bytes at hand, however many code
+    // points it has. Stops before a character that opens markup, one that the bytes at hand
+    // cut, and (the first aside) one that starts a unit the run finder takes, where BreaksBefore()
+    // or TakesApart() holds, with runNext set; returns where it stopped, with the scanner as
+    // Character() leaves it there.
+    const unsigned char* Clusters(const unsigned char* p, const unsigned char* end,
+                                  bool& runNext) {
+        const unsigned char* const first = p;
+        const unsigned char* text = p;  // the open unit's bytes not yet handed on
+        runNext = false;
+        while (p < end) {
+            const unsigned char lead = *p;
+            std::size_t n = 1;
+            std::int32_t cp = lead;
+            if (lead >= 0x80) {
+                n = Utf8CharLength(p, std::size_t(end - p), true);
+                if (n == 0) break;
+                cp = CodePointOf(p, n);
+            } else if (OpensMarkup(rules_, lead)) {
+                break;
+            }
+            const bool ignored = ignoreSpaces_ && IsSpaceByte(lead);
+            if (!ignored && p != first && cp >= 0 &&
+                (cp < 0x300 ? BreaksBefore(cp) : TakesApart(cp))) {
+                runNext = true;
+                break;
+            }
+            if (s_.clusterOpen) {
+                if (Joins(lead, cp)) {
+                    s_.lastCodePoint = cp;
+                    p += n;
+                    continue;
+                }
+                s_.clusterOpen = 0;
+            }
+            // A unit of its own, or whitespace that Ignore Whitespace leaves out: an entity
+            // that ended before it is over.
+            if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
+            if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
+            if (ignored) {
+                sink_.Pass(p, 1, false);
+                text = ++p;
+                continue;
+            }
+            sink_.Begin();
+            text = p;
+            OpenCluster(lead, cp);
+            p += n;
+        }
+        if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
+        return p;
+    }
+
+    // What Character() does with an ampersand code outside markup, "&" and its code letter
+    // together, the sink's call aside.
+    void FormattingCode() { s_.clusterOpen = 0; }
+
 private:
     // Whether the character continues the open cluster: a whitespace byte, markup, a broken
     // byte never do.
