@@ -114,6 +114,27 @@ const struct {
     {"tags of sixteen and seventeen bytes",
      "<" + std::string(14, 't') + ">x<" + std::string(15, 't') + ">[" + std::string(14, 't') + "]"},
     {"an emoji whose close of tag is far", "\xf0\x9f\x98\x80<" + std::string(40, 't') + "\xe6\x97\xa5>x"},
+    // Clusters taken in one go where a run ends, and what they hand back to the runs.
+    {"marks in a row", "e\xcc\x81\xcc\x82\xcc\x83t\xc3\xa9"},
+    {"a family joined by ZWJ, then a space", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d"
+                                             "\xf0\x9f\x91\xa7 x"},
+    {"skin tones and spaces", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"
+                              "\xf0\x9f\x8f\xbdx"},
+    {"flags of one, two and four regional indicators",
+     "\xf0\x9f\x87\xa9 \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"
+     "\xf0\x9f\x87\xab\xf0\x9f\x87\xac"},
+    {"a heart with a selector and a joiner", "\xe2\x9d\xa4\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x94\xa5" "a"},
+    {"a Hangul syllable and a trailing jamo", "\xed\x95\x9c\xe1\x86\xa8\xea\xb5\xad"},
+    {"prepended marks before a space and a letter", "\xd8\x80 \xd8\x80\xd8\x80" "a"},
+    {"a broken byte inside marks", "e\xcc\x81\xff\xcc\x82\x80\xcc\x83"},
+    {"a cut joiner inside a family", "\xf0\x9f\x91\xa8\xe2\x80\xf0\x9f\x91\xa9\xe2\x80\x8d"},
+    {"a cluster before each kind of markup",
+     "e\xcc\x81<b>e\xcc\x81&amp;e\xcc\x81[i]e\xcc\x81&ae\xcc\x81\x1b[0me\xcc\x81&"},
+    {"a cluster before whitespace", std::string("e\xcc\x81 \t\ne\xcc\x81\0\xcc\x81", 13)},
+    {"an emoji and its joiner after a cluster", "e\xcc\x81\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"},
+    {"CJK after a cluster", "e\xcc\x81\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" "x"},
+    {"an emoji after a cluster, before a letter", "e\xcc\x81\xf0\x9f\x98\x80x\xcc\x81"},
+    {"ampersand codes after clusters", "e\xcc\x81&ae\xcc\x81&&k&\xcc\x81&"},
 };
 
 // The edge with letters after it, so that the counting pass's windows reach it, after a
@@ -208,6 +229,37 @@ TEST(GradientWriterRuns, EveryCutThroughARunGivesTheWholeFragment) {
             for (std::size_t cut = 1; cut < text.size(); ++cut) {
                 ASSERT_EQ(Pieces(*app, text, {cut, text.size()}), whole)
                     << "format " << int(format) << ", options " << options << ", cut at " << cut;
+            }
+        }
+    }
+}
+
+// A text of clusters cut at every byte, once and then one byte on, so that a piece ends
+// inside each code point of a cluster and between them, and the cluster goes on in the next.
+TEST(GradientWriterRuns, EveryCutThroughAClusterGivesTheWholeFragment) {
+    const std::string clusters[] = {
+        "Caf\xc3\xa9 e\xcc\x81t\xc3\xa9 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x87\xa9"
+        "\xf0\x9f\x87\xaa \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7 "
+        "<b>b</b> &amp; [i]x[/i] ",
+        "\xe6\x97\xa5\xcc\x81\xcc\x82 \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\t\xe2\x9d\xa4"
+        "\xef\xb8\x8f&k\xed\x95\x9c\xe1\x86\xa8\xd8\x80" "a\xcc\x81\xff\xcc\x82\x1b[1m\xcc\x81",
+    };
+    for (const std::string& text : clusters) {
+        for (OutputFormat format : kFormats) {
+            for (int options = 0; options < 8; ++options) {
+                auto app = MakeApp();
+                app->outputFormat = int(format);
+                app->codePointUnits = options & 1;
+                app->ignoreSpaces = (options >> 1) & 1;
+                app->mergeRuns = (options >> 2) & 1;
+                const std::string whole = Whole(*app, text);
+                for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                    const std::string what = "format " + std::to_string(int(format)) +
+                                             ", options " + std::to_string(options) +
+                                             ", cut at " + std::to_string(cut);
+                    ASSERT_EQ(Pieces(*app, text, {cut, text.size()}), whole) << what;
+                    ASSERT_EQ(Pieces(*app, text, {cut, 1, text.size()}), whole) << what;
+                }
             }
         }
     }

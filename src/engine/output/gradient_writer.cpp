@@ -108,8 +108,12 @@ template <class Sink>
                 sink.UnitRun(p, p + run);
             }
             p += run;
-            const unsigned char* last = LastCharacterOf(p);
-            scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+            if (p[-1] < 0x80) {
+                scanner.AfterUnits(p[-1], p[-1]);
+            } else {
+                const unsigned char* last = LastCharacterOf(p);
+                scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
+            }
             // A run that ends at a byte from 0x80 up ends at a character it does not take.
             if (p == end || *p < 0x80) break;
             bool runNext = false;

@@ -336,8 +336,7 @@ public:
                 break;
             }
             const bool ignored = ignoreSpaces_ && IsSpaceByte(lead);
-            if (!ignored && p != first && cp >= 0 &&
-                (cp < 0x300 ? BreaksBefore(cp) : TakesApart(cp))) {
+            if (!ignored && p != first && cp >= 0 && StartsRun(cp)) {
                 runNext = true;
                 break;
             }
@@ -372,6 +371,13 @@ public:
     void FormattingCode() { s_.clusterOpen = 0; }
 
 private:
+    // BreaksBefore() below U+0300 and TakesApart() from there up, with the cheaper question
+    // of the break state asked first.
+    bool StartsRun(std::int32_t cp) const {
+        if (cp < 0x300) return BreaksBefore(cp);
+        return unitRule_ != UnitRule::Grapheme || (BreaksBefore(cp) && StandsApart(cp));
+    }
+
     // Whether the character continues the open cluster: a whitespace byte, markup, a broken
     // byte never do.
     bool Joins(unsigned char lead, std::int32_t cp) {
