@@ -114,6 +114,14 @@ const struct {
     {"tags of sixteen and seventeen bytes",
      "<" + std::string(14, 't') + ">x<" + std::string(15, 't') + ">[" + std::string(14, 't') + "]"},
     {"an emoji whose close of tag is far", "\xf0\x9f\x98\x80<" + std::string(40, 't') + "\xe6\x97\xa5>x"},
+    // The ranges of leads that the runs take in blocks, their neighbours, and their
+    // characters cut or broken across a block's end.
+    {"CJK and Greek across every block boundary",
+     Repeat("\xe6\x97\xa5", 12) + "a" + Repeat("\xce\xb1\xd1\x8f", 12) + "b"},
+    {"the ends of the ranges and their neighbours",
+     "\xe3\x81\x82\xe4\xb8\x80\xe9\xbe\xa5\xea\xb0\x80\xcd\xbf\xce\x86\xd1\xbf\xd2\x83\xd2\x8a"},
+    {"a three-byte lead with one continuation", Repeat("\xe6\x97\xa5", 5) + "\xe6\x97" "a\xe6\x97"},
+    {"a mark after CJK in a long run", Repeat("\xe6\x97\xa5", 9) + "\xcc\x81" + Repeat("\xce\xb1", 9)},
     // Clusters taken in one go where a run ends, and what they hand back to the runs.
     {"marks in a row", "e\xcc\x81\xcc\x82\xcc\x83t\xc3\xa9"},
     {"a family joined by ZWJ, then a space", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d"

@@ -86,6 +86,67 @@ inline SimpleBlock LookAtBlock(const unsigned char* p, const RunStops& stops) {
                        unsigned(_mm_movemask_epi8(v))};
 }
 
+// Lead bytes, besides those of the simple pairs, of characters that the colouring pass's
+// runs take in blocks: two-byte leads from twoFirst to twoFirst + twoSpan and three-byte
+// leads likewise, each range one whose every continuation makes a well-formed character.
+// A range that starts at 0x80 (never a lead) is empty.
+struct RunLeads {
+    unsigned char twoFirst;
+    unsigned char twoSpan;
+    unsigned char threeFirst;
+    unsigned char threeSpan;
+};
+
+// The 16 bytes at p as the colouring pass's runs see them, with the two bytes after them
+// read too: ends marks the bytes that end a run (the stops, and the bytes from 0x80 up that
+// are neither the lead of a whole character of RunLeads' or a simple pair, nor one of its
+// continuations or of those carried in from the block before), high the bytes from 0x80 up,
+// and carry the continuations that the block's last characters carry into the next.
+struct UnitBlock {
+    unsigned ends;
+    unsigned high;
+    unsigned carry;
+};
+
+inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
+                                 const RunLeads& leads, unsigned carried) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first))),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second))));
+    if (stops.ignoreSpaces) {
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+    }
+    // first..first + span by an unsigned comparison, continuations as the signed bytes
+    // below -64.
+    const auto in = [&v](unsigned char first, unsigned char span) {
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(first)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(span))), offset);
+    };
+    const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
+    __m128i twos = in(0xC2, 0xCB - 0xC2);
+    if (leads.twoFirst != 0x80) twos = _mm_or_si128(twos, in(leads.twoFirst, leads.twoSpan));
+    const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(twos, continued)));
+    unsigned threes = 0;
+    if (leads.threeFirst != 0x80) {
+        const __m128i twice =
+            _mm_and_si128(continued, _mm_cmpgt_epi8(_mm_set1_epi8(-64), after));
+        threes = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(in(leads.threeFirst, leads.threeSpan), twice)));
+    }
+    const unsigned high = unsigned(_mm_movemask_epi8(v));
+    const unsigned continuations = ((pairs << 1) | (threes << 1) | (threes << 2) | carried) & 0xFFFFu;
+    const unsigned ends = unsigned(_mm_movemask_epi8(stop)) |
+                          (high & ~(pairs | threes | continuations));
+    const unsigned carry = ((pairs | threes) >> 15) | ((threes >> 14) & 1u) | ((threes >> 15) << 1);
+    return UnitBlock{ends, high, carry};
+}
+
 // The bytes of a block that end a run: its stops, and the bytes from 0x80 up that are
 // neither the lead of a pair nor one of `continuations`.
 inline unsigned RunEnders(const SimpleBlock& block, unsigned continuations) {

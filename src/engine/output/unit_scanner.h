@@ -483,21 +483,24 @@ private:
                                                         bool simd, bool& ascii) {
     std::size_t at = 0;
 #if defined(__x86_64__)
-    // A block of 16 and the byte after it: the simple characters by their masks, as the run
-    // finder sees them, up to the first byte that ends a run of them.
+    // A block of 16 and the two bytes after it: the simple characters and those of the
+    // ranges of leads that stand apart by their masks, up to the first byte that ends a run
+    // of them.
+    static const RunLeads leads = [] {
+        const ApartLeads& apart = ApartLeadRanges();
+        return RunLeads{apart.twoFirst, apart.twoSpan, apart.threeFirst, apart.threeSpan};
+    }();
     unsigned carry = 0;
     unsigned high = 0;
-    while (simd && length - at >= 17) {
-        const SimpleBlock block = LookAtBlock(p + at, stops);
-        const unsigned continuations = ((block.pairs << 1) | carry) & 0xFFFFu;
-        const unsigned ends = RunEnders(block, continuations);
-        if (ends == 0) {
+    while (simd && length - at >= 18) {
+        const UnitBlock block = LookAtUnitBlock(p + at, stops, leads, carry);
+        if (block.ends == 0) {
             high |= block.high;
-            carry = block.pairs >> 15;
+            carry = block.carry;
             at += 16;
             continue;
         }
-        const unsigned before = unsigned(__builtin_ctz(ends));
+        const unsigned before = unsigned(__builtin_ctz(block.ends));
         high |= block.high & ((1u << before) - 1);
         at += before;
         carry = 0;
@@ -511,8 +514,8 @@ private:
         high = 1;
     }
     ascii = high == 0;
-    // The continuation of a pair that the last block cut was taken with its lead.
-    at += carry;
+    // The continuations of a character that the last block cut were taken with its lead.
+    at += carry == 3 ? 2 : carry;
 #else
     (void)simd;
 #endif
