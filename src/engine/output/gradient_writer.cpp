@@ -31,6 +31,20 @@ void SetEnd(OutputStyle& style, const char* end) {
 // simple characters and characters that stand apart go past Character() when the scanner
 // is outside markup, with the scanner left as Character() leaves it.
 
+// Passes the bytes of an escape from p, where the scanner is inside it, up to its final
+// byte (which ends it) or the end of the piece, the bytes before from `from` on with them:
+// no byte of a multi-byte character is a final byte, and none of its bytes is a unit.
+template <class Sink>
+[[gnu::always_inline]] inline void PassEscape(UnitScanner<Sink>& scanner, Sink& sink, bool simd,
+                                              const unsigned char* from,
+                                              const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* found = FindFinalByte(from, end, simd);
+    const unsigned char* stop = found ? found + 1 : end;
+    sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
+    if (found) scanner.EndEscape();
+    p = stop;
+}
+
 // Takes tags, plain entities and runs of units from p on while the scanner is outside
 // markup; true when it has reached the end of the piece, false at a character for the
 // per-character path.
@@ -38,7 +52,8 @@ template <class Sink>
 [[gnu::always_inline]] inline bool ScanOutsideMarkup(UnitScanner<Sink>& scanner, Sink& sink,
                                                      const RunStops& stops,
                                                      unsigned char tagOpener, bool entities,
-                                                     bool codes, bool grapheme, bool simd,
+                                                     bool codes, bool escapes, bool grapheme,
+                                                     bool simd,
                                                      const unsigned char*& p,
                                                      const unsigned char* end) {
     while (p < end) {
@@ -68,6 +83,12 @@ template <class Sink>
             scanner.FormattingCode();
             sink.Pass(p, 2, true, std::size_t(end - p));
             p += 2;
+            continue;
+        }
+        if (lead == kEscape && escapes && end - p >= 2 && p[1] == '[') {
+            // An escape, with as much of it as the piece holds, as ScanPiece passes it.
+            scanner.OpenEscape();
+            PassEscape(scanner, sink, simd, p + 2, p, end);
             continue;
         }
         if (stops.ignoreSpaces && IsSpaceByte(lead)) {
@@ -134,6 +155,7 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
     const unsigned char tagOpener = TagOpenerOf(scanner.Rules());
     const bool entities = scanner.Rules() == MarkupRules::Html;
     const bool codes = scanner.Rules() == MarkupRules::AmpersandCodes;
+    const bool escapes = scanner.Rules() == MarkupRules::AnsiEscapes;
     const bool grapheme = scanner.Grapheme();
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
@@ -169,11 +191,16 @@ void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, 
             p = stop;
             continue;
         }
+        if (escapes && scanner.InEscape()) {
+            // The rest of an escape passes whole.
+            PassEscape(scanner, sink, simd, p, p, end);
+            continue;
+        }
         if (utf8 && scanner.OutsideMarkup()) {
             // Tags, entities and runs one after another: each leaves the scanner outside
             // markup (a tag cut by the end of the piece leaves nothing after it).
-            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, codes, grapheme, simd,
-                                  p, end)) {
+            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, codes, escapes,
+                                  grapheme, simd, p, end)) {
                 continue;
             }
         } else if (!utf8 && table.plain[*p] && scanner.Quiet()) {

@@ -244,6 +244,28 @@ inline const unsigned char* FindCloseByte(const unsigned char* p, const unsigned
     return static_cast<const unsigned char*>(std::memchr(p, close, std::size_t(end - p)));
 }
 
+// The first byte from 0x40 to 0x7E in [p, end), the final byte of an escape's parameters,
+// or null: 16 bytes at a time with SSE2 where simd allows it.
+inline const unsigned char* FindFinalByte(const unsigned char* p, const unsigned char* end,
+                                          bool simd) {
+#if defined(__x86_64__)
+    while (simd && end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x40));
+        const __m128i final = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x7E - 0x40)), offset);
+        const unsigned found = unsigned(_mm_movemask_epi8(final));
+        if (found) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#else
+    (void)simd;
+#endif
+    for (; p < end; ++p) {
+        if (*p >= 0x40 && *p <= 0x7E) return p;
+    }
+    return nullptr;
+}
+
 // Where an entity whose "&" is just before p ends, when its characters are ASCII: it ends
 // after ";" or after its 15th character past the "&", whichever comes first. Null when that
 // takes a look at each character: a byte from 0x80 up or a "<" comes first, or fewer than 16

@@ -366,6 +366,15 @@ public:
         return p;
     }
 
+    // What Character() does with ESC and "[" outside markup, the sink's call aside; whether
+    // the scanner is inside the escape they open, up to its final byte; and that byte.
+    void OpenEscape() {
+        s_.clusterOpen = 0;
+        s_.inEscape = 1;
+    }
+    bool InEscape() const { return s_.inEscape != 0; }
+    void EndEscape() { s_.inEscape = 0; }
+
     // What Character() does with an ampersand code outside markup, "&" and its code letter
     // together, the sink's call aside.
     void FormattingCode() { s_.clusterOpen = 0; }
