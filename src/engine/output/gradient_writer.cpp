@@ -28,8 +28,9 @@ void SetEnd(OutputStyle& style, const char* end) {
 
 // Feeds a piece to the scanner a character at a time; pieces may cut a UTF-8 sequence,
 // whose start is held in the pass until the next piece completes (or breaks) it. Runs of
-// simple characters and characters that stand apart go past Character() when the scanner
-// is outside markup, with the scanner left as Character() leaves it.
+// simple characters and characters that stand apart, the clusters where they end, tags,
+// plain entities, ampersand codes and escapes go past Character() when the scanner is
+// outside markup, with the scanner left as Character() leaves it.
 
 // Passes the bytes of an escape from p, where the scanner is inside it, up to its final
 // byte (which ends it) or the end of the piece, the bytes before from `from` on with them:
