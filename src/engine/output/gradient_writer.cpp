@@ -30,7 +30,8 @@ void SetEnd(OutputStyle& style, const char* end) {
 // whose start is held in the pass until the next piece completes (or breaks) it. Runs of
 // simple characters and characters that stand apart, the clusters where they end, tags,
 // plain entities, ampersand codes and escapes go past Character() when the scanner is
-// outside markup, with the scanner left as Character() leaves it.
+// outside markup, with the scanner left as Character() leaves it. Inlined into its callers,
+// so that the sink and the scanner that they hold in locals stay in registers.
 
 // Passes the bytes of an escape from p, where the scanner is inside it, up to its final
 // byte (which ends it) or the end of the piece, the bytes before from `from` on with them:
@@ -149,8 +150,10 @@ template <class Sink>
 }
 
 template <class Sink>
-void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink, const PlainTable& table, ColouringPass& pass,
-               bool utf8, const RunStops& stops, const unsigned char* p, std::size_t length) {
+[[gnu::always_inline]] inline void ScanPiece(UnitScanner<Sink>& scanner, Sink& sink,
+                                             const PlainTable& table, ColouringPass& pass,
+                                             bool utf8, const RunStops& stops,
+                                             const unsigned char* p, std::size_t length) {
     const unsigned char* end = p + length;
     const bool simd = ActiveScanLevel() != ScanLevel::Scalar;
     const unsigned char tagOpener = TagOpenerOf(scanner.Rules());
