@@ -140,7 +140,8 @@ inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
             _mm_movemask_epi8(_mm_and_si128(in(leads.threeFirst, leads.threeSpan), twice)));
     }
     const unsigned high = unsigned(_mm_movemask_epi8(v));
-    const unsigned continuations = ((pairs << 1) | (threes << 1) | (threes << 2) | carried) & 0xFFFFu;
+    const unsigned continuations =
+        ((pairs << 1) | (threes << 1) | (threes << 2) | carried) & 0xFFFFu;
     const unsigned ends = unsigned(_mm_movemask_epi8(stop)) |
                           (high & ~(pairs | threes | continuations));
     const unsigned carry = ((pairs | threes) >> 15) | ((threes >> 14) & 1u) | ((threes >> 15) << 1);
@@ -252,7 +253,8 @@ inline const unsigned char* FindFinalByte(const unsigned char* p, const unsigned
     while (simd && end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x40));
-        const __m128i final = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x7E - 0x40)), offset);
+        const __m128i final =
+            _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x7E - 0x40)), offset);
         const unsigned found = unsigned(_mm_movemask_epi8(final));
         if (found) return p + __builtin_ctz(found);
         p += 16;
