@@ -369,10 +369,13 @@ std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
                         std::size_t length, char* out) {
     const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
     const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
-    return WithFragmentSink(app, pass, out, [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
+    // Inlined, as ScanPiece is, so that the sink and scanner stay in WithFragmentSink's locals.
+    const auto scan = [&](UnitScanner<FragmentSink>& units, FragmentSink& sink)
+                          __attribute__((always_inline)) {
         ScanPiece(units, sink, table, pass, utf8, RunStopsOf(pass.style.markup, app.ignoreSpaces != 0),
                   reinterpret_cast<const unsigned char*>(piece), length);
-    });
+    };
+    return WithFragmentSink(app, pass, out, scan);
 }
 
 std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
