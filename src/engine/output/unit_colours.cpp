@@ -75,10 +75,12 @@ constexpr double kExactBlendStep = 1.0 / double(1 << 22);
 
 // The channels of the two entries a group blends, as doubles: read again only when the
 // group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
-// blockUnits is the level's steady block: steady says whether its blocks may be taken whole,
-// that is the stretch is steady and the colour is likely to hold over a block.
+// blockUnits is the level's steady block: exact says whether a block may be taken whole from
+// its ends (the stretch is steady), steady whether checking a block is likely to pay (the
+// colour is likely to hold over it too).
 struct EntryPair {
     int idx = -1;
+    bool exact = false;
     bool steady = false;
     double a[3] = {};
     double b[3] = {};
@@ -97,10 +99,10 @@ struct EntryPair {
             changes += change;
         }
         const double step = double(ramp.step);
-        steady = step >= kExactBlendStep || (step >= kSteadyStep && everyChannelMoves);
+        exact = step >= kExactBlendStep || (step >= kSteadyStep && everyChannelMoves);
         // The channels move about this many times over a block; where that is near one or
         // more, few blocks hold one colour and checking them would only cost.
-        steady = steady && changes * double(ramp.step) * double(blockUnits) < 0.5;
+        steady = exact && changes * double(ramp.step) * double(blockUnits) < 0.5;
     }
 };
 
@@ -133,6 +135,30 @@ inline void Sse2Group(const SmoothRamp& ramp, EntryPair& pair, int blockUnits, _
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), Group2(pair, low, pos));
 }
 
+// A whole batch from its first and last unit, when both blend one entry pair over a steady
+// stretch and share their colour: where a colour holds for thousands of units, most batches
+// cost two blends. The positions are the scalar rule's, k * step in double precision.
+inline bool HeldBatch(const SmoothRamp& ramp, EntryPair& pair, int blockUnits, long long first,
+                      int n, std::uint32_t* out) {
+    const __m128d pos = _mm_mul_pd(_mm_set_pd(double(first + n - 1), double(first)),
+                                   _mm_set1_pd(double(ramp.step)));
+    const int idx = SharedEntry(ramp, _mm_cvtsd_f64(pos), _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)));
+    if (idx < 0) return false;
+    pair.Load(ramp, idx, blockUnits);
+    if (!pair.exact) return false;
+    const __m128i colours = Group2(pair, _mm_set1_pd(double(ramp.low)), pos);
+    const std::uint32_t colour = std::uint32_t(_mm_cvtsi128_si32(colours));
+    if (colour != std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(colours, 1)))) return false;
+    const __m128i held = _mm_set1_epi32(int(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), held);
+    for (; i < n; ++i) out[i] = colour;
+    return true;
+}
+
+// Batches shorter than this are worked out block by block.
+constexpr int kHeldBatchUnits = 32;
+
 void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
     constexpr int kBlock = 8;
@@ -143,6 +169,7 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     // From a group's units to a steady block's first and last.
     const __m128d ends = _mm_set_pd(double(kBlock - 2), 0.0);
     EntryPair pair;
+    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return;
     int i = 0;
     while (i + kBlock <= n) {
         const __m128d pos = _mm_mul_pd(_mm_add_pd(k, ends), step);
@@ -221,6 +248,7 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
     // among them.
     const __m256d spread = _mm256_set_pd(double(kBlock - 4), double(kBlock / 2 - 2), 2.0, 0.0);
     EntryPair pair;
+    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return;
     int i = 0;
     while (i + kBlock <= n) {
         const __m256d pos = _mm256_mul_pd(_mm256_add_pd(k, spread), step);
