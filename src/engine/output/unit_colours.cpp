@@ -188,6 +188,12 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
                     continue;
                 }
             }
+            // The block's ends blend one entry pair, so every unit between them does.
+            for (int g = 0; g < kBlock / 2; ++g, i += 2, k = _mm_add_pd(k, two)) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                                 Group2(pair, low, _mm_mul_pd(k, step)));
+            }
+            continue;
         }
         for (int g = 0; g < kBlock / 2; ++g, i += 2, k = _mm_add_pd(k, two)) {
             Sse2Group(ramp, pair, kBlock, low, _mm_mul_pd(k, step), first + i, out + i);
@@ -267,6 +273,12 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
                     continue;
                 }
             }
+            // The block's ends blend one entry pair, so every unit between them does.
+            for (int g = 0; g < kBlock / 4; ++g, i += 4, k = _mm256_add_pd(k, four)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 Group4(pair, low, _mm256_mul_pd(k, step)));
+            }
+            continue;
         }
         for (int g = 0; g < kBlock / 4; ++g, i += 4, k = _mm256_add_pd(k, four)) {
             Avx2Group(ramp, pair, kBlock, low, _mm256_mul_pd(k, step), first + i, out + i);
