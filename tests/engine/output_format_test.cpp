@@ -3,7 +3,9 @@
 // nearest xterm colour, and the round trip of every format back to the text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +224,61 @@ TEST(Templates, FieldsBracesAndMerging) {
         app->mergeRuns = c.merge;
         EXPECT_EQ(Whole(*app, c.text), c.expected) << c.source;
         EXPECT_EQ(Pieces(*app, c.text, 1), c.expected) << c.source;
+    }
+}
+
+// A template of the user's own, its fields written out by hand for each unit: decimal
+// fields of one, two and three digits, a colour that changes at every unit and comes back,
+// fields at the ends of a part and next to each other, hex among decimals, and parts just
+// inside and just past the length that goes out in one copy.
+std::string ByHand(const std::string& source, const std::string& text, const Rgb* colours) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Rgb c = colours[i % 3];
+        char hex[8], upper[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
+        std::snprintf(upper, sizeof upper, "%02X%02X%02X", c.red, c.green, c.blue);
+        const std::pair<std::string, std::string> fields[] = {
+            {"{text}", std::string(1, text[i])}, {"{r}", std::to_string(c.red)},
+            {"{g}", std::to_string(c.green)},    {"{b}", std::to_string(c.blue)},
+            {"{hex}", hex},                      {"{HEX}", upper}};
+        for (std::size_t at = 0; at < source.size();) {
+            bool field = false;
+            for (const auto& [name, value] : fields) {
+                if (source.compare(at, name.size(), name) == 0) {
+                    out += value;
+                    at += name.size();
+                    field = true;
+                    break;
+                }
+            }
+            if (!field) out += source[at++];
+        }
+    }
+    return out;
+}
+
+TEST(Templates, DecimalFieldsInEveryPlaceAndLength) {
+    const Rgb colours[3] = {{7, 42, 255}, {100, 9, 10}, {0, 199, 5}};
+    const char* const sources[] = {
+        "{r};{g};{b}m{text}",
+        "\x1b[38;2;{r};{g};{b}m{text}",
+        "{r}{text}{b}",
+        "{r}{g}{b}{r}{g}{b}{r}{g}{b}{r}{text}",
+        "{hex}/{r}/{HEX}{text}</{g}>",
+        "0123456789abcdefghi|{r},{g},{b}|{text}",   // at most 32 bytes
+        "0123456789abcdefghij|{r},{g},{b}|{text}",  // at most 33
+        "{text}0123456789abcdefghi|{r},{g},{b}|",
+    };
+    const std::string text = "abcdefg";
+    for (const char* source : sources) {
+        auto app = MakeApp(OutputFormat::Template);
+        for (int p = 0; p < 256; ++p) app->displayPalette[p] = colours[p % 3];
+        app->secondary = 2;
+        std::strcpy(app->outputTemplate, source);
+        const std::string expected = ByHand(source, text, colours);
+        EXPECT_EQ(Whole(*app, text), expected) << source;
+        EXPECT_EQ(Pieces(*app, text, 1), expected) << source;
     }
 }
 

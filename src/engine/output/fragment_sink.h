@@ -27,6 +27,22 @@ inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
     pass.k = colours.Position();
 }
 
+// The decimal digits of every value from 0 to 255, and after them their count.
+struct DecimalTable {
+    char value[256][4];
+};
+constexpr DecimalTable MakeDecimals() {
+    DecimalTable table{};
+    for (int v = 0; v < 256; ++v) {
+        const int length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+        for (int d = length - 1, rest = v; d >= 0; --d, rest /= 10)
+            table.value[v][d] = char('0' + rest % 10);
+        table.value[v][3] = char(length);
+    }
+    return table;
+}
+inline constexpr DecimalTable kDecimals = MakeDecimals();
+
 // One half of an element as the writer puts it out, with what it needs kept close: a part
 // of up to kShortLiteral bytes goes out as one copy of that size (the bytes behind it are
 // zeros, which the next write covers or which the zero-filled tail of the buffer already
@@ -103,8 +119,53 @@ private:
 
     [[gnu::noinline]] void Keep(std::uint32_t colour) {
         colour_ = colour;
-        std::memset(literal_, 0, sizeof literal_);
-        length_ = int(RenderTemplate(*part_, Unpack(colour), literal_));
+        if (part_->fixedWidth) {
+            std::memset(literal_, 0, sizeof literal_);
+            length_ = int(RenderTemplate(*part_, Unpack(colour), literal_));
+            return;
+        }
+        // Decimal fields, which the ANSI codes have and whose colour changes every few units
+        // over a wide range: each literal stretch goes out as one copy of kShortLiteral
+        // bytes (the literal is zero behind its end, and none is longer), and the digits of
+        // each field as one word that the next stretch covers.
+        const ElementTemplate& part = *part_;
+        const Rgb rgb = Unpack(colour);
+        char rendered[2 * kShortLiteral];
+        int at = 0;
+        int from = 0;
+        for (int i = 0; i < part.slotCount; ++i) {
+            const ElementTemplate::Slot& slot = part.slots[i];
+            std::memcpy(rendered + at, part.literal + from, kShortLiteral);
+            at += slot.offset - from;
+            from = slot.offset;
+            switch (slot.field) {
+                case TemplateField::HexLower:
+                case TemplateField::HexUpper: {
+                    const char(*pairs)[2] =
+                        slot.field == TemplateField::HexLower ? kHex.lower : kHex.upper;
+                    std::memcpy(rendered + at, pairs[rgb.red], 2);
+                    std::memcpy(rendered + at + 2, pairs[rgb.green], 2);
+                    std::memcpy(rendered + at + 4, pairs[rgb.blue], 2);
+                    at += 6;
+                    break;
+                }
+                case TemplateField::Red: at += Decimal(rgb.red, rendered + at); break;
+                case TemplateField::Green: at += Decimal(rgb.green, rendered + at); break;
+                case TemplateField::Blue: at += Decimal(rgb.blue, rendered + at); break;
+                case TemplateField::XtermIndex:
+                    at += Decimal(NearestXtermColour(rgb), rendered + at);
+                    break;
+            }
+        }
+        std::memcpy(rendered + at, part.literal + from, kShortLiteral);
+        length_ = at + part.length - from;
+        std::memcpy(literal_, rendered, sizeof literal_);
+    }
+
+    // The digits of a value from 0 to 255 as one word, the byte after them its count.
+    static int Decimal(int value, char* out) {
+        std::memcpy(out, kDecimals.value[value], 4);
+        return kDecimals.value[value][3];
     }
 
     std::size_t RenderLong(std::uint32_t colour, char* out) const {
