@@ -220,6 +220,45 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
     }
 }
 
+// Smooth colours that hold for a whole batch of units (a narrow range, or a wide one over a
+// long text) go out from one copy of the parts between units; the colour still changes
+// inside runs, at batch ends and between pieces, as the character path (pieces of one byte,
+// whose batches are too short to be held) and the plain model of the formats say.
+TEST(GradientWriterRuns, ColoursHeldForAWholeBatchGiveWhatTheCharacterPathGives) {
+    const std::string text =
+        Repeat("word caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80 <b>x</b> &amp; [i]y[/i] ", 120);
+    const struct {
+        int low;
+        int high;
+    } ranges[] = {{100, 101}, {3, 9}, {0, 255}};
+    const OutputFormat formats[] = {OutputFormat::Font, OutputFormat::BBCode, OutputFormat::Span};
+    for (OutputFormat format : formats) {
+        for (const auto& range : ranges) {
+            for (int humanReadable = 0; humanReadable < 2; ++humanReadable) {
+                auto app = MakeApp();
+                app->outputFormat = int(format);
+                app->smooth = 1;
+                app->primary = range.low;
+                app->secondary = range.high;
+                app->humanReadable = humanReadable;
+                const std::string what = "format " + std::to_string(int(format)) + ", range " +
+                                         std::to_string(range.low) + ".." +
+                                         std::to_string(range.high) +
+                                         (humanReadable ? ", human readable" : "");
+                const std::string whole = Whole(*app, text);
+                ASSERT_EQ(Pieces(*app, text, {1}), whole) << what;
+                ASSERT_EQ(Pieces(*app, text, {200, 37, 1000}), whole) << what;
+                if (!humanReadable) {
+                    ASSERT_EQ(format_reference::Render(format_reference::Units(*app, text), format,
+                                                       false, false, false),
+                              whole)
+                        << what;
+                }
+            }
+        }
+    }
+}
+
 // A text cut in two at every byte, so that a piece ends inside each character of a run, in a
 // tag and in an entity, and the next piece starts with the rest of it.
 TEST(GradientWriterRuns, EveryCutThroughARunGivesTheWholeFragment) {

@@ -416,7 +416,21 @@ private:
                 runOpen = true;
                 i = 1;
             }
-            if (parts.joined) {
+            if (parts.joined && colours_.Held() && i < available) {
+                // One colour for the whole batch, as a wide range over a long text gives:
+                // the parts between units are one copy that holds its hex field.
+                const std::uint64_t hex = hexOf(colours[i]);
+                char joined[kShortLiteral];
+                std::memcpy(joined, &parts.between, sizeof joined);
+                std::memcpy(joined + closeLength + hexAt, &hex, sizeof hex);
+                Bytes between;
+                std::memcpy(&between, joined, sizeof between);
+                for (; i < available && p < end; ++i) {
+                    std::memcpy(out, &between, sizeof between);
+                    out += closeLength + openLength;
+                    CopyUnit<kWidth>(p, out);
+                }
+            } else if (parts.joined) {
                 // A unit's closing part and the next one's opening part go out as one copy.
                 for (; i < available && p < end; ++i) {
                     const std::uint64_t hex = hexOf(colours[i]);

@@ -37,13 +37,14 @@ inline std::uint32_t SmoothColourInline(const SmoothRamp& ramp, long long k) {
     return blend(c1.red, c2.red) | blend(c1.green, c2.green) << 8 | blend(c1.blue, c2.blue) << 16;
 }
 
-inline void ScalarColoursInline(const SmoothRamp& ramp, long long first, int n,
+inline bool ScalarColoursInline(const SmoothRamp& ramp, long long first, int n,
                                 std::uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = SmoothColourInline(ramp, first + i);
+    return false;
 }
 
-void ScalarColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
-    ScalarColoursInline(ramp, first, n, out);
+bool ScalarColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    return ScalarColoursInline(ramp, first, n, out);
 }
 
 // Beyond 2^53 a unit number has no exact double, so counting in doubles would drift.
@@ -159,7 +160,7 @@ inline bool HeldBatch(const SmoothRamp& ramp, EntryPair& pair, int blockUnits, l
 // Batches shorter than this are worked out block by block.
 constexpr int kHeldBatchUnits = 32;
 
-void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+bool Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
     constexpr int kBlock = 8;
     const __m128d step = _mm_set1_pd(double(ramp.step));
@@ -169,7 +170,7 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     // From a group's units to a steady block's first and last.
     const __m128d ends = _mm_set_pd(double(kBlock - 2), 0.0);
     EntryPair pair;
-    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return;
+    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return true;
     int i = 0;
     while (i + kBlock <= n) {
         const __m128d pos = _mm_mul_pd(_mm_add_pd(k, ends), step);
@@ -203,6 +204,7 @@ void Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
         Sse2Group(ramp, pair, kBlock, low, _mm_mul_pd(k, step), first + i, out + i);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);
+    return false;
 }
 
 __attribute__((target("avx2"))) inline __m128i Blend4(double a, double b, __m256d keep,
@@ -241,7 +243,7 @@ __attribute__((target("avx2"))) inline void Avx2Group(const SmoothRamp& ramp, En
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Group4(pair, low, pos));
 }
 
-__attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long long first, int n,
+__attribute__((target("avx2"))) bool Avx2Colours(const SmoothRamp& ramp, long long first, int n,
                                                  std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
     constexpr int kBlock = 16;
@@ -254,7 +256,7 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
     // among them.
     const __m256d spread = _mm256_set_pd(double(kBlock - 4), double(kBlock / 2 - 2), 2.0, 0.0);
     EntryPair pair;
-    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return;
+    if (n >= kHeldBatchUnits && HeldBatch(ramp, pair, kBlock, first, n, out)) return true;
     int i = 0;
     while (i + kBlock <= n) {
         const __m256d pos = _mm256_mul_pd(_mm256_add_pd(k, spread), step);
@@ -288,11 +290,12 @@ __attribute__((target("avx2"))) void Avx2Colours(const SmoothRamp& ramp, long lo
         Avx2Group(ramp, pair, kBlock, low, _mm256_mul_pd(k, step), first + i, out + i);
     }
     ScalarColoursInline(ramp, first + i, n - i, out + i);
+    return false;
 }
 
 #endif
 
-using ColourFiller = void (*)(const SmoothRamp&, long long, int, std::uint32_t*);
+using ColourFiller = bool (*)(const SmoothRamp&, long long, int, std::uint32_t*);
 
 ColourFiller FillerOf(ScanLevel level) {
 #if defined(__x86_64__)
@@ -310,9 +313,9 @@ std::uint32_t SmoothColourOf(const SmoothRamp& ramp, long long k) {
     return SmoothColourInline(ramp, k);
 }
 
-void SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+bool SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
     static const ColourFiller filler = FillerOf(ActiveScanLevel());
-    filler(ramp, first, n, out);
+    return filler(ramp, first, n, out);
 }
 
 void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,

@@ -28,8 +28,9 @@ struct SmoothRamp {
 // The Smooth colour of unit k, packed: the rule every batch gives bit for bit.
 std::uint32_t SmoothColourOf(const SmoothRamp& ramp, long long k);
 // The Smooth colours of units first .. first + n - 1, packed, at the active SIMD level
-// (every level gives the same values as SmoothColourOf).
-void SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out);
+// (every level gives the same values as SmoothColourOf); true when they are known to be
+// one colour.
+bool SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out);
 // The same at a given level, which the processor must have.
 void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
                      std::uint32_t* out);
@@ -56,6 +57,8 @@ public:
     }
     const std::uint32_t* Ready() const { return batch_ + used_; }
     void Consume(int n) { used_ += n; }
+    // Whether the colours ready are known to be one colour.
+    bool Held() const { return held_; }
 
     // The number of the next unit.
     long long Position() const { return next_ - (ready_ - used_); }
@@ -69,9 +72,10 @@ private:
         const int size = refillSize_;
         if (refillSize_ < kBatch) refillSize_ *= 2;
         if (smooth_) {
-            SmoothColours(ramp_, next_, size, batch_);
+            held_ = SmoothColours(ramp_, next_, size, batch_);
         } else {
             const int span = ramp_.high - ramp_.low + 1;
+            held_ = span == 1;
             int entry = ramp_.low + int(next_ % span);
             for (int i = 0; i < size; ++i) {
                 batch_[i] = Pack(ramp_.palette[entry]);
@@ -89,5 +93,6 @@ private:
     int ready_ = 0;
     int used_ = 0;
     int refillSize_ = 4;
+    bool held_ = false;
     std::uint32_t batch_[kBatch];
 };
