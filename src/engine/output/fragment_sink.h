@@ -387,7 +387,9 @@ private:
     // at a time.
     template <Width kWidth>
     void HexElementRun(const unsigned char* p, const unsigned char* end) {
-        const HexElements parts = hexElements_;
+        // The parts are read where they are, rather than copied to the stack for every run:
+        // runs are short.
+        const HexElements& parts = hexElements_;
         const int openLength = parts.openLength;
         const int closeLength = parts.closeLength;
         const int hexAt = parts.hexAt;
