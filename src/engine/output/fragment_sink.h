@@ -588,8 +588,33 @@ private:
 #else
         (void)readable;
 #endif
-        std::memcpy(out_, bytes, n);
-        out_ += n;
+        out_ = CopyShort(bytes, n, out_);
+    }
+
+    // n bytes from bytes to out, exactly: up to 16 as two copies of a power of two that
+    // overlap in the middle, rather than a call of memcpy for a length it cannot see (the
+    // code points of a cluster come one at a time).
+    [[gnu::always_inline]] static char* CopyShort(const unsigned char* bytes, std::size_t n,
+                                                  char* out) {
+        const auto pair = [&](auto first) {
+            auto last = first;
+            std::memcpy(&first, bytes, sizeof first);
+            std::memcpy(&last, bytes + n - sizeof last, sizeof last);
+            std::memcpy(out, &first, sizeof first);
+            std::memcpy(out + n - sizeof last, &last, sizeof last);
+        };
+        if (n > 16) {
+            std::memcpy(out, bytes, n);
+        } else if (n >= 8) {
+            pair(std::uint64_t());
+        } else if (n >= 4) {
+            pair(std::uint32_t());
+        } else if (n >= 2) {
+            pair(std::uint16_t());
+        } else if (n == 1) {
+            *out = char(*bytes);
+        }
+        return out + n;
     }
 
     std::uint64_t HexOf(std::uint32_t colour) {
