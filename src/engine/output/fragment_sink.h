@@ -524,15 +524,26 @@ private:
         const int hexAt = hexElements_.hexAt;
         std::uint32_t hexColour = hexColour_;
         std::uint64_t hexWord = hexWord_;
-        CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
-            if (colour != hexColour) {
-                hexColour = colour;
-                hexWord = open_.HexWord(colour);
-            }
-            std::memcpy(out, &code, sizeof code);
-            std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
-            return out + codeLength;
-        });
+        const auto codes = [&](auto literal) {
+            // The code's first bytes as one copy of the literal's size: of 16 for the
+            // minimessage and ampersand codes, which with their hex field fit in it.
+            std::memcpy(&literal, &code, sizeof literal);
+            CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
+                if (colour != hexColour) {
+                    hexColour = colour;
+                    hexWord = open_.HexWord(colour);
+                }
+                std::memcpy(out, &literal, sizeof literal);
+                std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+                return out + codeLength;
+            });
+        };
+        using Half = char __attribute__((vector_size(kShortLiteral / 2)));
+        if (codeLength <= int(sizeof(Half)) && hexAt + int(sizeof hexWord) <= int(sizeof(Half))) {
+            codes(Half{});
+        } else {
+            codes(Bytes{});
+        }
         hexColour_ = hexColour;
         hexWord_ = hexWord;
     }
