@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_state.h"
@@ -435,6 +437,40 @@ TEST(ParallelRender, AFailingSinkStopsTheWork) {
                                      [&](const char*, std::size_t) { return ++calls < 3; });
         EXPECT_FALSE(ok);
         EXPECT_EQ(calls, 3) << threads << " threads";
+    }
+}
+
+// A sink that keeps the threads waiting longer than they stay awake (a pipe whose reader is
+// slow), so that they sleep: each is woken by the hand-off it waits for, or by a stop.
+TEST(ParallelRender, ThreadsThatSleepForASlowSinkAreWokenByItsHandOffsAndItsStop) {
+    auto app = MakeApp(kOptions[0]);
+    const std::string text = Repeat("some <b>text</b> &amp; more ", 200);
+    long long count = 0;
+    const std::string expected = OnePass(*app, text, count);
+    const struct {
+        int failAt;  // the call of the sink that fails; 0 for none
+    } cases[] = {{0}, {4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt ? "failing sink" : "sink that never fails");
+        const ChunkSettings settings{4, 64};
+        const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(), settings);
+        ASSERT_GT(plan.checkpoints.size(), 40u);
+        int calls = 0;
+        std::string out;
+        const bool ok = ColourChunks(*app, text.data(), text.size(), plan, settings,
+                                     [&](const char* bytes, std::size_t length) {
+                                         if (++calls <= 4)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                                         out.append(bytes, length);
+                                         return calls != c.failAt;
+                                     });
+        if (c.failAt) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(calls, c.failAt);
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(out == expected);
+        }
     }
 }
 

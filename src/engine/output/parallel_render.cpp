@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -15,6 +16,36 @@
 #include "output/unit_scanner.h"
 
 namespace {
+
+// Waits until done() holds, which becomes so when value changes. A thread woken from a sleep
+// may be put on the processor of the thread that woke it, and the two then share it until
+// the system moves one away, which can take longer than the whole text takes. A short wait
+// (for the other threads to be created, for a chunk to be handed on) therefore stays awake
+// on the thread's own processor: it spins a little, then lets any other thread that may run
+// there go first. A wait that lasts (for a pipe whose reader is slow) goes to sleep, to be
+// woken by a notify of value.
+template <class Value, class Done>
+void WaitFor(const std::atomic<Value>& value, const Done& done) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAwake = std::chrono::milliseconds(5);
+    constexpr int kSpins = 64;
+    Clock::time_point sleepFrom{};
+    for (int tries = 0; !done(); ++tries) {
+        if (tries < kSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            continue;
+        }
+        if (tries == kSpins) sleepFrom = Clock::now() + kAwake;
+        if (tries % kSpins == 0 && Clock::now() > sleepFrom) {
+            const Value seen = value.load(std::memory_order_acquire);
+            if (!done()) value.wait(seen, std::memory_order_acquire);
+            continue;
+        }
+        std::this_thread::yield();
+    }
+}
 
 // Runs work on `threads` threads, this one among them, and returns when all have finished;
 // where the system gives fewer threads, on those it gives. No thread starts before all have
@@ -28,7 +59,7 @@ void RunOnThreads(std::size_t threads, const Work& work) {
     for (std::size_t i = 1; i < threads; ++i) {
         try {
             others.emplace_back([&] {
-                go.wait(false, std::memory_order_acquire);
+                WaitFor(go, [&] { return go.load(std::memory_order_acquire); });
                 work();
             });
         } catch (const std::system_error&) {
@@ -317,11 +348,11 @@ bool RenderInOrder(const AppState& app, std::size_t jobs, int threadsWanted,
             if (index >= jobs) break;
             OutputBlock& block = blocks[index % blockCount];
             const std::size_t round = index / blockCount;
-            for (std::size_t seen = block.handedOn.load(std::memory_order_acquire); seen != round;
-                 seen = block.handedOn.load(std::memory_order_acquire)) {
-                if (stopped.load(std::memory_order_acquire)) return;
-                block.handedOn.wait(seen, std::memory_order_acquire);
-            }
+            // A stop sets every block's count to kStopped, which wakes its waiters.
+            WaitFor(block.handedOn, [&] {
+                return block.handedOn.load(std::memory_order_acquire) == round ||
+                       stopped.load(std::memory_order_acquire);
+            });
             if (stopped.load(std::memory_order_acquire)) return;
             render(*local, index, block);
             block.written.store(round + 1);
