@@ -19,11 +19,13 @@ python3 "$here/bench/mixed_text.py" 3000000 > "$work/text"
 unit=$'Caf\u00e9 e\u0301t\u00e9 \U0001F44D\U0001F3FD \U0001F1E9\U0001F1EA \U0001F468\u200d\U0001F469\u200d\U0001F467 <b>bold</b> &amp; [i]x[/i] '
 for _ in $(seq 12000); do printf '%s' "$unit"; done >> "$work/text"
 
-# Merging runs of one colour takes paths of its own in every format: a lighter share.
-head -c 1000000 "$work/text" > "$work/short"
+# The default format, font, weighs most; the others and merging, which take paths of their
+# own, have a share each.
+{ head -c 750000 "$work/text"; tail -c 250000 "$work/text"; } > "$work/share"
+"$cli" --threads 1 < "$work/text" > /dev/null
 for format in font span bbcode minimessage ampersand ansi ansi256; do
-  "$cli" --threads 1 --format "$format" < "$work/text" > /dev/null
-  "$cli" --threads 1 --format "$format" --merge 1 < "$work/short" > /dev/null
+  [ "$format" = font ] || "$cli" --threads 1 --format "$format" < "$work/share" > /dev/null
+  "$cli" --threads 1 --format "$format" --merge 1 < "$work/share" > /dev/null
 done
 # Long texts are counted and coloured in chunks on every thread (from 4 MiB).
 cat "$work/text" "$work/text" > "$work/long"
