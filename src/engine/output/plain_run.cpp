@@ -55,11 +55,7 @@ inline unsigned StopMask16(const unsigned char* p, bool ignoreSpaces) {
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     if (ignoreSpaces) {
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+        stop = _mm_or_si128(stop, SpaceBytes16(v));
     }
     // The top bit of a byte from 0x80 up is its own stop mark.
     return unsigned(_mm_movemask_epi8(_mm_or_si128(stop, v)));
@@ -82,11 +78,7 @@ __attribute__((target("avx2"))) std::size_t Avx2Run(const unsigned char* p, std:
         __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')),
                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')));
         if (ignoreSpaces) {
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
+            stop = _mm256_or_si256(stop, SpaceBytes32(v));
         }
         const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_or_si256(stop, v)));
         if (mask) return n + std::size_t(__builtin_ctz(mask));
@@ -129,11 +121,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t Avx2SimpleRun(const unsigned 
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n + 1));
         __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(v, first), _mm256_cmpeq_epi8(v, second));
         if (stops.ignoreSpaces) {
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
-            stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
+            stop = _mm256_or_si256(stop, SpaceBytes32(v));
         }
         const __m256i offset = _mm256_sub_epi8(v, leadBase);
         const __m256i lead = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, leadSpan), offset);

@@ -7,7 +7,24 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
+
+// The five whitespace bytes (NUL, tab, LF, CR, space) among 16 or 32: what Ignore Whitespace
+// passes uncoloured, so that a run stops there.
+[[gnu::always_inline]] inline __m128i SpaceBytes16(__m128i v) {
+    __m128i space = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
+    space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+    space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+    return _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+}
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i SpaceBytes32(__m256i v) {
+    __m256i space = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+    space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
+    space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
+    space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
+    return _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
+}
 #endif
 
 // The ways the run finder can look at the bytes, from the plainest up. SSE2 is there on every
@@ -70,11 +87,7 @@ inline SimpleBlock LookAtBlock(const unsigned char* p, const RunStops& stops) {
     const __m128i second = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second)));
     __m128i stop = _mm_or_si128(first, second);
     if (stops.ignoreSpaces) {
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+        stop = _mm_or_si128(stop, SpaceBytes16(v));
     }
     // 0xC2..0xCB by an unsigned comparison, 0x80..0xBF as the signed bytes below -64.
     const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2)));
@@ -116,11 +129,7 @@ inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first))),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second))));
     if (stops.ignoreSpaces) {
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
+        stop = _mm_or_si128(stop, SpaceBytes16(v));
     }
     // first..first + span by an unsigned comparison, continuations as the signed bytes
     // below -64.

@@ -173,12 +173,7 @@ inline WindowBytes LookAtWindow(const unsigned char* p, const CountRules& rules)
         }
         if (rules.codes) w.code |= Bits16(FormattingCodes(v), block);
         if (rules.stops.ignoreSpaces) {
-            __m128i space = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(9)));
-            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-            space = _mm_or_si128(space, _mm_cmpeq_epi8(v, _mm_set1_epi8(32)));
-            w.space |= Bits16(space, block);
+            w.space |= Bits16(SpaceBytes16(v), block);
         }
     }
     w.threeUp &= w.high;
@@ -242,12 +237,7 @@ LookAtWindowAvx2(const unsigned char* p, const CountRules& rules) {
                              half);
         }
         if (rules.stops.ignoreSpaces) {
-            __m256i space = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
-            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(9)));
-            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
-            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
-            space = _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(32)));
-            w.space |= Bits32(space, half);
+            w.space |= Bits32(SpaceBytes32(v), half);
         }
     }
     w.threeUp &= w.high;
