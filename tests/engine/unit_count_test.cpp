@@ -141,22 +141,30 @@ std::string Fields(const MarkupScanner& s) {
     return fields;
 }
 
+// The windows' count of the whole text and the scanner they leave, against the count a
+// character at a time.
+void ExpectWindowsCountAsCharacters(const AppState& app, const std::string& text,
+                                    const std::string& what) {
+    MarkupScanner whole{};
+    const long long count = CountUnitsFrom(app, whole, text.data(), text.size());
+    MarkupScanner stepped{};
+    const long long expected = CountByCharacters(app, text, text.size(), stepped);
+    ASSERT_EQ(count, expected) << what;
+    ASSERT_EQ(Fields(whole), Fields(stepped)) << what;
+}
+
 TEST(UnitCount, WindowsCountWhatTheCharacterRulesCount) {
     for (const auto& edge : kEdges) {
         for (const std::string& text : Placed(edge.text)) {
             for (OutputFormat format : kFormats) {
                 for (int options = 0; options < 4; ++options) {
                     auto app = MakeApp(format, options);
-                    MarkupScanner whole{};
-                    const long long count = CountUnitsFrom(*app, whole, text.data(), text.size());
-                    MarkupScanner stepped{};
-                    const long long expected = CountByCharacters(*app, text, text.size(), stepped);
-                    const std::string what = std::string(edge.name) + " in " +
-                                             testing::PrintToString(text) + ", format " +
-                                             std::to_string(int(format)) + ", options " +
-                                             std::to_string(options);
-                    ASSERT_EQ(count, expected) << what;
-                    ASSERT_EQ(Fields(whole), Fields(stepped)) << what;
+                    ExpectWindowsCountAsCharacters(*app, text,
+                                                   std::string(edge.name) + " in " +
+                                                       testing::PrintToString(text) + ", format " +
+                                                       std::to_string(int(format)) + ", options " +
+                                                       std::to_string(options));
+                    if (HasFatalFailure()) return;
                 }
             }
         }
@@ -177,14 +185,10 @@ TEST(UnitCount, ClustersTakenBeforeAnswerOnlyForWhatCameBefore) {
     for (OutputFormat format : kFormats) {
         for (int options = 0; options < 4; ++options) {
             auto app = MakeApp(format, options);
-            MarkupScanner whole{};
-            const long long count = CountUnitsFrom(*app, whole, text.data(), text.size());
-            MarkupScanner stepped{};
-            const long long expected = CountByCharacters(*app, text, text.size(), stepped);
-            const std::string what =
-                "format " + std::to_string(int(format)) + ", options " + std::to_string(options);
-            ASSERT_EQ(count, expected) << what;
-            ASSERT_EQ(Fields(whole), Fields(stepped)) << what;
+            ExpectWindowsCountAsCharacters(
+                *app, text, "format " + std::to_string(int(format)) + ", options " +
+                                std::to_string(options));
+            if (HasFatalFailure()) return;
         }
     }
 }
