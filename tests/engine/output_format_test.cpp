@@ -332,6 +332,42 @@ TEST(XtermColours, NearestByDistanceWithTheLowerIndexOnATie) {
     }
 }
 
+// The nearest colour comes from tables of each channel's and each sum's share of the
+// distance; the definition tries every colour. Greys win only near the diagonal, and ties
+// fall halfway between two levels (115, 155, 195, 235) or two greys.
+TEST(XtermColours, AgreeWithTryingEveryColour) {
+    std::vector<Rgb> colours;
+    for (int r = 0; r < 256; r += 5)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 5)
+                colours.push_back(Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    for (int v = 0; v < 256; ++v) {
+        for (int d = -3; d <= 3; ++d) {
+            for (int e = -3; e <= 3; ++e) {
+                if (v + d < 0 || v + d > 255 || v + e < 0 || v + e > 255) continue;
+                colours.push_back(Rgb{std::uint8_t(v), std::uint8_t(v + d), std::uint8_t(v + e)});
+            }
+        }
+        for (int other : {0, 95, 115, 135, 155, 255}) {
+            for (int third : {0, 115, 235}) {
+                const auto u = [](int x) { return std::uint8_t(x); };
+                colours.push_back(Rgb{u(v), u(other), u(third)});
+                colours.push_back(Rgb{u(other), u(v), u(third)});
+                colours.push_back(Rgb{u(third), u(other), u(v)});
+            }
+        }
+    }
+    int wrong = 0;
+    for (const Rgb& colour : colours) {
+        const int expected = format_reference::Xterm(colour);
+        if (NearestXtermColour(colour) != expected && ++wrong <= 5) {
+            ADD_FAILURE() << int(colour.red) << "," << int(colour.green) << "," << int(colour.blue)
+                          << " gives " << NearestXtermColour(colour) << ", not " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // ---- Round trip ----------------------------------------------------------------------------
 
 std::vector<std::string> MixedTexts() {

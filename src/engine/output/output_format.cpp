@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -225,30 +224,56 @@ std::size_t RenderTemplate(const ElementTemplate& part, Rgb colour, char* out) {
     return std::size_t(at - out);
 }
 
-int NearestXtermColour(Rgb colour) {
-    // The squared distance adds up over the channels, so the nearest cube colour takes the
-    // nearest level of each channel; the nearest grey is the ramp step nearest the mean.
-    // Ties go to the lower level, the lower step and the cube (indexes 16..231) before the
-    // greys (232..255): always the lower index.
-    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-    const int channels[3] = {colour.red, colour.green, colour.blue};
-    int cube = 0;
-    int cubeDistance = 0;
-    for (int value : channels) {
+namespace {
+
+// The nearest of xterm's colours without trying them. The squared distance adds up over
+// the channels, so the nearest cube colour takes each channel's nearest level (the lower on
+// a tie); the nearest grey is the ramp step nearest the channels' mean (the lower on a tie).
+// Each candidate's distance holds the channels' squares, which drop out of the comparison:
+// what is left is l * l - 2 * l * v for each channel at its level l, and 3 * g * g - 2 * g *
+// sum for the grey g, exact integers that one table per channel and one per sum give, with
+// the cube index's share or the grey's step in the low byte.
+struct XtermTables {
+    std::int32_t channel[3][256];
+    std::int32_t grey[766];
+};
+constexpr XtermTables MakeXtermTables() {
+    XtermTables tables{};
+    constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    constexpr int kShares[3] = {36, 6, 1};
+    for (int v = 0; v < 256; ++v) {
         int best = 0;
-        for (int level = 1; level < 6; ++level)
-            if (std::abs(kLevels[level] - value) < std::abs(kLevels[best] - value)) best = level;
-        cube = cube * 6 + best;
-        cubeDistance += (kLevels[best] - value) * (kLevels[best] - value);
+        for (int level = 1; level < 6; ++level) {
+            const int distance = kLevels[level] > v ? kLevels[level] - v : v - kLevels[level];
+            const int bestDistance = kLevels[best] > v ? kLevels[best] - v : v - kLevels[best];
+            if (distance < bestDistance) best = level;
+        }
+        const int l = kLevels[best];
+        for (int c = 0; c < 3; ++c) tables.channel[c][v] = (l * l - 2 * l * v) * 256 + best * kShares[c];
     }
-    // 10 * the mean's distance from step i is |sum - 3 * (8 + 10 i)| / 3; compare in thirds.
-    const int sum = channels[0] + channels[1] + channels[2];
-    int step = (sum - 24) / 30;
-    if (step < 0) step = 0;
-    if (step > 23) step = 23;
-    if (step < 23 && std::abs(sum - 3 * (18 + 10 * step)) < std::abs(sum - 3 * (8 + 10 * step))) ++step;
-    const int grey = 8 + 10 * step;
-    int greyDistance = 0;
-    for (int value : channels) greyDistance += (grey - value) * (grey - value);
-    return greyDistance < cubeDistance ? 232 + step : 16 + cube;
+    for (int sum = 0; sum < 766; ++sum) {
+        // 10 * the mean's distance from step i is |sum - 3 * (8 + 10 i)| / 3; compare in thirds.
+        int step = (sum - 24) / 30;
+        if (step < 0) step = 0;
+        if (step > 23) step = 23;
+        const int next = sum - 3 * (18 + 10 * step);
+        const int here = sum - 3 * (8 + 10 * step);
+        if (step < 23 && (next < 0 ? -next : next) < (here < 0 ? -here : here)) ++step;
+        const int g = 8 + 10 * step;
+        tables.grey[sum] = (3 * g * g - 2 * g * sum) * 256 + step;
+    }
+    return tables;
+}
+constexpr XtermTables kXtermTables = MakeXtermTables();
+
+}  // namespace
+
+// The cube, 16..231, comes before the greys on a tie between them.
+int NearestXtermColour(Rgb colour) {
+    const std::int32_t cube = kXtermTables.channel[0][colour.red] +
+                              kXtermTables.channel[1][colour.green] +
+                              kXtermTables.channel[2][colour.blue];
+    const std::int32_t grey = kXtermTables.grey[colour.red + colour.green + colour.blue];
+    // The low bytes add up to at most 215, so the shift leaves each sum of terms.
+    return (grey >> 8) < (cube >> 8) ? 232 + (grey & 0xFF) : 16 + (cube & 0xFF);
 }
