@@ -67,6 +67,19 @@ std::unique_ptr<AppState> SharedChannelPalette() {
     return app;
 }
 
+// Channels at the ends of a byte: neighbours that jump between 0 and 255, and a channel that
+// stays at 255, whose blends reach both ends of the byte exactly and must keep them when the
+// lanes are packed to bytes.
+std::unique_ptr<AppState> ExtremePalette() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int i = 0; i < 256; ++i) {
+        app->displayPalette.entries[i] = Rgb{std::uint8_t(i % 2 ? 255 : 0),
+                                             std::uint8_t(i % 3 ? 0 : 255), 255};
+    }
+    return app;
+}
+
 const RampCase kLongRamps[] = {
     {"a long text over the whole palette", 0, 255, 3000000, 0, 3000000},
     {"a long text over a narrow range", 60, 64, 2000000, 0, 2000000},
@@ -83,6 +96,7 @@ TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
     } kPalettes[] = {
         {"asymmetric", AsymmetricPalette},
         {"neighbours sharing a channel", SharedChannelPalette},
+        {"channels at 0 and 255", ExtremePalette},
     };
     for (const auto& palette : kPalettes) {
         SCOPED_TRACE(palette.name);

@@ -207,21 +207,26 @@ bool Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* 
     return false;
 }
 
+// One channel of four units, truncated to integers. Both entries' channels are at most 255
+// and keep + frac is one within an ulp, so the blend lies in [0, 255] and truncates to its
+// low byte: packing with saturation below keeps what the low byte would.
 __attribute__((target("avx2"))) inline __m128i Blend4(double a, double b, __m256d keep,
                                                       __m256d frac) {
     const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(a), keep),
                                       _mm256_mul_pd(_mm256_set1_pd(b), frac));
-    return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
+    return _mm256_cvttpd_epi32(sum);
 }
 
 __attribute__((target("avx2"))) inline __m128i Group4(const EntryPair& pair, __m256d low,
                                                       __m256d pos) {
     const __m256d frac = _mm256_sub_pd(_mm256_add_pd(low, pos), _mm256_set1_pd(double(pair.idx)));
     const __m256d keep = _mm256_sub_pd(_mm256_set1_pd(1.0), frac);
-    return _mm_or_si128(
-        Blend4(pair.a[0], pair.b[0], keep, frac),
-        _mm_or_si128(_mm_slli_epi32(Blend4(pair.a[1], pair.b[1], keep, frac), 8),
-                     _mm_slli_epi32(Blend4(pair.a[2], pair.b[2], keep, frac), 16)));
+    const __m128i red = Blend4(pair.a[0], pair.b[0], keep, frac);
+    const __m128i green = Blend4(pair.a[1], pair.b[1], keep, frac);
+    const __m128i blue = Blend4(pair.a[2], pair.b[2], keep, frac);
+    // The four reds, greens and blues as bytes in a row, then each unit's three together.
+    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(red, green), _mm_packus_epi32(blue, blue));
+    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
 }
 
 // The first and last unit's positions of a group of four.
