@@ -148,6 +148,11 @@ const struct {
     {"CJK after a cluster", "e\xcc\x81\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" "x"},
     {"an emoji after a cluster, before a letter", "e\xcc\x81\xf0\x9f\x98\x80x\xcc\x81"},
     {"ampersand codes after clusters", "e\xcc\x81&ae\xcc\x81&&k&\xcc\x81&"},
+    // A cluster's bytes go out in copies whose sizes change at 16 and 32 bytes.
+    {"clusters of 15, 16, 17, 32 and 33 bytes",
+     "e" + Repeat("\xcc\x81", 7) + " \xc3\xa9" + Repeat("\xcc\x81", 7) + " e" +
+         Repeat("\xcc\x81", 8) + " \xc3\xa9" + Repeat("\xcc\x81", 15) + " e" +
+         Repeat("\xcc\x81", 16) + "x"},
 };
 
 // The edge with letters after it, so that the counting pass's windows reach it, after a
