@@ -28,22 +28,7 @@ namespace {
 using writer_runs::Pieces;
 using writer_runs::Whole;
 
-std::unique_ptr<AppState> MakeApp() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    for (int p = 0; p < 256; ++p) {
-        app->displayPalette[p] =
-            Rgb{std::uint8_t(p), std::uint8_t((3 * p + 1) & 0xff), std::uint8_t(255 - p)};
-    }
-    app->utf8Text = 1;
-    // Stepped colours: neighbouring units differ, and where units start and end is what
-    // these tests look at.
-    app->smooth = 0;
-    app->primary = 5;
-    app->secondary = 200;
-    std::strcpy(app->outputTemplate, "{{{r}|{text}|{hex}}}");
-    return app;
-}
+std::unique_ptr<AppState> MakeApp() { return writer_runs::SteppedApp(); }
 
 // Where a shortcut could stop one character early or late, or leave the scanner otherwise
 // than the per-character path does.
@@ -458,16 +443,9 @@ TEST(GradientWriterRuns, ChunksCutInsideWindowsGiveTheOnePassFragment) {
             app->ignoreSpaces = (options >> 1) & 1;
             const std::string whole = Whole(*app, text);
             for (std::size_t chunkBytes : {70, 131, 300}) {
-                const ChunkSettings settings{2, chunkBytes};
-                const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(), settings);
-                std::string chunked;
-                ColourChunks(*app, text.data(), text.size(), plan, settings,
-                             [&](const char* bytes, std::size_t n) {
-                                 chunked.append(bytes, n);
-                                 return true;
-                             });
-                ASSERT_EQ(chunked, whole) << "format " << int(format) << ", options " << options
-                                          << ", chunks of " << chunkBytes;
+                ASSERT_EQ(writer_runs::Chunked(*app, text, ChunkSettings{2, chunkBytes}), whole)
+                    << "format " << int(format) << ", options " << options << ", chunks of "
+                    << chunkBytes;
             }
         }
     }

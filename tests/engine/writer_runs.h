@@ -1,17 +1,38 @@
 // The writer run as its callers run it, for the writer's tests: the whole text into a buffer
-// of exactly the documented size, and the text in pieces.
+// of exactly the documented size, the text in pieces and in chunks on several threads.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app_state.h"
 #include "output/gradient_writer.h"
+#include "output/parallel_render.h"
+#include "palette/palette.h"
 
 namespace writer_runs {
+
+// UTF-8 text over a palette whose channels differ, with stepped colours: neighbouring units
+// differ, and where units start and end is what the writer's tests look at.
+inline std::unique_ptr<AppState> SteppedApp() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int p = 0; p < 256; ++p) {
+        app->displayPalette[p] =
+            Rgb{std::uint8_t(p), std::uint8_t((3 * p + 1) & 0xff), std::uint8_t(255 - p)};
+    }
+    app->utf8Text = 1;
+    app->smooth = 0;
+    app->primary = 5;
+    app->secondary = 200;
+    std::strcpy(app->outputTemplate, "{{{r}|{text}|{hex}}}");
+    return app;
+}
 
 // The whole-text form, into a buffer of exactly the documented size.
 inline std::string Whole(AppState& app, const std::string& text, long long* countOut = nullptr) {
@@ -54,6 +75,17 @@ inline std::string Pieces(AppState& app, const std::string& text, const std::vec
     html.append(tail.data(), n);
     if (unitsColoured) *unitsColoured = pass.k;
     return html;
+}
+
+// The chunked form: counted for its checkpoints, then coloured on the settings' threads.
+inline std::string Chunked(AppState& app, const std::string& text, const ChunkSettings& settings) {
+    const ChunkPlan plan = PlanChunks(app, text.data(), text.size(), settings);
+    std::string chunked;
+    ColourChunks(app, text.data(), text.size(), plan, settings, [&](const char* bytes, std::size_t n) {
+        chunked.append(bytes, n);
+        return true;
+    });
+    return chunked;
 }
 
 }  // namespace writer_runs

@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "output/cluster_starts.h"
 #include "output/grapheme_breaks.h"
+#include "output/known_walks.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
 #include "output/plain_run.h"
@@ -160,7 +161,8 @@ public:
     UnitScanner(MarkupScanner& scanner, MarkupRules rules, int ignoreSpaces, UnitRule unitRule,
                 Sink& sink)
         : s_(scanner), rules_(rules), ignoreSpaces_(ignoreSpaces), unitRule_(unitRule),
-          sink_(sink) {}
+          sink_(sink), knownWalks_(ActiveScanLevel() != ScanLevel::Scalar),
+          walkRules_(known_walks::RulesKey(int(rules), ignoreSpaces != 0, int(unitRule))) {}
 
     // One character: a byte, a code point or a byte of a broken sequence, whole. Inlined
     // into each pass's loop, where it runs for every byte that is not plain.
@@ -318,52 +320,26 @@ public:
     // points it has. Stops before a character that opens markup, one that the bytes at hand
     // cut, and (the first aside) one that starts a unit the run finder takes, where BreaksBefore()
     // or TakesApart() holds, with runNext set; returns where it stopped, with the scanner as
-    // Character() leaves it there.
-    const unsigned char* Clusters(const unsigned char* p, const unsigned char* end,
-                                  bool& runNext) {
-        const unsigned char* const first = p;
-        const unsigned char* text = p;  // the open unit's bytes not yet handed on
-        runNext = false;
-        while (p < end) {
-            const unsigned char lead = *p;
-            std::size_t n = 1;
-            std::int32_t cp = lead;
-            if (lead >= 0x80) {
-                n = Utf8CharLength(p, std::size_t(end - p), true);
-                if (n == 0) break;
-                cp = CodePointOf(p, n);
-            } else if (OpensMarkup(rules_, lead)) {
-                break;
+    // Character() leaves it there. A walk that this thread took before from the same state
+    // over the same bytes goes to the sink and the scanner again as the walk left them: text
+    // that repeats its clusters asks the grapheme rules once. Inlined, so that a replay's
+    // calls reach the caller's sink in place; the walk itself is not.
+    [[gnu::always_inline]] inline const unsigned char* Clusters(const unsigned char* p,
+                                                                const unsigned char* end,
+                                                                bool& runNext) {
+#if defined(__x86_64__)
+        if (knownWalks_ && std::size_t(end - p) >= known_walks::kReach) {
+            const std::int32_t before = s_.clusterOpen ? s_.lastCodePoint : -1;
+            const std::int32_t beforeState = s_.clusterOpen ? s_.breakState : 0;
+            known_walks::Walk& known = known_walks::SlotOf(p, before, walkRules_);
+            if (known.read != 0 && known.before == before && known.beforeState == beforeState &&
+                known.rules == walkRules_ && known_walks::SameBytes(known, p, known.read)) {
+                return Replay(known, p, end, runNext);
             }
-            const bool ignored = ignoreSpaces_ && IsSpaceByte(lead);
-            if (!ignored && p != first && cp >= 0 && StartsRun(cp)) {
-                runNext = true;
-                break;
-            }
-            if (s_.clusterOpen) {
-                if (Joins(lead, cp)) {
-                    s_.lastCodePoint = cp;
-                    p += n;
-                    continue;
-                }
-                s_.clusterOpen = 0;
-            }
-            // A unit of its own, or whitespace that Ignore Whitespace leaves out: an entity
-            // that ended before it is over.
-            if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
-            if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
-            if (ignored) {
-                sink_.Pass(p, 1, false);
-                text = ++p;
-                continue;
-            }
-            sink_.Begin();
-            text = p;
-            OpenCluster(lead, cp);
-            p += n;
+            return WalkClusters(p, end, runNext, &known);
         }
-        if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
-        return p;
+#endif
+        return WalkClusters(p, end, runNext, nullptr);
     }
 
     // What Character() does with ESC and "[" outside markup, the sink's call aside; whether
@@ -380,6 +356,136 @@ public:
     void FormattingCode() { s_.clusterOpen = 0; }
 
 private:
+    // Clusters() by the rules, a character at a time; and into `known` (when not null) what
+    // a later walk from the same state over the same bytes needs to go the same way.
+    [[gnu::noinline]] const unsigned char* WalkClusters(const unsigned char* p,
+                                                        const unsigned char* end, bool& runNext,
+                                                        [[maybe_unused]] known_walks::Walk* known) {
+        const unsigned char* const first = p;
+        const std::int32_t before = s_.clusterOpen ? s_.lastCodePoint : -1;
+        const std::int32_t beforeState = s_.clusterOpen ? s_.breakState : 0;
+        const unsigned char* text = p;  // the open unit's bytes not yet handed on
+        runNext = false;
+        // Where units begin and whitespace passes, from first on, while within 32 bytes.
+        std::uint32_t units = 0;
+        std::uint32_t spaces = 0;
+        bool stateSet = s_.clusterOpen != 0;
+        bool unitSeen = false;
+        std::size_t stop = 0;  // the length of the character the walk stopped before, if any
+        while (p < end) {
+            const unsigned char lead = *p;
+            std::size_t n = 1;
+            std::int32_t cp = lead;
+            if (lead >= 0x80) {
+                n = Utf8CharLength(p, std::size_t(end - p), true);
+                if (n == 0) break;
+                cp = CodePointOf(p, n);
+            } else if (OpensMarkup(rules_, lead)) {
+                stop = 1;
+                break;
+            }
+            const bool ignored = ignoreSpaces_ && IsSpaceByte(lead);
+            if (!ignored && p != first && cp >= 0 && StartsRun(cp)) {
+                runNext = true;
+                stop = n;
+                break;
+            }
+            if (s_.clusterOpen) {
+                if (Joins(lead, cp)) {
+                    s_.lastCodePoint = cp;
+                    p += n;
+                    continue;
+                }
+                s_.clusterOpen = 0;
+            }
+            // A unit of its own, or whitespace that Ignore Whitespace leaves out: an entity
+            // that ended before it is over.
+            unitSeen = true;
+            if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
+            if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
+            const std::size_t at = std::size_t(p - first);
+            if (ignored) {
+                if (at < 32) spaces |= std::uint32_t(1) << at;
+                sink_.Pass(p, 1, false);
+                text = ++p;
+                continue;
+            }
+            if (at < 32) units |= std::uint32_t(1) << at;
+            sink_.Begin();
+            text = p;
+            OpenCluster(lead, cp);
+            stateSet = stateSet || s_.clusterOpen;
+            p += n;
+        }
+        if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
+#if defined(__x86_64__)
+        const std::size_t read = std::size_t(p - first) + stop;
+        if (known != nullptr && stop != 0 && p != first && read <= known_walks::kReach) {
+            known_walks::Walk& walk = *known;
+            std::memcpy(walk.bytes, first, sizeof walk.bytes);
+            walk.units = units;
+            walk.spaces = spaces;
+            walk.before = before;
+            walk.beforeState = beforeState;
+            walk.lastCodePoint = s_.lastCodePoint;
+            walk.breakState = s_.breakState;
+            walk.rules = walkRules_;
+            walk.read = static_cast<unsigned char>(read);
+            walk.length = static_cast<unsigned char>(p - first);
+            walk.flags = static_cast<unsigned char>(
+                (s_.clusterOpen ? known_walks::kOpenAfter : 0) |
+                (stateSet ? known_walks::kStateSet : 0) | (unitSeen ? known_walks::kUnitSeen : 0) |
+                (runNext ? known_walks::kRunNext : 0));
+        }
+#else
+        (void)before;
+        (void)beforeState;
+        (void)stop;
+        (void)units;
+        (void)spaces;
+        (void)stateSet;
+        (void)unitSeen;
+#endif
+        return p;
+    }
+
+#if defined(__x86_64__)
+    // What WalkClusters() did from p over the same bytes from the same state: the same calls
+    // of the sink, and the scanner left as it left it.
+    [[gnu::always_inline]] inline const unsigned char* Replay(const known_walks::Walk& walk,
+                                                              const unsigned char* p,
+                                                              const unsigned char* end,
+                                                              bool& runNext) {
+        s_.clusterOpen = walk.flags & known_walks::kOpenAfter ? 1 : 0;
+        if (walk.flags & known_walks::kStateSet) {
+            s_.lastCodePoint = walk.lastCodePoint;
+            s_.breakState = walk.breakState;
+        }
+        if ((walk.flags & known_walks::kUnitSeen) && s_.entityState == EntityEnded) {
+            s_.entityState = NoEntity;
+        }
+        runNext = (walk.flags & known_walks::kRunNext) != 0;
+        const std::uint32_t spaces = walk.spaces;
+        std::uint32_t events = walk.units | spaces;
+        std::size_t text = 0;  // the open unit's bytes not yet handed on, from p + text
+        while (events != 0) {
+            const std::size_t at = std::size_t(__builtin_ctz(events));
+            events &= events - 1;
+            if (at > text) sink_.Text(p + text, at - text, std::size_t(end - p) - text);
+            if ((spaces >> at) & 1) {
+                sink_.Pass(p + at, 1, false);
+                text = at + 1;
+            } else {
+                sink_.Begin();
+                text = at;
+            }
+        }
+        const std::size_t length = walk.length;
+        if (length > text) sink_.Text(p + text, length - text, std::size_t(end - p) - text);
+        return p + length;
+    }
+#endif
+
     // BreaksBefore() below U+0300 and TakesApart() from there up, with the cheaper question
     // of the break state asked first.
     bool StartsRun(std::int32_t cp) const {
@@ -477,6 +583,10 @@ private:
     const int ignoreSpaces_;
     const UnitRule unitRule_;
     Sink& sink_;
+    // Whether Clusters() may hand on walks this thread took before: not at the scalar level,
+    // which keeps the walk alone for the tests to check the replays against.
+    const bool knownWalks_;
+    const unsigned char walkRules_;
 };
 
 // A run of characters that are each a unit of its own, with no rule of the scanner between

@@ -1,0 +1,77 @@
+// The cluster walks that the colouring pass took last on this thread, which text that repeats
+// the same marks, skin tones, flags and joined emoji hands on again without asking the
+// grapheme rules a second time. Only unit_scanner.h includes it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace known_walks {
+
+// A walk goes the same way wherever the scanner's state before it (the cluster open, its
+// code point and the break state), the scanner's rules and the bytes it read, up to the end
+// of the character it stopped before, are the same: the grapheme rules are utf8proc's and
+// answer the same for the same code points. A walk that read more than 32 bytes, or stopped
+// at a character that the bytes at hand cut or at the end of them, is not kept.
+struct alignas(64) Walk {
+    unsigned char bytes[32];     // from the walk's first byte on; those past `read` unused
+    std::uint32_t units;         // bit i: a unit begins at byte i
+    std::uint32_t spaces;        // bit i: byte i is whitespace that passed uncoloured
+    std::int32_t before;         // the code point of the cluster open before, or -1
+    std::int32_t beforeState;    // the break state before, 0 with no cluster open
+    std::int32_t lastCodePoint;  // the scanner's fields as the walk left them
+    std::int32_t breakState;
+    unsigned char rules;   // the scanner's rules, as RulesKey() packs them
+    unsigned char read;    // 1..32; 0 for an empty slot
+    unsigned char length;  // the bytes the walk took, 1..31
+    unsigned char flags;   // the k* bits below
+};
+constexpr unsigned char kOpenAfter = 1;  // a cluster is open where the walk stopped
+constexpr unsigned char kStateSet = 2;   // lastCodePoint and breakState are the walk's
+constexpr unsigned char kUnitSeen = 4;   // a byte of it was no part of the cluster open before
+constexpr unsigned char kRunNext = 8;    // it stopped before a character that starts a run
+
+// The bytes a walk may read, and what the caller must have at hand to look one up.
+constexpr std::size_t kReach = 32;
+
+inline unsigned char RulesKey(int markupRules, bool ignoreSpaces, int unitRule) {
+    return static_cast<unsigned char>(((markupRules << 1) | (ignoreSpaces ? 1 : 0)) << 2 |
+                                      unitRule);
+}
+
+#if defined(__x86_64__)
+
+// A direct-mapped table per thread: no thread waits for another or sees a slot half written,
+// and a slot that another walk takes over is simply forgotten.
+constexpr int kSlotBits = 7;
+inline thread_local Walk walks[1 << kSlotBits];
+
+// The slot of a walk from p (with kReach bytes at hand) after the cluster of code point
+// `before`.
+inline Walk& SlotOf(const unsigned char* p, std::int32_t before, unsigned char rules) {
+    std::uint32_t first = 0;
+    std::memcpy(&first, p, sizeof first);
+    const std::uint64_t key = std::uint64_t(first) << 24 ^ std::uint64_t(std::uint32_t(before)) ^
+                              std::uint64_t(rules) << 56;
+    return walks[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+}
+
+// Whether the first `count` bytes (1..32) of p, with kReach bytes at hand, are the walk's.
+inline bool SameBytes(const Walk& walk, const unsigned char* p, unsigned count) {
+    const auto load = [](const unsigned char* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    const __m128i* known = reinterpret_cast<const __m128i*>(walk.bytes);
+    const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), known[0])));
+    const unsigned high = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p + 16), known[1])));
+    const std::uint32_t wanted = std::uint32_t((std::uint64_t(1) << count) - 1);
+    return ((low | high << 16) & wanted) == wanted;
+}
+
+#endif
+
+}  // namespace known_walks
