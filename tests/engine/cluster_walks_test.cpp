@@ -99,7 +99,11 @@ struct Taken {
     MarkupScanner scanner;
 };
 
+// A walk that looks for a kept one however few have been found lately.
 Taken Walk(const Rules& rules, MarkupScanner scanner, const std::string& text) {
+#if defined(__x86_64__)
+    known_walks::missed = 0;
+#endif
     RecordingSink sink;
     UnitScanner<RecordingSink> units(scanner, rules.markup, rules.ignoreSpaces, rules.unitRule,
                                      sink);
@@ -378,11 +382,39 @@ const std::string kBenchmarkUnit =
     "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7 <b>bold</b> &amp; "
     "[i]x[/i] ";
 
+// Walks that never repeat, then the same clusters over and over, then walks that never repeat
+// again: the walks stop looking for kept ones, look again now and then, and find them.
+std::string DistinctThenRepeated() {
+    std::string distinct;
+    for (int i = 0; i < 300; ++i) {
+        const int mark = 0x300 + i % 0x70;
+        distinct += "x" + std::string(1, char(0xC0 | mark >> 6)) + char(0x80 | (mark & 0x3F)) +
+                    std::string(1, char('a' + i / 0x70)) + " ";
+    }
+    return distinct + Repeat(kBenchmarkUnit, 100) + distinct + Repeat(kBenchmarkUnit, 2);
+}
+
+#if defined(__x86_64__)
+// Text whose clusters never repeat makes the walks give up looking for kept ones; once the
+// clusters repeat, the walks that still look now and then find theirs and all look again.
+TEST(ClusterWalks, TheWalksLookAgainOnceClustersRepeat) {
+    if (ActiveScanLevel() == ScanLevel::Scalar) GTEST_SKIP() << "no walks are kept at this level";
+    const std::string text = DistinctThenRepeated();
+    const std::size_t distinct = text.find(kBenchmarkUnit);
+    auto app = MakeApp(OutputFormat::Font, 0);
+    known_walks::missed = 0;
+    Whole(*app, text.substr(0, distinct));
+    EXPECT_GE(known_walks::missed, known_walks::kGiveUp) << "after walks that never repeat";
+    Whole(*app, text.substr(0, distinct + 100 * kBenchmarkUnit.size()));
+    EXPECT_LT(known_walks::missed, known_walks::kGiveUp) << "after clusters that repeat";
+}
+#endif
+
 // Whole, a character at a time, and as the units the plain model of the formats writes, under
 // every option in turn, so that walks kept under one option meet the same bytes under the
 // next.
 TEST(ClusterWalks, TextsThatRepeatClustersGiveWhatTheCharacterPathGives) {
-    const std::string texts[] = {Mixed(), Repeat(kBenchmarkUnit, 4)};
+    const std::string texts[] = {Mixed(), Repeat(kBenchmarkUnit, 4), DistinctThenRepeated()};
     for (const std::string& text : texts) {
         for (OutputFormat format : kFormats) {
             for (int options = 0; options < 8; ++options) {

@@ -72,6 +72,22 @@ inline bool SameBytes(const Walk& walk, const unsigned char* p, unsigned count) 
     return ((low | high << 16) & wanted) == wanted;
 }
 
+// How often walks have found no kept walk to stand in for them lately: one up for each that
+// found none (up to kMostMissed), kHitWorth down for each that found one. Text whose
+// clusters seldom repeat would only pay for looking and keeping: past kGiveUp, only every
+// kProbe-th walk looks and is kept, until enough of those find theirs again.
+inline thread_local unsigned missed = 0;
+inline thread_local unsigned skipped = 0;
+constexpr unsigned kHitWorth = 8;
+constexpr unsigned kGiveUp = 64;
+constexpr unsigned kMostMissed = kGiveUp + 4 * kHitWorth;
+constexpr unsigned kProbe = 16;
+
+// Whether the next walk looks for a kept one, and is kept itself.
+inline bool Looks() { return missed < kGiveUp || ++skipped % kProbe == 0; }
+inline void Found() { missed = missed > kHitWorth ? missed - kHitWorth : 0; }
+inline void Missed() { missed = missed < kMostMissed ? missed + 1 : kMostMissed; }
+
 #endif
 
 }  // namespace known_walks

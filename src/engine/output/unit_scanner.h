@@ -332,10 +332,15 @@ public:
             const std::int32_t before = s_.clusterOpen ? s_.lastCodePoint : -1;
             const std::int32_t beforeState = s_.clusterOpen ? s_.breakState : 0;
             known_walks::Walk& known = known_walks::SlotOf(p, before, walkRules_);
-            if (known.read != 0 && known.before == before && known.beforeState == beforeState &&
-                known.rules == walkRules_ && known_walks::SameBytes(known, p, known.read)) {
+            const bool looks = known_walks::Looks();
+            if (looks && known.read != 0 && known.before == before &&
+                known.beforeState == beforeState && known.rules == walkRules_ &&
+                known_walks::SameBytes(known, p, known.read)) {
+                known_walks::Found();
                 return Replay(known, p, end, runNext);
             }
+            if (!looks) return WalkClusters(p, end, runNext, nullptr);
+            known_walks::Missed();
             return WalkClusters(p, end, runNext, &known);
         }
 #endif
@@ -357,21 +362,24 @@ public:
 
 private:
     // Clusters() by the rules, a character at a time; and into `known` (when not null) what
-    // a later walk from the same state over the same bytes needs to go the same way.
-    [[gnu::noinline]] const unsigned char* WalkClusters(const unsigned char* p,
-                                                        const unsigned char* end, bool& runNext,
-                                                        [[maybe_unused]] known_walks::Walk* known) {
+    // a later walk from the same state over the same bytes needs to go the same way. Hot and
+    // with all it calls inlined, however rarely a profile over repeated clusters runs it.
+    [[gnu::noinline, gnu::hot, gnu::flatten]] const unsigned char* WalkClusters(
+        const unsigned char* p, const unsigned char* end, bool& runNext,
+        [[maybe_unused]] known_walks::Walk* known) {
         const unsigned char* const first = p;
-        const std::int32_t before = s_.clusterOpen ? s_.lastCodePoint : -1;
-        const std::int32_t beforeState = s_.clusterOpen ? s_.breakState : 0;
         const unsigned char* text = p;  // the open unit's bytes not yet handed on
         runNext = false;
-        // Where units begin and whitespace passes, from first on, while within 32 bytes.
-        std::uint32_t units = 0;
-        std::uint32_t spaces = 0;
-        bool stateSet = s_.clusterOpen != 0;
-        bool unitSeen = false;
-        std::size_t stop = 0;  // the length of the character the walk stopped before, if any
+        // The state before, where units begin and where whitespace passes go straight into
+        // the slot, which holds no walk until this one is done: the loop keeps its registers.
+        if (known != nullptr) {
+            known->read = 0;
+            known->before = s_.clusterOpen ? s_.lastCodePoint : -1;
+            known->beforeState = s_.clusterOpen ? s_.breakState : 0;
+            known->units = 0;
+            known->spaces = 0;
+            known->flags = s_.clusterOpen ? known_walks::kStateSet : 0;
+        }
         while (p < end) {
             const unsigned char lead = *p;
             std::size_t n = 1;
@@ -381,13 +389,11 @@ private:
                 if (n == 0) break;
                 cp = CodePointOf(p, n);
             } else if (OpensMarkup(rules_, lead)) {
-                stop = 1;
                 break;
             }
             const bool ignored = ignoreSpaces_ && IsSpaceByte(lead);
             if (!ignored && p != first && cp >= 0 && StartsRun(cp)) {
                 runNext = true;
-                stop = n;
                 break;
             }
             if (s_.clusterOpen) {
@@ -400,51 +406,45 @@ private:
             }
             // A unit of its own, or whitespace that Ignore Whitespace leaves out: an entity
             // that ended before it is over.
-            unitSeen = true;
             if (s_.entityState == EntityEnded) s_.entityState = NoEntity;
             if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
             const std::size_t at = std::size_t(p - first);
+            if (known != nullptr && at < 32) {
+                (ignored ? known->spaces : known->units) |= std::uint32_t(1) << at;
+                known->flags |= known_walks::kUnitSeen;
+            }
             if (ignored) {
-                if (at < 32) spaces |= std::uint32_t(1) << at;
                 sink_.Pass(p, 1, false);
                 text = ++p;
                 continue;
             }
-            if (at < 32) units |= std::uint32_t(1) << at;
             sink_.Begin();
             text = p;
             OpenCluster(lead, cp);
-            stateSet = stateSet || s_.clusterOpen;
+            if (known != nullptr && s_.clusterOpen) known->flags |= known_walks::kStateSet;
             p += n;
         }
         if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
 #if defined(__x86_64__)
-        const std::size_t read = std::size_t(p - first) + stop;
-        if (known != nullptr && stop != 0 && p != first && read <= known_walks::kReach) {
-            known_walks::Walk& walk = *known;
-            std::memcpy(walk.bytes, first, sizeof walk.bytes);
-            walk.units = units;
-            walk.spaces = spaces;
-            walk.before = before;
-            walk.beforeState = beforeState;
-            walk.lastCodePoint = s_.lastCodePoint;
-            walk.breakState = s_.breakState;
-            walk.rules = walkRules_;
-            walk.read = static_cast<unsigned char>(read);
-            walk.length = static_cast<unsigned char>(p - first);
-            walk.flags = static_cast<unsigned char>(
-                (s_.clusterOpen ? known_walks::kOpenAfter : 0) |
-                (stateSet ? known_walks::kStateSet : 0) | (unitSeen ? known_walks::kUnitSeen : 0) |
-                (runNext ? known_walks::kRunNext : 0));
+        // A walk that stopped before markup or a character the runs take read that character
+        // whole too; one at a character the bytes at hand cut, or at their end, is not kept.
+        if (known != nullptr && p < end && p != first && (runNext || *p < 0x80)) {
+            const unsigned char lead = *p;
+            const std::size_t read = std::size_t(p - first) + 1 + (lead >= 0xC0) +
+                                     (lead >= 0xE0) + (lead >= 0xF0);
+            if (read <= known_walks::kReach) {
+                known_walks::Walk& walk = *known;
+                std::memcpy(walk.bytes, first, sizeof walk.bytes);
+                walk.lastCodePoint = s_.lastCodePoint;
+                walk.breakState = s_.breakState;
+                walk.rules = walkRules_;
+                walk.read = static_cast<unsigned char>(read);
+                walk.length = static_cast<unsigned char>(p - first);
+                walk.flags = static_cast<unsigned char>(
+                    walk.flags | (s_.clusterOpen ? known_walks::kOpenAfter : 0) |
+                    (runNext ? known_walks::kRunNext : 0));
+            }
         }
-#else
-        (void)before;
-        (void)beforeState;
-        (void)stop;
-        (void)units;
-        (void)spaces;
-        (void)stateSet;
-        (void)unitSeen;
 #endif
         return p;
     }
