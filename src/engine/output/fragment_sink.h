@@ -312,6 +312,9 @@ public:
     }
 
 private:
+    // A part of an element as one copy.
+    using Bytes = char __attribute__((vector_size(kShortLiteral)));
+
     // How long the units of a run are: one byte each, or as long as each one's UTF-8 lead
     // byte says.
     enum class Width { Bytes, Utf8 };
@@ -421,12 +424,7 @@ private:
             if (parts.joined && colours_.Held() && i < available) {
                 // One colour for the whole batch, as a wide range over a long text gives:
                 // the parts between units are one copy that holds its hex field.
-                const std::uint64_t hex = hexOf(colours[i]);
-                char joined[kShortLiteral];
-                std::memcpy(joined, &parts.between, sizeof joined);
-                std::memcpy(joined + closeLength + hexAt, &hex, sizeof hex);
-                Bytes between;
-                std::memcpy(&between, joined, sizeof between);
+                const Bytes between = HeldBetween(colours[i]);
                 for (; i < available && p < end; ++i) {
                     std::memcpy(out, &between, sizeof between);
                     out += closeLength + openLength;
@@ -628,6 +626,20 @@ private:
         return out + n;
     }
 
+    // The parts between units of one colour as one copy, kept from run to run: runs are
+    // short, and a copy built where it is read back at once would wait for its stores.
+    Bytes HeldBetween(std::uint32_t colour) {
+        if (colour != heldColour_) {
+            char joined[kShortLiteral];
+            std::memcpy(joined, &hexElements_.between, sizeof joined);
+            const std::uint64_t hex = open_.HexWord(colour);
+            std::memcpy(joined + hexElements_.closeLength + hexElements_.hexAt, &hex, sizeof hex);
+            std::memcpy(&heldBetween_, joined, sizeof heldBetween_);
+            heldColour_ = colour;
+        }
+        return heldBetween_;
+    }
+
     std::uint64_t HexOf(std::uint32_t colour) {
         if (colour != hexColour_) {
             hexColour_ = colour;
@@ -653,7 +665,6 @@ private:
     }
 
     // The font, span and bbcode elements as HexElementRun writes them, worked out once.
-    using Bytes = char __attribute__((vector_size(kShortLiteral)));
     struct HexElements {
         Bytes open;
         Bytes close;
@@ -692,6 +703,9 @@ private:
     // The colour whose hex field hexWord_ holds, kept from run to run.
     std::uint32_t hexColour_ = 0xFFFFFFFFu;
     std::uint64_t hexWord_ = 0;
+    // The colour whose parts between units heldBetween_ holds.
+    std::uint32_t heldColour_ = 0xFFFFFFFFu;
+    Bytes heldBetween_{};
     UnitColours colours_;
     const bool stateCodes_;
     const bool merge_;
