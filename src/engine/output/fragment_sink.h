@@ -297,6 +297,22 @@ public:
         }
     }
 
+    // Markup outside every unit, a tag or a code as a rule: as Pass() takes it, inline in
+    // the loop of runs, where a call would put the loop's state on the stack and back.
+    [[gnu::always_inline]] void PassMarkup(const unsigned char* bytes, std::size_t n,
+                                           std::size_t readable) {
+        if (runOpen_) {
+            out_ = close_.Write(runColour_, out_);
+            runOpen_ = false;
+        }
+        codeValid_ = false;
+        if (escapeHtml_) {
+            Escaped(bytes, n);
+        } else {
+            Copy(bytes, n, readable);
+        }
+    }
+
     void End() {
         if (runOpen_) {
             out_ = close_.Write(runColour_, out_);
@@ -582,7 +598,8 @@ private:
     // Tags and entities are mostly short: up to 16 bytes go out as one copy of 16 where 16
     // can be read, with zeros past them (which the next write covers, or which the
     // zero-filled tail of the buffer holds anyway).
-    void Copy(const unsigned char* bytes, std::size_t n, std::size_t readable) {
+    [[gnu::always_inline]] void Copy(const unsigned char* bytes, std::size_t n,
+                                     std::size_t readable) {
 #if defined(__x86_64__)
         if (n <= 16 && readable >= 16) {
             static constexpr unsigned char kKeep[32] = {

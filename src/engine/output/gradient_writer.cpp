@@ -65,7 +65,7 @@ template <class Sink>
             scanner.OpenTag();
             const unsigned char* found = FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
             const unsigned char* stop = found ? found + 1 : end;
-            sink.Pass(p, std::size_t(stop - p), true, std::size_t(end - p));
+            sink.PassMarkup(p, std::size_t(stop - p), std::size_t(end - p));
             if (found) scanner.EndTag();
             p = stop;
             continue;
@@ -83,7 +83,7 @@ template <class Sink>
         if (lead == '&' && codes && end - p >= 2 && IsFormattingCode(p[1])) {
             // An ampersand code, whole in the piece, passes at once.
             scanner.FormattingCode();
-            sink.Pass(p, 2, true, std::size_t(end - p));
+            sink.PassMarkup(p, 2, std::size_t(end - p));
             p += 2;
             continue;
         }
@@ -420,6 +420,7 @@ public:
         Flush();
         visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
     }
+    void PassMarkup(const unsigned char* bytes, std::size_t n, std::size_t) { Pass(bytes, n, true); }
     void Store() { StoreColours(colours_, pass_); }
     void PlainRun(const unsigned char* p, const unsigned char* end) {
         for (; p < end; ++p) {
