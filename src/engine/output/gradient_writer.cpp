@@ -125,11 +125,7 @@ template <class Sink>
             const std::size_t run =
                 UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
             if (run == 0) return false;
-            if (ascii) {
-                sink.PlainRun(p, p + run);
-            } else {
-                sink.UnitRun(p, p + run);
-            }
+            sink.UnitRun(p, p + run);
             p += run;
             if (p[-1] < 0x80) {
                 scanner.AfterUnits(p[-1], p[-1]);
