@@ -58,28 +58,32 @@ template <class Sink>
                                                      bool simd,
                                                      const unsigned char*& p,
                                                      const unsigned char* end) {
+    // The tag's opener at p, and with it the rest of the tag, as ScanPiece passes it.
+    const auto passTag = [&]() __attribute__((always_inline)) {
+        scanner.OpenTag();
+        const unsigned char* found = FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
+        const unsigned char* stop = found ? found + 1 : end;
+        sink.PassMarkup(p, std::size_t(stop - p), std::size_t(end - p));
+        if (found) scanner.EndTag();
+        p = stop;
+    };
+    // An entity of plain ASCII at p, whole in the piece, is one unit at once.
+    const auto takeEntity = [&]() __attribute__((always_inline)) {
+        const unsigned char* after = AsciiEntityEnd(p + 1, end, simd);
+        if (!after) return false;
+        scanner.WholeEntity();
+        sink.Begin();
+        sink.Text(p, std::size_t(after - p), std::size_t(end - p));
+        p = after;
+        return true;
+    };
     while (p < end) {
         const unsigned char lead = *p;
         if (lead == tagOpener && lead != 0) {
-            // The tag's opener, and with it the rest of the tag, as ScanPiece passes it.
-            scanner.OpenTag();
-            const unsigned char* found = FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
-            const unsigned char* stop = found ? found + 1 : end;
-            sink.PassMarkup(p, std::size_t(stop - p), std::size_t(end - p));
-            if (found) scanner.EndTag();
-            p = stop;
+            passTag();
             continue;
         }
-        if (lead == '&' && entities) {
-            // An entity of plain ASCII, whole in the piece, is one unit at once.
-            if (const unsigned char* after = AsciiEntityEnd(p + 1, end, simd)) {
-                scanner.WholeEntity();
-                sink.Begin();
-                sink.Text(p, std::size_t(after - p), std::size_t(end - p));
-                p = after;
-                continue;
-            }
-        }
+        if (lead == '&' && entities && takeEntity()) continue;
         if (lead == '&' && codes && end - p >= 2 && IsFormattingCode(p[1])) {
             // An ampersand code, whole in the piece, passes at once.
             scanner.FormattingCode();
@@ -133,8 +137,22 @@ template <class Sink>
                 const unsigned char* last = LastCharacterOf(p);
                 scanner.AfterUnits(*last, CodePointOf(last, std::size_t(p - last)));
             }
+            if (p == end) return true;
+            if (*p < 0x80) {
+                // A tag or an entity between two runs, the mixed text's common case, and the
+                // run after it at once where the loop above would start one: neither leaves
+                // a cluster open, so a plain byte after it starts a unit.
+                if (*p == tagOpener && tagOpener != 0) {
+                    passTag();
+                } else if (!(*p == '&' && entities && takeEntity())) {
+                    break;
+                }
+                if (p == end || *p >= 0x80 || *p == stops.first || *p == stops.second ||
+                    (stops.ignoreSpaces && IsSpaceByte(*p)))
+                    break;
+                continue;
+            }
             // A run that ends at a byte from 0x80 up ends at a character it does not take.
-            if (p == end || *p < 0x80) break;
             bool runNext = false;
             const unsigned char* after = scanner.Clusters(p, end, runNext);
             if (after == p) return false;
