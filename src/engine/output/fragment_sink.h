@@ -209,6 +209,7 @@ public:
           hexElements_(HexElementsOf(open_, close_)),
           plainElements_(!pass.style.stateCodes && !pass.style.merge && open_.IsOneHex() &&
                          close_.IsLiteral()),
+          hexRuns_(plainElements_ && !pass.style.escapeHtml && pass.style.writeText),
           colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
           merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
           writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
@@ -269,7 +270,13 @@ public:
     void PlainRun(const unsigned char* p, const unsigned char* end) { Run<Width::Bytes>(p, end); }
 
     // A run of well-formed UTF-8 characters, each a unit.
-    void UnitRun(const unsigned char* p, const unsigned char* end) { Run<Width::Utf8>(p, end); }
+    void UnitRun(const unsigned char* p, const unsigned char* end) {
+        if (hexRuns_) {
+            HexElementRun<Width::Utf8>(p, end);
+            return;
+        }
+        Run<Width::Utf8>(p, end);
+    }
 
     // A unit's bytes, or some of them; `readable` says how many bytes can be read at bytes
     // (at least n), which lets a short unit go out as one copy.
@@ -301,6 +308,16 @@ public:
     // the loop of runs, where a call would put the loop's state on the stack and back.
     [[gnu::always_inline]] void PassMarkup(const unsigned char* bytes, std::size_t n,
                                            std::size_t readable) {
+        if (hexRuns_) {
+            // Short runs between tags are the common case of the hex elements.
+            if (runOpen_) {
+                std::memcpy(out_, &hexElements_.close, sizeof hexElements_.close);
+                out_ += hexElements_.closeLength;
+                runOpen_ = false;
+            }
+            Copy(bytes, n, readable);
+            return;
+        }
         if (runOpen_) {
             out_ = close_.Write(runColour_, out_);
             runOpen_ = false;
@@ -717,6 +734,8 @@ private:
     // Every unit in an element of its own, opened by a part with one hex field and closed
     // by literal bytes, its text written as it stands.
     const bool plainElements_;
+    // And with their text as it stands: the runs that HexElementRun writes.
+    const bool hexRuns_;
     // The colour whose hex field hexWord_ holds, kept from run to run.
     std::uint32_t hexColour_ = 0xFFFFFFFFu;
     std::uint64_t hexWord_ = 0;

@@ -58,10 +58,12 @@ template <class Sink>
                                                      bool simd,
                                                      const unsigned char*& p,
                                                      const unsigned char* end) {
-    // The tag's opener at p, and with it the rest of the tag, as ScanPiece passes it.
+    // The tag's opener at p, and with it the rest of the tag, as ScanPiece passes it: the
+    // tag is not inside an entity, so its close is the rules' own.
+    const unsigned char tagClose = tagOpener == '[' ? ']' : '>';
     const auto passTag = [&]() __attribute__((always_inline)) {
         scanner.OpenTag();
-        const unsigned char* found = FindCloseByte(p + 1, end, scanner.PlainTagClose(), simd);
+        const unsigned char* found = FindCloseByte(p + 1, end, tagClose, simd);
         const unsigned char* stop = found ? found + 1 : end;
         sink.PassMarkup(p, std::size_t(stop - p), std::size_t(end - p));
         if (found) scanner.EndTag();
