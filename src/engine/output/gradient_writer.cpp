@@ -52,6 +52,7 @@ template <class Sink>
 // per-character path.
 template <class Sink>
 [[gnu::always_inline]] inline bool ScanOutsideMarkup(UnitScanner<Sink>& scanner, Sink& sink,
+                                                     const PlainTable& table,
                                                      const RunStops& stops,
                                                      unsigned char tagOpener, bool entities,
                                                      bool codes, bool escapes, bool grapheme,
@@ -149,9 +150,7 @@ template <class Sink>
                 } else if (!(*p == '&' && entities && takeEntity())) {
                     break;
                 }
-                if (p == end || *p >= 0x80 || *p == stops.first || *p == stops.second ||
-                    (stops.ignoreSpaces && IsSpaceByte(*p)))
-                    break;
+                if (p == end || !table.plain[*p]) break;
                 continue;
             }
             // A run that ends at a byte from 0x80 up ends at a character it does not take.
@@ -219,7 +218,7 @@ template <class Sink>
         if (utf8 && scanner.OutsideMarkup()) {
             // Tags, entities and runs one after another: each leaves the scanner outside
             // markup (a tag cut by the end of the piece leaves nothing after it).
-            if (ScanOutsideMarkup(scanner, sink, stops, tagOpener, entities, codes, escapes,
+            if (ScanOutsideMarkup(scanner, sink, table, stops, tagOpener, entities, codes, escapes,
                                   grapheme, simd, p, end)) {
                 continue;
             }
