@@ -53,7 +53,7 @@ template <class Sink>
 template <class Sink>
 [[gnu::always_inline]] inline bool ScanOutsideMarkup(UnitScanner<Sink>& scanner, Sink& sink,
                                                      const PlainTable& table,
-                                                     const RunStops& stops,
+                                                     const UnitRunTests& runs,
                                                      unsigned char tagOpener, bool entities,
                                                      bool codes, bool escapes, bool grapheme,
                                                      bool simd,
@@ -100,7 +100,7 @@ template <class Sink>
             PassEscape(scanner, sink, simd, p + 2, p, end);
             continue;
         }
-        if (stops.ignoreSpaces && IsSpaceByte(lead)) {
+        if (runs.stops.ignoreSpaces && IsSpaceByte(lead)) {
             // Whitespace that Ignore Whitespace leaves uncoloured, a byte a call as the
             // per-character path hands it on.
             scanner.IgnoredSpace();
@@ -130,7 +130,7 @@ template <class Sink>
         for (;;) {
             bool ascii = true;
             const std::size_t run =
-                UnitRunLength(p, std::size_t(end - p), stops, grapheme, simd, ascii);
+                UnitRunLength(p, std::size_t(end - p), runs, grapheme, simd, ascii);
             if (run == 0) return false;
             sink.UnitRun(p, p + run);
             p += run;
@@ -176,6 +176,7 @@ template <class Sink>
     const bool codes = scanner.Rules() == MarkupRules::AmpersandCodes;
     const bool escapes = scanner.Rules() == MarkupRules::AnsiEscapes;
     const bool grapheme = scanner.Grapheme();
+    const UnitRunTests runs = UnitRunTestsOf(stops);
     if (pass.pendingLength > 0) {
         // Eight bytes cover any character that begins in the held-back part.
         unsigned char joined[8];
@@ -218,7 +219,7 @@ template <class Sink>
         if (utf8 && scanner.OutsideMarkup()) {
             // Tags, entities and runs one after another: each leaves the scanner outside
             // markup (a tag cut by the end of the piece leaves nothing after it).
-            if (ScanOutsideMarkup(scanner, sink, table, stops, tagOpener, entities, codes, escapes,
+            if (ScanOutsideMarkup(scanner, sink, table, runs, tagOpener, entities, codes, escapes,
                                   grapheme, simd, p, end)) {
                 continue;
             }

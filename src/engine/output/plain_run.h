@@ -121,32 +121,53 @@ struct UnitBlock {
     unsigned carry;
 };
 
-inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
-                                 const RunLeads& leads, unsigned carried) {
+// The bytes that LookAtUnitBlock compares a block with, each spread over a vector once for
+// many blocks: the loop of short runs would otherwise spread them again for every run.
+struct UnitBlockTests {
+    __m128i first;
+    __m128i second;
+    __m128i twoFirst;
+    __m128i twoSpan;
+    __m128i threeFirst;
+    __m128i threeSpan;
+    bool ignoreSpaces;
+    bool moreTwos;  // leads.twoFirst is a range
+    bool threes;    // and leads.threeFirst
+};
+
+inline UnitBlockTests UnitBlockTestsOf(const RunStops& stops, const RunLeads& leads) {
+    return UnitBlockTests{_mm_set1_epi8(char(stops.first)),      _mm_set1_epi8(char(stops.second)),
+                          _mm_set1_epi8(char(leads.twoFirst)),   _mm_set1_epi8(char(leads.twoSpan)),
+                          _mm_set1_epi8(char(leads.threeFirst)), _mm_set1_epi8(char(leads.threeSpan)),
+                          stops.ignoreSpaces,                    leads.twoFirst != 0x80,
+                          leads.threeFirst != 0x80};
+}
+
+inline UnitBlock LookAtUnitBlock(const unsigned char* p, const UnitBlockTests& tests,
+                                 unsigned carried) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
-    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.first))),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(stops.second))));
-    if (stops.ignoreSpaces) {
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, tests.first), _mm_cmpeq_epi8(v, tests.second));
+    if (tests.ignoreSpaces) {
         stop = _mm_or_si128(stop, SpaceBytes16(v));
     }
     // first..first + span by an unsigned comparison, continuations as the signed bytes
     // below -64.
-    const auto in = [&v](unsigned char first, unsigned char span) {
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(char(first)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(span))), offset);
+    const auto in = [&v](__m128i first, __m128i span) {
+        const __m128i offset = _mm_sub_epi8(v, first);
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
     };
     const __m128i continued = _mm_cmpgt_epi8(_mm_set1_epi8(-64), next);
-    __m128i twos = in(0xC2, 0xCB - 0xC2);
-    if (leads.twoFirst != 0x80) twos = _mm_or_si128(twos, in(leads.twoFirst, leads.twoSpan));
+    __m128i twos = in(_mm_set1_epi8(char(0xC2)), _mm_set1_epi8(0xCB - 0xC2));
+    if (tests.moreTwos) twos = _mm_or_si128(twos, in(tests.twoFirst, tests.twoSpan));
     const unsigned pairs = unsigned(_mm_movemask_epi8(_mm_and_si128(twos, continued)));
     unsigned threes = 0;
-    if (leads.threeFirst != 0x80) {
+    if (tests.threes) {
         const __m128i twice =
             _mm_and_si128(continued, _mm_cmpgt_epi8(_mm_set1_epi8(-64), after));
         threes = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(in(leads.threeFirst, leads.threeSpan), twice)));
+            _mm_movemask_epi8(_mm_and_si128(in(tests.threeFirst, tests.threeSpan), twice)));
     }
     const unsigned high = unsigned(_mm_movemask_epi8(v));
     const unsigned continuations =
@@ -155,6 +176,11 @@ inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
                           (high & ~(pairs | threes | continuations));
     const unsigned carry = ((pairs | threes) >> 15) | ((threes >> 14) & 1u) | ((threes >> 15) << 1);
     return UnitBlock{ends, high, carry};
+}
+
+inline UnitBlock LookAtUnitBlock(const unsigned char* p, const RunStops& stops,
+                                 const RunLeads& leads, unsigned carried) {
+    return LookAtUnitBlock(p, UnitBlockTestsOf(stops, leads), carried);
 }
 
 // The bytes of a block that end a run: its stops, and the bytes from 0x80 up that are

@@ -597,22 +597,40 @@ private:
 // a sequence that the bytes at hand cut) unless the character there is one of the others.
 // Returns its length, with ascii cleared when a byte of it is from 0x80 up; no byte past
 // p[0..length) is read.
+// The stops of a run as UnitRunLength looks for them, worked out once for many runs: on
+// x86-64 its blocks' tests, with the ranges of leads that stand apart.
+struct UnitRunTests {
+    RunStops stops;
+#if defined(__x86_64__)
+    UnitBlockTests blocks;
+#endif
+};
+
+inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
+#if defined(__x86_64__)
+    static const RunLeads leads = [] {
+        const ApartLeads& apart = ApartLeadRanges();
+        return RunLeads{apart.twoFirst, apart.twoSpan, apart.threeFirst, apart.threeSpan};
+    }();
+    return UnitRunTests{stops, UnitBlockTestsOf(stops, leads)};
+#else
+    return UnitRunTests{stops};
+#endif
+}
+
 [[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
-                                                        const RunStops& stops, bool apartOnly,
+                                                        const UnitRunTests& tests, bool apartOnly,
                                                         bool simd, bool& ascii) {
+    const RunStops& stops = tests.stops;
     std::size_t at = 0;
 #if defined(__x86_64__)
     // A block of 16 and the two bytes after it: the simple characters and those of the
     // ranges of leads that stand apart by their masks, up to the first byte that ends a run
     // of them.
-    static const RunLeads leads = [] {
-        const ApartLeads& apart = ApartLeadRanges();
-        return RunLeads{apart.twoFirst, apart.twoSpan, apart.threeFirst, apart.threeSpan};
-    }();
     unsigned carry = 0;
     unsigned high = 0;
     while (simd && length - at >= 18) {
-        const UnitBlock block = LookAtUnitBlock(p + at, stops, leads, carry);
+        const UnitBlock block = LookAtUnitBlock(p + at, tests.blocks, carry);
         if (block.ends == 0) {
             high |= block.high;
             carry = block.carry;
@@ -653,6 +671,12 @@ private:
         ascii = false;
     }
     return at;
+}
+
+[[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
+                                                        const RunStops& stops, bool apartOnly,
+                                                        bool simd, bool& ascii) {
+    return UnitRunLength(p, length, UnitRunTestsOf(stops), apartOnly, simd, ascii);
 }
 
 // The first byte of the last character of a run that ends at end.
