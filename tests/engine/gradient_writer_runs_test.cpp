@@ -138,6 +138,17 @@ const struct {
      "e" + Repeat("\xcc\x81", 7) + " \xc3\xa9" + Repeat("\xcc\x81", 7) + " e" +
          Repeat("\xcc\x81", 8) + " \xc3\xa9" + Repeat("\xcc\x81", 15) + " e" +
          Repeat("\xcc\x81", 16) + "x"},
+    // Tags and entities between runs, taken in the loop of runs with the run after them.
+    {"tags back to back between runs", "ab<b><i></i></b>cd<b><b>e"},
+    {"an entity right after a tag and before a run", "ab<b>&amp;cd</b>&lt;&#169;e"},
+    {"a tag right after an entity", "ab&amp;<i>cd&lt;</i>e"},
+    {"runs of one unit between markup", "a<b>b&amp;c<i>d&lt;e</i>f"},
+    {"a tag of seventeen bytes between runs", "ab<" + std::string(15, 't') + ">cd&amp;e"},
+    {"an entity that is no plain one after a run", "ab&\xc3\xa9;cd&a<b>c;e&" + std::string(17, 'q') + ";f"},
+    {"a run of UTF-8 between tags", "<b>\xc3\xa9\xe6\x97\xa5\xce\xb1</b>\xc3\xa9&amp;\xe6\x97\xa5<i>"},
+    {"markup, then what starts no run", "a<b>\xcc\x81" "b&amp;\xf0\x9f\x98\x80" "c<i>&d</i>[e&amp;\x1b"},
+    {"markup, then whitespace", std::string("a<b> b&amp;\tc</b>\n&lt;\0d", 24)},
+    {"a cluster ended by a tag, then a run", "e\xcc\x81<b>x&amp;e\xcc\x81&lt;y"},
 };
 
 // The edge with letters after it, so that the counting pass's windows reach it, after a
@@ -250,27 +261,35 @@ TEST(GradientWriterRuns, ColoursHeldForAWholeBatchGiveWhatTheCharacterPathGives)
 }
 
 // A text cut in two at every byte, so that a piece ends inside each character of a run, in a
-// tag and in an entity, and the next piece starts with the rest of it.
+// tag and in an entity, and the next piece starts with the rest of it; and short runs with
+// markup between them, as the mixed text has them, so that a piece ends inside a tag or an
+// entity between two runs and at each end of one.
 TEST(GradientWriterRuns, EveryCutThroughARunGivesTheWholeFragment) {
-    const std::string text =
+    const std::string texts[] = {
         "x\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xce\xb1\xf0\x9f\x98\x80y <b>b</b>&amp;\xe6\x97\xa5"
         "\xcc\x81\xf0\x9f\x98\x80\xf0\x9f\x8f\xbd\xe6\x97\xa5\xe2\x80\x8d\xf0\x9f\x98\x80"
-        "\xce\xb1[i]\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xe6\x97";
-    for (OutputFormat format : kFormats) {
-        for (int options = 0; options < 8; ++options) {
-            auto app = MakeApp();
-            app->outputFormat = int(format);
-            app->codePointUnits = options & 1;
-            app->mergeRuns = (options >> 1) & 1;
-            if (options & 4) {
-                // Smooth over a narrow range, so that units in a row share their colour.
-                app->smooth = 1;
-                app->secondary = 7;
-            }
-            const std::string whole = Whole(*app, text);
-            for (std::size_t cut = 1; cut < text.size(); ++cut) {
-                ASSERT_EQ(Pieces(*app, text, {cut, text.size()}), whole)
-                    << "format " << int(format) << ", options " << options << ", cut at " << cut;
+        "\xce\xb1[i]\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xe6\x97",
+        "line <a href=\"x\">link</a> it\xc3\xa9 &lt; x<b><i>y</i></b>&amp;&#169; z&amp;<i>w</i>\n"
+        "\xe6\x97\xa5<b>q",
+    };
+    for (const std::string& text : texts) {
+        for (OutputFormat format : kFormats) {
+            for (int options = 0; options < 8; ++options) {
+                auto app = MakeApp();
+                app->outputFormat = int(format);
+                app->codePointUnits = options & 1;
+                app->mergeRuns = (options >> 1) & 1;
+                if (options & 4) {
+                    // Smooth over a narrow range, so that units in a row share their colour.
+                    app->smooth = 1;
+                    app->secondary = 7;
+                }
+                const std::string whole = Whole(*app, text);
+                for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                    ASSERT_EQ(Pieces(*app, text, {cut, text.size()}), whole)
+                        << testing::PrintToString(text) << ", format " << int(format)
+                        << ", options " << options << ", cut at " << cut;
+                }
             }
         }
     }
