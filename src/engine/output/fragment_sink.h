@@ -210,6 +210,8 @@ public:
           plainElements_(!pass.style.stateCodes && !pass.style.merge && open_.IsOneHex() &&
                          close_.IsLiteral()),
           hexRuns_(plainElements_ && !pass.style.escapeHtml && pass.style.writeText),
+          hexCodes_(pass.style.stateCodes && open_.IsOneHex() && !pass.style.escapeHtml &&
+                    pass.style.writeText),
           colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
           merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
           writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
@@ -273,9 +275,11 @@ public:
     void UnitRun(const unsigned char* p, const unsigned char* end) {
         if (hexRuns_) {
             HexElementRun<Width::Utf8>(p, end);
-            return;
+        } else if (hexCodes_) {
+            HexCodedRun<Width::Utf8>(p, end);
+        } else {
+            Run<Width::Utf8>(p, end);
         }
-        Run<Width::Utf8>(p, end);
     }
 
     // A unit's bytes, or some of them; `readable` says how many bytes can be read at bytes
@@ -736,6 +740,8 @@ private:
     const bool plainElements_;
     // And with their text as it stands: the runs that HexElementRun writes.
     const bool hexRuns_;
+    // Codes with one hex field, the text as it stands: the runs that HexCodedRun writes.
+    const bool hexCodes_;
     // The colour whose hex field hexWord_ holds, kept from run to run.
     std::uint32_t hexColour_ = 0xFFFFFFFFu;
     std::uint64_t hexWord_ = 0;

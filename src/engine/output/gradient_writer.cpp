@@ -80,20 +80,21 @@ template <class Sink>
         p = after;
         return true;
     };
+    // An ampersand code at p, whole in the piece, passes at once.
+    const auto passCode = [&]() __attribute__((always_inline)) {
+        if (!(codes && end - p >= 2 && IsFormattingCode(p[1]))) return false;
+        scanner.FormattingCode();
+        sink.PassMarkup(p, 2, std::size_t(end - p));
+        p += 2;
+        return true;
+    };
     while (p < end) {
         const unsigned char lead = *p;
         if (lead == tagOpener && lead != 0) {
             passTag();
             continue;
         }
-        if (lead == '&' && entities && takeEntity()) continue;
-        if (lead == '&' && codes && end - p >= 2 && IsFormattingCode(p[1])) {
-            // An ampersand code, whole in the piece, passes at once.
-            scanner.FormattingCode();
-            sink.PassMarkup(p, 2, std::size_t(end - p));
-            p += 2;
-            continue;
-        }
+        if (lead == '&' && ((entities && takeEntity()) || passCode())) continue;
         if (lead == kEscape && escapes && end - p >= 2 && p[1] == '[') {
             // An escape, with as much of it as the piece holds, as ScanPiece passes it.
             scanner.OpenEscape();
@@ -142,12 +143,12 @@ template <class Sink>
             }
             if (p == end) return true;
             if (*p < 0x80) {
-                // A tag or an entity between two runs, the mixed text's common case, and the
-                // run after it at once where the loop above would start one: neither leaves
-                // a cluster open, so a plain byte after it starts a unit.
+                // A tag, an entity or a code between two runs, the mixed text's common case,
+                // and the run after it at once where the loop above would start one: none
+                // leaves a cluster open, so a plain byte after it starts a unit.
                 if (*p == tagOpener && tagOpener != 0) {
                     passTag();
-                } else if (!(*p == '&' && entities && takeEntity())) {
+                } else if (!(*p == '&' && ((entities && takeEntity()) || passCode()))) {
                     break;
                 }
                 if (p == end || !table.plain[*p]) break;
