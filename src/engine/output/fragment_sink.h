@@ -308,8 +308,9 @@ public:
         }
     }
 
-    // Markup outside every unit, a tag or a code as a rule: as Pass() takes it, inline in
-    // the loop of runs, where a call would put the loop's state on the stack and back.
+    // Markup outside every unit, a tag or a code as a rule, as Pass() takes it: for the hex
+    // elements inline in the loop of runs, where a call would put the loop's state on the
+    // stack and back.
     [[gnu::always_inline]] void PassMarkup(const unsigned char* bytes, std::size_t n,
                                            std::size_t readable) {
         if (hexRuns_) {
@@ -322,16 +323,7 @@ public:
             Copy(bytes, n, readable);
             return;
         }
-        if (runOpen_) {
-            out_ = close_.Write(runColour_, out_);
-            runOpen_ = false;
-        }
-        codeValid_ = false;
-        if (escapeHtml_) {
-            Escaped(bytes, n);
-        } else {
-            Copy(bytes, n, readable);
-        }
+        Pass(bytes, n, true, readable);
     }
 
     void End() {

@@ -437,7 +437,9 @@ public:
         Flush();
         visitor_.Uncoloured(reinterpret_cast<const char*>(bytes), n);
     }
-    void PassMarkup(const unsigned char* bytes, std::size_t n, std::size_t) { Pass(bytes, n, true); }
+    void PassMarkup(const unsigned char* bytes, std::size_t n, std::size_t) {
+        Pass(bytes, n, true);
+    }
     void Store() { StoreColours(colours_, pass_); }
     void PlainRun(const unsigned char* p, const unsigned char* end) {
         for (; p < end; ++p) {

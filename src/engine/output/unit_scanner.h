@@ -589,14 +589,6 @@ private:
     const unsigned char walkRules_;
 };
 
-// A run of characters that are each a unit of its own, with no rule of the scanner between
-// them: the simple characters, and the well-formed multi-byte characters from U+0300 up that
-// stand apart (with apartOnly, the grapheme rule) or all of them (the code point rule). Two
-// such characters in a row always break, so a run may start wherever its first character
-// starts a unit. It ends where a run of simple characters ends (at a stop, a broken byte or
-// a sequence that the bytes at hand cut) unless the character there is one of the others.
-// Returns its length, with ascii cleared when a byte of it is from 0x80 up; no byte past
-// p[0..length) is read.
 // The stops of a run as UnitRunLength looks for them, worked out once for many runs: on
 // x86-64 its blocks' tests, with the ranges of leads that stand apart.
 struct UnitRunTests {
@@ -618,6 +610,14 @@ inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
 #endif
 }
 
+// A run of characters that are each a unit of its own, with no rule of the scanner between
+// them: the simple characters, and the well-formed multi-byte characters from U+0300 up that
+// stand apart (with apartOnly, the grapheme rule) or all of them (the code point rule). Two
+// such characters in a row always break, so a run may start wherever its first character
+// starts a unit. It ends where a run of simple characters ends (at a stop, a broken byte or
+// a sequence that the bytes at hand cut) unless the character there is one of the others.
+// Returns its length, with ascii cleared when a byte of it is from 0x80 up; no byte past
+// p[0..length) is read.
 [[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
                                                         const UnitRunTests& tests, bool apartOnly,
                                                         bool simd, bool& ascii) {
@@ -673,6 +673,7 @@ inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
     return at;
 }
 
+// The same with the stops worked out for this run alone.
 [[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
                                                         const RunStops& stops, bool apartOnly,
                                                         bool simd, bool& ascii) {
