@@ -658,7 +658,7 @@ private:
 
     // The parts between units of one colour as one copy, kept from run to run: runs are
     // short, and a copy built where it is read back at once would wait for its stores.
-    Bytes HeldBetween(std::uint32_t colour) {
+    const Bytes& HeldBetween(std::uint32_t colour) {
         if (colour != heldColour_) {
             char joined[kShortLiteral];
             std::memcpy(joined, &hexElements_.between, sizeof joined);
