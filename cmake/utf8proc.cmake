@@ -1,6 +1,7 @@
 # utf8proc, whose grapheme cluster rules split UTF-8 text into units: Debian's library on
-# Linux; for the Windows program, Debian's source package compiled with the mingw-w64
-# toolchain into a static library, fetched once into the build folder.
+# Linux, its static archive where mirvo-cli is linked statically; for the Windows program,
+# Debian's source package compiled with the mingw-w64 toolchain into a static library,
+# fetched once into the build folder.
 if(WIN32)
   enable_language(C)
   set(MIRVO_UTF8PROC_DIR "${CMAKE_BINARY_DIR}/utf8proc")
@@ -20,7 +21,12 @@ if(WIN32)
   add_library(utf8proc::utf8proc ALIAS mirvo_utf8proc)
 else()
   find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)
-  find_library(UTF8PROC_LIBRARY utf8proc REQUIRED)
+  if(MIRVO_STATIC_CLI)
+    find_library(UTF8PROC_STATIC_LIBRARY NAMES libutf8proc.a REQUIRED)
+    set(UTF8PROC_LIBRARY "${UTF8PROC_STATIC_LIBRARY}")
+  else()
+    find_library(UTF8PROC_LIBRARY utf8proc REQUIRED)
+  endif()
   add_library(utf8proc::utf8proc UNKNOWN IMPORTED)
   set_target_properties(utf8proc::utf8proc PROPERTIES
     IMPORTED_LOCATION "${UTF8PROC_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${UTF8PROC_INCLUDE_DIR}")
