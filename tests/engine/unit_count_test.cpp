@@ -193,6 +193,47 @@ TEST(UnitCount, ClustersTakenBeforeAnswerOnlyForWhatCameBefore) {
     }
 }
 
+// Clusters the windows take from what they remember, each met whole at the start of the
+// text and then again with the end of a window at every byte inside it (the letters before
+// it fill the first two windows up to there), where what is remembered holds only up to the
+// window's end and the next window takes the cluster.
+TEST(UnitCount, KnownClustersAcrossAWindowEndGoToTheNextWindow) {
+    const struct {
+        const char* name;
+        std::string cluster;
+    } kClusters[] = {
+        {"an acute after e", "e\xcc\x81"},
+        {"a skin tone", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"},
+        {"a family joined by ZWJ",
+         "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+        {"a flag", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"},
+        {"marks after a letter", "a\xcc\x81\xcc\x82\xcc\x83\xcc\x84"},
+    };
+    for (const auto& known : kClusters) {
+        const std::string start = known.cluster + " " + known.cluster + " ";
+        for (std::size_t inside = 1; inside < known.cluster.size(); ++inside) {
+            // The cluster's bytes before the window's end, and the same cluster with a mark
+            // more, whose remembered bytes differ past the end only.
+            for (const std::string& again : {known.cluster, known.cluster + "\xcc\x81"}) {
+                const std::string text = start + std::string(128 - inside - start.size(), 'x') +
+                                         again + " " + known.cluster + std::string(70, 'y');
+                for (OutputFormat format : kFormats) {
+                    for (int options = 0; options < 4; ++options) {
+                        auto app = MakeApp(format, options);
+                        ExpectWindowsCountAsCharacters(
+                            *app, text,
+                            std::string(known.name) + " with " + std::to_string(inside) +
+                                " bytes before the window's end in " +
+                                testing::PrintToString(text) + ", format " +
+                                std::to_string(int(format)) + ", options " + std::to_string(options));
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The fields of a scanner at a checkpoint. A chunk starts between two characters that no
 // grapheme rule joins, so there a cluster whose last code point is below U+0300 or stands
 // apart is as good as none: a segment counted from a reset scanner may start there.

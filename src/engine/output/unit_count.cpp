@@ -481,14 +481,21 @@ inline unsigned TakeCluster(const CountRules& rules, const unsigned char* base,
 struct KnownCluster {
     unsigned char bytes[32];  // from the cluster's first character on; those past `read` unused
     std::uint64_t units;      // the window's units from the first character on
-    std::int32_t before;
-    bool codes;               // the rules it was taken by: with formatting codes or without
-    unsigned char read;       // the bytes the walk looked at, 1..32; 0 for an empty slot
-    unsigned char length;     // from its first character to where the walk stopped
-    unsigned char joined;
+    // What it was taken from and what came of it, in one word that one load reads: the code
+    // point open before it (bits 0-31), whether the rules had formatting codes (32), a mark
+    // that the slot is filled (33), then the bytes the walk looked at (40-47, 1..32), its
+    // length from its first character to where the walk stopped (48-55) and the characters
+    // that joined (56-63).
+    std::uint64_t word;
 };
 constexpr int kKnownClusterBits = 6;
 thread_local KnownCluster knownClusters[1 << kKnownClusterBits];
+
+// The low bits of a known cluster's word: what a cluster must have been taken from.
+constexpr std::uint64_t kKnownFrom = (std::uint64_t(1) << 34) - 1;
+inline std::uint64_t KnownFrom(std::int32_t before, bool codes) {
+    return std::uint64_t(std::uint32_t(before)) | std::uint64_t(codes) << 32 | std::uint64_t(1) << 33;
+}
 
 inline KnownCluster& KnownClusterSlot(const unsigned char* c, std::int32_t before) {
     std::uint32_t first = 0;
@@ -497,11 +504,13 @@ inline KnownCluster& KnownClusterSlot(const unsigned char* c, std::int32_t befor
     return knownClusters[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKnownClusterBits)];
 }
 
+// Ones for the first `count` bytes (1..32) read at kKeep + 32 - count.
+alignas(32) constexpr unsigned char kKeep[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // Whether the first `count` bytes (1..32) at p and at known agree.
 inline bool SameBytes(const unsigned char* p, const unsigned char* known, unsigned count) {
-    alignas(16) static constexpr unsigned char kKeep[64] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const auto load = [](const unsigned char* q) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     };
@@ -511,19 +520,41 @@ inline bool SameBytes(const unsigned char* p, const unsigned char* known, unsign
     return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(low, high), _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The same at the AVX2 level, all 32 bytes at once.
+inline __attribute__((target("avx2"))) bool SameBytesAvx2(const unsigned char* p,
+                                                          const unsigned char* known,
+                                                          unsigned count) {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(known));
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeep + 32 - count));
+    return _mm256_testz_si256(_mm256_xor_si256(text, held), keep);
+}
+
 // TakeCluster() through the clusters known on this thread, where 32 bytes from `at` on are
 // in the text.
+template <bool kAvx2>
 inline unsigned TakeKnownCluster(const CountRules& rules, const unsigned char* base,
                                  const WindowReading& reading, unsigned at, unsigned limit,
                                  std::int32_t before, unsigned& joined) {
     const unsigned char* c = base + at;
     KnownCluster& known = KnownClusterSlot(c, before);
     const std::uint64_t units = reading.units >> at;
-    if (known.read != 0 && known.before == before && known.codes == rules.codes &&
-        at + known.length < limit && ((units ^ known.units) & LowBits(known.length + 1u)) == 0 &&
-        SameBytes(c, known.bytes, known.read)) {
-        joined += known.joined;
-        return at + known.length;
+    const std::uint64_t word = known.word;
+    const unsigned read = unsigned(word >> 40) & 0xFF;
+    if ((word & kKnownFrom) == KnownFrom(before, rules.codes) &&
+        (kAvx2 ? SameBytesAvx2(c, known.bytes, read) : SameBytes(c, known.bytes, read))) {
+        const unsigned length = unsigned(word >> 48) & 0xFF;
+        const unsigned to = at + length;
+        if (to < limit) {
+            if (((units ^ known.units) & LowBits(length + 1u)) == 0) {
+                joined += unsigned(word >> 56);
+                return to;
+            }
+        } else if (((units ^ known.units) & LowBits(limit - at)) == 0) {
+            // The walk would go the known way up to the limit, which it reaches before the
+            // cluster ends: a cluster that goes on past the window.
+            return kPastLimit;
+        }
     }
     unsigned walked = 0;
     const unsigned to = TakeCluster(rules, base, reading, at, limit, before, walked);
@@ -535,15 +566,12 @@ inline unsigned TakeKnownCluster(const CountRules& rules, const unsigned char* b
     const unsigned last = (reading.units >> to) & 1
                               ? (stop < 0x80 ? 1u : stop < 0xE0 ? 2u : stop < 0xF0 ? 3u : 4u)
                               : 0u;
-    const unsigned read = to - at + last;
-    if (read > 32) return to;
+    const unsigned taken = to - at + last;
+    if (taken > 32) return to;
     std::memcpy(known.bytes, c, sizeof known.bytes);
     known.units = units;
-    known.before = before;
-    known.codes = rules.codes;
-    known.read = static_cast<unsigned char>(read);
-    known.length = static_cast<unsigned char>(to - at);
-    known.joined = static_cast<unsigned char>(walked);
+    known.word = KnownFrom(before, rules.codes) | std::uint64_t(taken) << 40 |
+                 std::uint64_t(to - at) << 48 | std::uint64_t(walked) << 56;
     return to;
 }
 
@@ -554,6 +582,9 @@ struct WindowMemo {
     const unsigned char* base = nullptr;
     WindowReading reading{};
 };
+
+// A place in no window.
+constexpr unsigned kNowhere = 66;
 
 // The common case by windows of 64 bytes, whose masks do not wait for the characters before
 // them: the units, entities, tags and ignored whitespace of a window are counted from its
@@ -593,11 +624,17 @@ inline const unsigned char* CountWindowsAt(const CountRules& rulesIn, WindowMemo
         bool scanner = reading.scannerAtLimit;
         unsigned joined = 0;
         std::uint64_t look = reading.looked & LowBits(limit) & ~LowBits(from);
+        // The last character looked at that stands apart, whose code point a cluster right
+        // after it (a skin tone, a joiner) is taken from.
+        unsigned apartAt = kNowhere;
+        std::int32_t apartCp = 0;
         while (look) {
             const unsigned at = LowestBit(look);
             std::int32_t cp = 0;
             const bool wellFormed = WellFormed(base + at, cp);
             if (wellFormed && (!rules.grapheme || StandsApart(cp))) {
+                apartAt = at;
+                apartCp = cp;
                 look &= look - 1;
                 continue;
             }
@@ -608,10 +645,13 @@ inline const unsigned char* CountWindowsAt(const CountRules& rulesIn, WindowMemo
                 const std::uint64_t before =
                     (reading.units | reading.entities | reading.tags | reading.spaces) &
                     LowBits(at) & ~LowBits(from);
-                const unsigned char* previous = before ? base + HighestBit(before) : lastTaken;
-                const std::int32_t open = previous == nullptr ? openOut : OpenAfter(rules, previous);
+                const unsigned previousAt = before ? HighestBit(before) : 64;
+                const unsigned char* previous = before ? base + previousAt : lastTaken;
+                const std::int32_t open = previousAt == apartAt ? apartCp
+                                          : previous == nullptr ? openOut
+                                                                : OpenAfter(rules, previous);
                 to = end - (base + at) >= 32
-                         ? TakeKnownCluster(rules, base, reading, at, limit, open, joined)
+                         ? TakeKnownCluster<kAvx2>(rules, base, reading, at, limit, open, joined)
                          : TakeCluster(rules, base, reading, at, limit, open, joined);
             }
             if (to == kPastLimit && !scanner && at > from) {
