@@ -131,6 +131,157 @@ TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
     }
 }
 
+// Neighbours that share exactly one channel (green holds across each pair of entries), among
+// reds that rise and blues that fall by different amounts.
+std::unique_ptr<AppState> OneSharedChannelPalette() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int i = 0; i < 256; ++i) {
+        app->displayPalette.entries[i] = Rgb{std::uint8_t((i * 37) % 256),
+                                             std::uint8_t(200 - i / 2),
+                                             std::uint8_t(255 - (i * 11) % 256)};
+    }
+    return app;
+}
+
+// Entries in runs of three equal ones, so that some neighbours share all three channels and
+// the next pair changes every channel at once.
+std::unique_ptr<AppState> EqualNeighboursPalette() {
+    auto app = std::make_unique<AppState>();
+    FillRollTable(*app);
+    for (int i = 0; i < 256; ++i) {
+        const int run = i / 3;
+        app->displayPalette.entries[i] = Rgb{std::uint8_t(run * 3), std::uint8_t(250 - run * 2),
+                                             std::uint8_t((run * 89) % 256)};
+    }
+    return app;
+}
+
+// The first unit whose position lies at whole or past it, by the one-unit rule's arithmetic.
+long long FirstUnitAt(float step, long long whole) {
+    long long k = static_cast<long long>(double(whole) / double(step));
+    while (k > 0 && static_cast<long long>(double(k - 1) * double(step)) >= whole) --k;
+    while (static_cast<long long>(double(k) * double(step)) < whole) ++k;
+    return k;
+}
+
+struct StretchRamp {
+    const char* name;
+    int low;
+    int high;
+    long long count;
+};
+
+// Steps that the float rounds down, up and not at all; steps at and just below the smallest
+// that the whole-number stretches take; steps near one and past whole entries, whose groups
+// of units run into the next pair or skip pairs; one entry; and a long text over two entries.
+const StretchRamp kStretchRamps[] = {
+    {"a text of cluster-dense units over most of the palette", 3, 250, 480000},
+    {"one unit more, whose step rounds the other way", 3, 250, 480001},
+    {"a step with no rounding", 3, 250, (1 << 19) + 1},
+    {"the smallest whole-number step, 2^-22", 0, 1, (1 << 22) + 1},
+    {"a step just below it", 0, 1, (1 << 22) + 2},
+    {"a step near one", 0, 255, 300},
+    {"steps past whole entries", 0, 255, 40},
+    {"two units, the widest step", 0, 255, 2},
+    {"a range of one entry", 42, 42, 1000},
+    {"a long text over two entries", 100, 101, 10000000},
+};
+
+// Every level against the one-unit rule, in batches of every length from 1 to 130, starting
+// at the first units, around the first, a middle and the last pair's start, at the end of
+// the counted units, and just below 2^53, where unit numbers stop being exact doubles. A batch
+// said to hold one colour must hold it.
+TEST(SmoothColours, BatchesOfEveryLengthAtEveryPlaceGiveTheOneUnitRule) {
+    const struct {
+        const char* name;
+        std::unique_ptr<AppState> (*make)();
+    } kPalettes[] = {
+        {"asymmetric", AsymmetricPalette},
+        {"neighbours sharing one channel", OneSharedChannelPalette},
+        {"neighbours sharing all three", EqualNeighboursPalette},
+        {"channels at 0 and 255", ExtremePalette},
+    };
+    constexpr int kLongest = 130;
+    for (const auto& palette : kPalettes) {
+        SCOPED_TRACE(palette.name);
+        auto app = palette.make();
+        for (const StretchRamp& ramp : kStretchRamps) {
+            SCOPED_TRACE(ramp.name);
+            const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
+                                    StepOf(ramp.low, ramp.high, ramp.count)};
+            std::vector<long long> starts = {0, 1, 3, ramp.count - kLongest, ramp.count - 1,
+                                             (1LL << 53) - kLongest, (1LL << 53) - 1};
+            if (ramp.high > ramp.low) {
+                for (long long whole : {1, (ramp.high - ramp.low + 1) / 2, ramp.high - ramp.low}) {
+                    const long long at = FirstUnitAt(smooth.step, whole);
+                    for (long long before : {kLongest, 65, 8, 7, 1, 0}) {
+                        if (at >= before) starts.push_back(at - before);
+                    }
+                }
+            }
+            for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+                if (!ScanLevelAvailable(level)) continue;
+                SCOPED_TRACE(int(level));
+                for (long long first : starts) {
+                    if (first < 0) continue;
+                    std::vector<std::uint32_t> expected(kLongest);
+                    for (int i = 0; i < kLongest; ++i) expected[i] = SmoothColourOf(smooth, first + i);
+                    for (int n = 1; n <= kLongest; ++n) {
+                        std::uint32_t colours[kLongest + 1];
+                        colours[n] = 0xDEADBEEF;
+                        const bool held = level == ActiveScanLevel()
+                                              ? SmoothColours(smooth, first, n, colours)
+                                              : (SmoothColoursAt(level, smooth, first, n, colours),
+                                                 false);
+                        for (int i = 0; i < n; ++i) {
+                            ASSERT_EQ(colours[i], expected[i])
+                                << "unit " << first + i << " of a batch of " << n << " from " << first;
+                            if (held) {
+                                ASSERT_EQ(colours[i], colours[0]) << "held, unit " << first + i;
+                            }
+                        }
+                        ASSERT_EQ(colours[n], 0xDEADBEEF) << "written past a batch of " << n;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Ramps of every kind, drawn at random (with a fixed seed): ranges, text lengths and where
+// a batch starts, each batch held to the one-unit rule at every level.
+TEST(SmoothColours, BatchesOverManyRampsGiveTheOneUnitRule) {
+    auto app = AsymmetricPalette();
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto draw = [&](long long below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<long long>((seed >> 11) % std::uint64_t(below));
+    };
+    for (int ramp = 0; ramp < 400; ++ramp) {
+        const int low = int(draw(256));
+        const int high = low + int(draw(256 - low));
+        // Text lengths from a few units to a billion, spread over their orders of magnitude.
+        long long count = 2 + draw(10);
+        for (long long digits = draw(9); digits > 0; --digits) count = count * 10 + draw(10);
+        const SmoothRamp smooth{app->displayPalette.entries, low, high, StepOf(low, high, count)};
+        SCOPED_TRACE(testing::Message() << "range " << low << ".." << high << ", " << count << " units");
+        for (int batch = 0; batch < 4; ++batch) {
+            const long long first = draw(count);
+            const int n = 1 + int(draw(128));
+            for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
+                if (!ScanLevelAvailable(level)) continue;
+                std::uint32_t colours[128];
+                SmoothColoursAt(level, smooth, first, n, colours);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(colours[i], SmoothColourOf(smooth, first + i))
+                        << "level " << int(level) << ", unit " << first + i;
+                }
+            }
+        }
+    }
+}
+
 // A pass stops part of the way through a batch; the next one starts from the unit number it
 // wrote back, and must go on with exactly the colours a single pass gives; stepped, unit k
 // takes the entry k places past low, wrapping at high.

@@ -107,6 +107,149 @@ struct EntryPair {
     }
 };
 
+// From a step of 2^-22 on, every operation of the rule is exact for a unit that blends two
+// entries below high: its position k * step is a multiple of 2^-45 below 256, and so are the
+// fraction (position less its whole part t), one minus it, both products and their sum, which
+// is therefore exactly a + (b - a) * fraction. Whole numbers with 48 bits below the point carry
+// that exactly: with S = 2^48 * step (a whole number) and P = k * S - t * 2^48 (2^48 times the
+// fraction), a channel is the byte above the point of a * 2^48 + (b - a) * P, which lies in
+// [0, 255 * 2^48]. From one unit to the next P grows by S and each channel's number by
+// (b - a) * S, so a unit costs three additions and no rounding. The numbers are counted modulo
+// 2^64, which gives every unit of the pair its true number; past the pair (where a group of
+// lanes may run on a large step) they may wrap, and those lanes are written again.
+constexpr int kPointBits = 48;
+constexpr std::uint64_t kOnePoint = std::uint64_t(1) << kPointBits;
+
+// The whole numbers of a stretch of units that blend one entry pair, at the unit at hand.
+struct ExactPair {
+    std::uint64_t stride;          // S: what the fraction grows by from one unit to the next
+    std::uint64_t fraction = 0;    // P of the unit at hand
+    std::uint64_t number[3] = {};  // each channel's blend at the unit at hand, times 2^48
+    std::uint64_t change[3] = {};  // what each grows by from one unit to the next
+
+    explicit ExactPair(const SmoothRamp& ramp)
+        : stride(std::uint64_t(double(ramp.step) * double(kOnePoint))) {}
+
+    // Starts at unit k; false when k blends high or lies past it (it is past the counted
+    // units), which the one-unit rule keeps at the last colour.
+    bool Start(const SmoothRamp& ramp, long long k) {
+        const double pos = double(k) * double(ramp.step);
+        const long long t = static_cast<long long>(pos);
+        if (t > 255 || ramp.low + t >= ramp.high) return false;
+        const Rgb c1 = ramp.palette[ramp.low + t];
+        const Rgb c2 = ramp.palette[ramp.low + t + 1];
+        const std::uint64_t a[3] = {c1.red, c1.green, c1.blue};
+        const std::uint64_t b[3] = {c2.red, c2.green, c2.blue};
+        // Below 256 the position is exact, so k * S is too, and below 2^56.
+        fraction = std::uint64_t(k) * stride - (std::uint64_t(t) << kPointBits);
+        for (int c = 0; c < 3; ++c) {
+            number[c] = (a[c] << kPointBits) + (b[c] - a[c]) * fraction;
+            change[c] = (b[c] - a[c]) * stride;
+        }
+        return true;
+    }
+
+    // Channel c's number units past the unit at hand, as a lane holds it.
+    static long long Lane(const ExactPair& pair, int c, int units) {
+        return static_cast<long long>(pair.number[c] + std::uint64_t(units) * pair.change[c]);
+    }
+
+    // The colour of the unit units past the one at hand, which must blend this pair too.
+    std::uint32_t ColourAfter(int units) const {
+        std::uint32_t colour = 0;
+        for (int c = 0; c < 3; ++c) {
+            colour |= std::uint32_t((number[c] + std::uint64_t(units) * change[c]) >> kPointBits)
+                      << (8 * c);
+        }
+        return colour;
+    }
+
+    // Whether the unit units past the one at hand (at most a batch, so that with a step
+    // below 256 the sum stays below 2^64) still blends this pair.
+    bool Holds(int units) const { return fraction + std::uint64_t(units) * stride < kOnePoint; }
+
+    // Moves on by a group of units units that started at unit i; when the group ran into the
+    // next pair, to that pair's first unit instead (at most the group's length on), and false.
+    bool Pass(int units, int& i) {
+        if (!Holds(units - 1)) {
+            while (fraction < kOnePoint) fraction += stride, ++i;
+            return false;
+        }
+        fraction += std::uint64_t(units) * stride;
+        i += units;
+        return true;
+    }
+};
+
+// One colour for the whole batch, when its first and last unit blend one pair and share their
+// colour: each channel's blend is monotone over a pair's units, so every unit between has it.
+inline bool HeldExact(const ExactPair& pair, int n, std::uint32_t* out) {
+    if (n < 1 || !pair.Holds(n - 1)) return false;
+    const std::uint32_t colour = pair.ColourAfter(0);
+    if (pair.ColourAfter(n - 1) != colour) return false;
+    for (int i = 0; i < n; ++i) out[i] = colour;
+    return true;
+}
+
+// Four units of a stretch in SSE2 registers, each unit's three numbers in a 64-bit lane: the
+// first, third (even) and second, fourth (odd) units, so that shifting the odd units' colours
+// up by 32 bits puts the four colours in order.
+struct Sse2Stretch {
+    __m128i even[3];
+    __m128i odd[3];
+    __m128i grow[3];
+    explicit Sse2Stretch(const ExactPair& pair) {
+        for (int c = 0; c < 3; ++c) {
+            const auto at = [&](int unit) { return ExactPair::Lane(pair, c, unit); };
+            even[c] = _mm_set_epi64x(at(2), at(0));
+            odd[c] = _mm_set_epi64x(at(3), at(1));
+            grow[c] = _mm_set1_epi64x(static_cast<long long>(4 * pair.change[c]));
+        }
+    }
+    // The numbers have nothing above their channel's byte, so shifting brings it down whole.
+    static __m128i Colour(const __m128i* number) {
+        const __m128i red = _mm_srli_epi64(number[0], kPointBits);
+        const __m128i green = _mm_and_si128(_mm_srli_epi64(number[1], kPointBits - 8),
+                                            _mm_set1_epi64x(0xFF00));
+        const __m128i blue = _mm_and_si128(_mm_srli_epi64(number[2], kPointBits - 16),
+                                           _mm_set1_epi64x(0xFF0000));
+        return _mm_or_si128(red, _mm_or_si128(green, blue));
+    }
+    void Store(std::uint32_t* out) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(Colour(even), _mm_slli_epi64(Colour(odd), 32)));
+    }
+    void Advance() {
+        for (int c = 0; c < 3; ++c) {
+            even[c] = _mm_add_epi64(even[c], grow[c]);
+            odd[c] = _mm_add_epi64(odd[c], grow[c]);
+        }
+    }
+};
+
+// Smooth colours over an exact step: a stretch at a time, four units a step. Units whose group
+// runs into the next pair are written again from that pair.
+bool Sse2ExactColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    ExactPair pair(ramp);
+    bool inPair = pair.Start(ramp, first);
+    if (inPair && HeldExact(pair, n, out)) return true;
+    int i = 0;
+    while (inPair && i + 4 <= n) {
+        Sse2Stretch stretch(pair);
+        for (;;) {
+            stretch.Store(out + i);
+            if (!pair.Pass(4, i)) {
+                inPair = pair.Start(ramp, first + i);
+                break;
+            }
+            if (i + 4 > n) break;
+            stretch.Advance();
+        }
+    }
+    ScalarColoursInline(ramp, first + i, n - i, out + i);
+    return false;
+}
+
 // One channel of a group: a * keep + b * frac, truncated to an integer, its low byte kept.
 inline __m128i Blend2(double a, double b, __m128d keep, __m128d frac) {
     const __m128d sum =
@@ -162,6 +305,7 @@ constexpr int kHeldBatchUnits = 32;
 
 bool Sse2Colours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    if (double(ramp.step) >= kExactBlendStep) return Sse2ExactColours(ramp, first, n, out);
     constexpr int kBlock = 8;
     const __m128d step = _mm_set1_pd(double(ramp.step));
     const __m128d low = _mm_set1_pd(double(ramp.low));
@@ -248,9 +392,74 @@ __attribute__((target("avx2"))) inline void Avx2Group(const SmoothRamp& ramp, En
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Group4(pair, low, pos));
 }
 
+// Eight units of a stretch in AVX2 registers, each unit's three numbers in a 64-bit lane:
+// units 0, 1, 4, 5 (even) and 2, 3, 6, 7 (odd), so that a byte shuffle within each 128-bit half
+// takes every channel's byte (byte 6 of its lane, as the numbers stay below 2^56) straight to
+// its place among the eight colours.
+struct Avx2Stretch {
+    __m256i even[3];
+    __m256i odd[3];
+    __m256i grow[3];
+    __attribute__((target("avx2"))) explicit Avx2Stretch(const ExactPair& pair) {
+        for (int c = 0; c < 3; ++c) {
+            const auto at = [&](int unit) { return ExactPair::Lane(pair, c, unit); };
+            even[c] = _mm256_set_epi64x(at(5), at(4), at(1), at(0));
+            odd[c] = _mm256_set_epi64x(at(7), at(6), at(3), at(2));
+            grow[c] = _mm256_set1_epi64x(static_cast<long long>(8 * pair.change[c]));
+        }
+    }
+    // Channel c of the first unit in a half goes to byte c of the half, of the second to
+    // byte 4 + c; the odd units' follow at 8 + c and 12 + c.
+    __attribute__((target("avx2"))) static __m256i Pick(__m256i number, int to) {
+        const char z = -1;
+        const __m128i half = _mm_setr_epi8(
+            to == 0 ? 6 : z, to == 1 ? 6 : z, to == 2 ? 6 : z, z, to == 0 ? 14 : z,
+            to == 1 ? 14 : z, to == 2 ? 14 : z, z, to == 8 ? 6 : z, to == 9 ? 6 : z,
+            to == 10 ? 6 : z, z, to == 8 ? 14 : z, to == 9 ? 14 : z, to == 10 ? 14 : z, z);
+        return _mm256_shuffle_epi8(number, _mm256_broadcastsi128_si256(half));
+    }
+    __attribute__((target("avx2"))) void Store(std::uint32_t* out) const {
+        const __m256i colours = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(Pick(even[0], 0), Pick(odd[0], 8)),
+                            _mm256_or_si256(Pick(even[1], 1), Pick(odd[1], 9))),
+            _mm256_or_si256(Pick(even[2], 2), Pick(odd[2], 10)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), colours);
+    }
+    __attribute__((target("avx2"))) void Advance() {
+        for (int c = 0; c < 3; ++c) {
+            even[c] = _mm256_add_epi64(even[c], grow[c]);
+            odd[c] = _mm256_add_epi64(odd[c], grow[c]);
+        }
+    }
+};
+
+__attribute__((target("avx2"))) bool Avx2ExactColours(const SmoothRamp& ramp, long long first,
+                                                      int n, std::uint32_t* out) {
+    ExactPair pair(ramp);
+    bool inPair = pair.Start(ramp, first);
+    if (inPair && HeldExact(pair, n, out)) return true;
+    int i = 0;
+    while (inPair && i + 8 <= n) {
+        Avx2Stretch stretch(pair);
+        for (;;) {
+            stretch.Store(out + i);
+            if (!pair.Pass(8, i)) {
+                inPair = pair.Start(ramp, first + i);
+                break;
+            }
+            if (i + 8 > n) break;
+            stretch.Advance();
+        }
+    }
+    // A batch's last few units, and those past the counted ones.
+    ScalarColoursInline(ramp, first + i, n - i, out + i);
+    return false;
+}
+
 __attribute__((target("avx2"))) bool Avx2Colours(const SmoothRamp& ramp, long long first, int n,
                                                  std::uint32_t* out) {
     if (first < 0 || first + n >= kExactDoubles) return ScalarColoursInline(ramp, first, n, out);
+    if (double(ramp.step) >= kExactBlendStep) return Avx2ExactColours(ramp, first, n, out);
     constexpr int kBlock = 16;
     const __m256d step = _mm256_set1_pd(double(ramp.step));
     const __m256d low = _mm256_set1_pd(double(ramp.low));
