@@ -149,11 +149,6 @@ struct ExactPair {
         return true;
     }
 
-    // Channel c's number units past the unit at hand, as a lane holds it.
-    static long long Lane(const ExactPair& pair, int c, int units) {
-        return static_cast<long long>(pair.number[c] + std::uint64_t(units) * pair.change[c]);
-    }
-
     // The colour of the unit units past the one at hand, which must blend this pair too.
     std::uint32_t ColourAfter(int units) const {
         std::uint32_t colour = 0;
@@ -200,10 +195,13 @@ struct Sse2Stretch {
     __m128i grow[3];
     explicit Sse2Stretch(const ExactPair& pair) {
         for (int c = 0; c < 3; ++c) {
-            const auto at = [&](int unit) { return ExactPair::Lane(pair, c, unit); };
-            even[c] = _mm_set_epi64x(at(2), at(0));
-            odd[c] = _mm_set_epi64x(at(3), at(1));
-            grow[c] = _mm_set1_epi64x(static_cast<long long>(4 * pair.change[c]));
+            // Units 0 and 2 take none and two changes, 1 and 3 one more.
+            const __m128i number = _mm_set1_epi64x(static_cast<long long>(pair.number[c]));
+            const __m128i change = _mm_set1_epi64x(static_cast<long long>(pair.change[c]));
+            even[c] = _mm_add_epi64(
+                number, _mm_and_si128(_mm_slli_epi64(change, 1), _mm_set_epi64x(-1, 0)));
+            odd[c] = _mm_add_epi64(even[c], change);
+            grow[c] = _mm_slli_epi64(change, 2);
         }
     }
     // The numbers have nothing above their channel's byte, so shifting brings it down whole.
@@ -402,10 +400,14 @@ struct Avx2Stretch {
     __m256i grow[3];
     __attribute__((target("avx2"))) explicit Avx2Stretch(const ExactPair& pair) {
         for (int c = 0; c < 3; ++c) {
-            const auto at = [&](int unit) { return ExactPair::Lane(pair, c, unit); };
-            even[c] = _mm256_set_epi64x(at(5), at(4), at(1), at(0));
-            odd[c] = _mm256_set_epi64x(at(7), at(6), at(3), at(2));
-            grow[c] = _mm256_set1_epi64x(static_cast<long long>(8 * pair.change[c]));
+            // Units 0, 1, 4, 5 take none, one, four and five changes, and 2, 3, 6, 7 two more.
+            const __m256i number = _mm256_set1_epi64x(static_cast<long long>(pair.number[c]));
+            const __m256i change = _mm256_set1_epi64x(static_cast<long long>(pair.change[c]));
+            even[c] = _mm256_add_epi64(
+                _mm256_add_epi64(number, _mm256_and_si256(change, _mm256_set_epi64x(-1, 0, -1, 0))),
+                _mm256_and_si256(_mm256_slli_epi64(change, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
+            odd[c] = _mm256_add_epi64(even[c], _mm256_slli_epi64(change, 1));
+            grow[c] = _mm256_slli_epi64(change, 3);
         }
     }
     // Channel c of the first unit in a half goes to byte c of the half, of the second to
