@@ -190,6 +190,7 @@ inline bool HeldExact(const ExactPair& pair, int n, std::uint32_t* out) {
 // first, third (even) and second, fourth (odd) units, so that shifting the odd units' colours
 // up by 32 bits puts the four colours in order.
 struct Sse2Stretch {
+    static constexpr int kUnits = 4;
     __m128i even[3];
     __m128i odd[3];
     __m128i grow[3];
@@ -225,27 +226,39 @@ struct Sse2Stretch {
     }
 };
 
-// Smooth colours over an exact step: a stretch at a time, four units a step. Units whose group
-// runs into the next pair are written again from that pair.
-bool Sse2ExactColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+// Smooth colours over an exact step, a stretch at a time, in groups of a level's Stretch
+// (kUnits units): a group that runs into the next pair is written again from there. Inlined
+// into each level's function, which builds the Stretch's code for its own instructions.
+template <class Stretch>
+[[gnu::always_inline]] inline bool ExactColours(const SmoothRamp& ramp, long long first, int n,
+                                                std::uint32_t* out) {
+    constexpr int kUnits = Stretch::kUnits;
     ExactPair pair(ramp);
     bool inPair = pair.Start(ramp, first);
     if (inPair && HeldExact(pair, n, out)) return true;
     int i = 0;
-    while (inPair && i + 4 <= n) {
-        Sse2Stretch stretch(pair);
+    while (inPair && i + kUnits <= n) {
+        Stretch stretch(pair);
         for (;;) {
             stretch.Store(out + i);
-            if (!pair.Pass(4, i)) {
+            if (!pair.Pass(kUnits, i)) {
                 inPair = pair.Start(ramp, first + i);
                 break;
             }
-            if (i + 4 > n) break;
+            if (i + kUnits > n) break;
             stretch.Advance();
         }
     }
+    // A batch's last few units, and those past the counted ones.
     ScalarColoursInline(ramp, first + i, n - i, out + i);
     return false;
+}
+
+// Out of line: inlined into the level's function among the blends of the smallest steps,
+// the stretch loop ran about 12 % slower.
+[[gnu::noinline]] bool Sse2ExactColours(const SmoothRamp& ramp, long long first, int n,
+                                        std::uint32_t* out) {
+    return ExactColours<Sse2Stretch>(ramp, first, n, out);
 }
 
 // One channel of a group: a * keep + b * frac, truncated to an integer, its low byte kept.
@@ -395,6 +408,7 @@ __attribute__((target("avx2"))) inline void Avx2Group(const SmoothRamp& ramp, En
 // takes every channel's byte (byte 6 of its lane, as the numbers stay below 2^56) straight to
 // its place among the eight colours.
 struct Avx2Stretch {
+    static constexpr int kUnits = 8;
     __m256i even[3];
     __m256i odd[3];
     __m256i grow[3];
@@ -435,27 +449,9 @@ struct Avx2Stretch {
     }
 };
 
-__attribute__((target("avx2"))) bool Avx2ExactColours(const SmoothRamp& ramp, long long first,
-                                                      int n, std::uint32_t* out) {
-    ExactPair pair(ramp);
-    bool inPair = pair.Start(ramp, first);
-    if (inPair && HeldExact(pair, n, out)) return true;
-    int i = 0;
-    while (inPair && i + 8 <= n) {
-        Avx2Stretch stretch(pair);
-        for (;;) {
-            stretch.Store(out + i);
-            if (!pair.Pass(8, i)) {
-                inPair = pair.Start(ramp, first + i);
-                break;
-            }
-            if (i + 8 > n) break;
-            stretch.Advance();
-        }
-    }
-    // A batch's last few units, and those past the counted ones.
-    ScalarColoursInline(ramp, first + i, n - i, out + i);
-    return false;
+[[gnu::noinline]] __attribute__((target("avx2"))) bool Avx2ExactColours(
+    const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    return ExactColours<Avx2Stretch>(ramp, first, n, out);
 }
 
 __attribute__((target("avx2"))) bool Avx2Colours(const SmoothRamp& ramp, long long first, int n,
