@@ -249,6 +249,38 @@ TEST(SmoothColours, BatchesOfEveryLengthAtEveryPlaceGiveTheOneUnitRule) {
     }
 }
 
+// Batches far longer than the writer's over the widest steps, so long that their last unit's
+// fraction, counted in 64 bits with 48 below the point, would wrap to a small one: 2^16 units
+// of 255 entries each, and a little more or less.
+TEST(SmoothColours, LongBatchesOverWideStepsGiveTheOneUnitRule) {
+    auto app = AsymmetricPalette();
+    const struct {
+        const char* name;
+        int low;
+        int high;
+        long long count;
+        int length;
+    } kBatches[] = {
+        {"two units over the whole palette, 2^16 + 1 units read", 0, 255, 2, 65537},
+        {"two units over the whole palette, 2^16 units read", 0, 255, 2, 65536},
+        {"three units over an odd range", 1, 254, 3, 70001},
+    };
+    for (const auto& batch : kBatches) {
+        SCOPED_TRACE(batch.name);
+        const SmoothRamp smooth{app->displayPalette.entries, batch.low, batch.high,
+                                StepOf(batch.low, batch.high, batch.count)};
+        for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+            if (!ScanLevelAvailable(level)) continue;
+            std::vector<std::uint32_t> colours(std::size_t(batch.length));
+            SmoothColoursAt(level, smooth, 0, batch.length, colours.data());
+            for (int i = 0; i < batch.length; ++i) {
+                ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, i))
+                    << "level " << int(level) << ", unit " << i;
+            }
+        }
+    }
+}
+
 // Ramps of every kind, drawn at random (with a fixed seed): ranges, text lengths and where
 // a batch starts, each batch held to the one-unit rule at every level.
 TEST(SmoothColours, BatchesOverManyRampsGiveTheOneUnitRule) {

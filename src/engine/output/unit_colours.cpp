@@ -1,7 +1,7 @@
-// Smooth colours a batch at a time: one unit at a time in plain code, and on x86-64 two or
-// four units at once in SSE2 or AVX2 registers with the same double operations in the same
-// order, so that every level truncates the same values to the same bytes; there, a block of
-// units whose colour provably holds is written from one group's colours.
+// Smooth colours a batch at a time: one unit at a time in plain code, and on x86-64 in SSE2
+// or AVX2 registers: from a step of 2^-22 on (up to four million units for each entry the
+// range spans) in whole numbers that carry the blends exactly, and below it with the same
+// double operations in the same order; so every level gives the same bytes. There, a batch or block of units whose colour provably holds is written from its ends.
 #include "output/unit_colours.h"
 
 #if defined(__x86_64__)
@@ -108,15 +108,18 @@ struct EntryPair {
 };
 
 // From a step of 2^-22 on, every operation of the rule is exact for a unit that blends two
-// entries below high: its position k * step is a multiple of 2^-45 below 256, and so are the
-// fraction (position less its whole part t), one minus it, both products and their sum, which
-// is therefore exactly a + (b - a) * fraction. Whole numbers with 48 bits below the point carry
-// that exactly: with S = 2^48 * step (a whole number) and P = k * S - t * 2^48 (2^48 times the
-// fraction), a channel is the byte above the point of a * 2^48 + (b - a) * P, which lies in
-// [0, 255 * 2^48]. From one unit to the next P grows by S and each channel's number by
-// (b - a) * S, so a unit costs three additions and no rounding. The numbers are counted modulo
-// 2^64, which gives every unit of the pair its true number; past the pair (where a group of
-// lanes may run on a large step) they may wrap, and those lanes are written again.
+// entries below high. Such a float step has no bit below 2^-45, so the position k * step is a
+// multiple of 2^-45, and below 256 (as a unit below high's entry has it) a double holds it
+// exactly; so it holds low plus it, the fraction (that less the entry), one minus it, both
+// products (a channel has 8 bits) and their sum, which is therefore exactly
+// a + (b - a) * fraction, at least 0, and truncates to its whole part. Whole numbers with 48
+// bits below the point carry that exactly: with S = 2^48 * step (a whole number) and
+// P = k * S - t * 2^48 (2^48 times the fraction; t is the position's whole part), a channel is
+// the byte above the point of a * 2^48 + (b - a) * P, which lies in [0, 255 * 2^48]. From one
+// unit to the next P grows by S and each channel's number by (b - a) * S, so a unit costs
+// three additions and no rounding. The numbers are counted modulo 2^64, which gives every
+// unit of the pair its true number; past the pair (where a group of lanes may run on a large
+// step) they may wrap, and those lanes are written again.
 constexpr int kPointBits = 48;
 constexpr std::uint64_t kOnePoint = std::uint64_t(1) << kPointBits;
 
@@ -159,8 +162,8 @@ struct ExactPair {
         return colour;
     }
 
-    // Whether the unit units past the one at hand (at most a batch, so that with a step
-    // below 256 the sum stays below 2^64) still blends this pair.
+    // Whether the unit units past the one at hand still blends this pair; units below 256,
+    // which keep the sum below 2^64 (S is below 2^56).
     bool Holds(int units) const { return fraction + std::uint64_t(units) * stride < kOnePoint; }
 
     // Moves on by a group of units units that started at unit i; when the group ran into the
@@ -178,8 +181,10 @@ struct ExactPair {
 
 // One colour for the whole batch, when its first and last unit blend one pair and share their
 // colour: each channel's blend is monotone over a pair's units, so every unit between has it.
+// A batch longer than 256 units (the writer's are 128) is not taken whole, as its last unit's
+// fraction could pass 2^64.
 inline bool HeldExact(const ExactPair& pair, int n, std::uint32_t* out) {
-    if (n < 1 || !pair.Holds(n - 1)) return false;
+    if (n < 1 || n > 256 || !pair.Holds(n - 1)) return false;
     const std::uint32_t colour = pair.ColourAfter(0);
     if (pair.ColourAfter(n - 1) != colour) return false;
     for (int i = 0; i < n; ++i) out[i] = colour;
