@@ -249,6 +249,19 @@ TEST(SmoothColours, BatchesOfEveryLengthAtEveryPlaceGiveTheOneUnitRule) {
     }
 }
 
+// One batch of n units from unit first at every level, each unit held to the one-unit rule.
+void ExpectEveryLevelGivesTheOneUnitRule(const SmoothRamp& smooth, long long first, int n) {
+    for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+        if (!ScanLevelAvailable(level)) continue;
+        std::vector<std::uint32_t> colours(static_cast<std::size_t>(n));
+        SmoothColoursAt(level, smooth, first, n, colours.data());
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, first + i))
+                << "level " << int(level) << ", unit " << first + i << " of a batch from " << first;
+        }
+    }
+}
+
 // Batches far longer than the writer's over the widest steps, so long that their last unit's
 // fraction, counted in 64 bits with 48 below the point, would wrap to a small one: 2^16 units
 // of 255 entries each, and a little more or less.
@@ -269,15 +282,7 @@ TEST(SmoothColours, LongBatchesOverWideStepsGiveTheOneUnitRule) {
         SCOPED_TRACE(batch.name);
         const SmoothRamp smooth{app->displayPalette.entries, batch.low, batch.high,
                                 StepOf(batch.low, batch.high, batch.count)};
-        for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
-            if (!ScanLevelAvailable(level)) continue;
-            std::vector<std::uint32_t> colours(std::size_t(batch.length));
-            SmoothColoursAt(level, smooth, 0, batch.length, colours.data());
-            for (int i = 0; i < batch.length; ++i) {
-                ASSERT_EQ(colours[std::size_t(i)], SmoothColourOf(smooth, i))
-                    << "level " << int(level) << ", unit " << i;
-            }
-        }
+        ExpectEveryLevelGivesTheOneUnitRule(smooth, 0, batch.length);
     }
 }
 
@@ -301,15 +306,7 @@ TEST(SmoothColours, BatchesOverManyRampsGiveTheOneUnitRule) {
         for (int batch = 0; batch < 4; ++batch) {
             const long long first = draw(count);
             const int n = 1 + int(draw(128));
-            for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
-                if (!ScanLevelAvailable(level)) continue;
-                std::uint32_t colours[128];
-                SmoothColoursAt(level, smooth, first, n, colours);
-                for (int i = 0; i < n; ++i) {
-                    ASSERT_EQ(colours[i], SmoothColourOf(smooth, first + i))
-                        << "level " << int(level) << ", unit " << first + i;
-                }
-            }
+            ExpectEveryLevelGivesTheOneUnitRule(smooth, first, n);
         }
     }
 }
