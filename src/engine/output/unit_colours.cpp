@@ -1,7 +1,9 @@
-// Smooth colours a batch at a time: one unit at a time in plain code, and on x86-64 in SSE2
-// or AVX2 registers: from a step of 2^-22 on (up to four million units for each entry the
-// range spans) in whole numbers that carry the blends exactly, and below it with the same
-// double operations in the same order; so every level gives the same bytes. There, a batch or block of units whose colour provably holds is written from its ends.
+// Smooth colours a batch at a time, the same bytes at every level: from a step of 2^-22 on
+// (up to four million units for each entry the range spans) in whole numbers that carry the
+// blends exactly, a unit at a time in plain code and four or eight at once in SSE2 or AVX2
+// registers on x86-64; below that step with the rule's own double operations, which those
+// levels take in the same order. A batch (or there a block) whose colour provably holds is
+// written from its ends.
 #include "output/unit_colours.h"
 
 #if defined(__x86_64__)
@@ -43,69 +45,8 @@ inline bool ScalarColoursInline(const SmoothRamp& ramp, long long first, int n,
     return false;
 }
 
-bool ScalarColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
-    return ScalarColoursInline(ramp, first, n, out);
-}
-
 // Beyond 2^53 a unit number has no exact double, so counting in doubles would drift.
 constexpr long long kExactDoubles = 1LL << 53;
-
-// The entry a unit blends from, when every unit of a group blends from the same one below
-// high; -1 otherwise. The positions rise with k, so the group's first and last unit tell.
-inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) {
-    const long long t = static_cast<long long>(firstPos);
-    if (t != static_cast<long long>(lastPos) || t > 255) return -1;
-    const int idx = ramp.low + int(t);
-    return idx < ramp.high ? idx : -1;
-}
-
-#if defined(__x86_64__)
-
-// A steady stretch: where a channel differs between the two entries, its blend rises (or
-// falls) strictly with k once the step outweighs the few ulps of rounding that each unit's
-// operations can add (about 1e-13 at values below 256; subtracting the entry from the
-// position is exact). Where the entries share a channel, its blend is the entry exactly as
-// long as every operation is exact, which holds from a step of 2^-22 on: a position then has
-// no bit below 2^-45 (below 128 the product of the unit number and the step's 24 bits is
-// exact; from 128 on a double has none), so neither has the fraction, and the channel times
-// the fraction or one minus it fits in 53 bits. Below that step such a blend may truncate to
-// one under the entry now and then. Either way the truncated channels only move one way, so
-// a block whose first and last unit share a colour has it for every unit between.
-constexpr double kSteadyStep = 1.0 / double(1 << 30);
-constexpr double kExactBlendStep = 1.0 / double(1 << 22);
-
-// The channels of the two entries a group blends, as doubles: read again only when the
-// group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
-// blockUnits is the level's steady block: exact says whether a block may be taken whole from
-// its ends (the stretch is steady), steady whether checking a block is likely to pay (the
-// colour is likely to hold over it too).
-struct EntryPair {
-    int idx = -1;
-    bool exact = false;
-    bool steady = false;
-    double a[3] = {};
-    double b[3] = {};
-    void Load(const SmoothRamp& ramp, int entry, int blockUnits) {
-        if (entry == idx) return;
-        idx = entry;
-        const Rgb c1 = ramp.palette[entry];
-        const Rgb c2 = ramp.palette[entry + 1];
-        a[0] = c1.red, a[1] = c1.green, a[2] = c1.blue;
-        b[0] = c2.red, b[1] = c2.green, b[2] = c2.blue;
-        double changes = 0.0;
-        bool everyChannelMoves = true;
-        for (int c = 0; c < 3; ++c) {
-            const double change = a[c] > b[c] ? a[c] - b[c] : b[c] - a[c];
-            everyChannelMoves = everyChannelMoves && change > 0.0;
-            changes += change;
-        }
-        const double step = double(ramp.step);
-        exact = step >= kExactBlendStep || (step >= kSteadyStep && everyChannelMoves);
-        // The channels move about this many times over a block; where that is near one or
-        // more, few blocks hold one colour and checking them would only cost.
-        steady = exact && changes * double(ramp.step) * double(blockUnits) < 0.5;
-    }
-};
 
 // From a step of 2^-22 on, every operation of the rule is exact for a unit that blends two
 // entries below high. Such a float step has no bit below 2^-45, so the position k * step is a
@@ -120,6 +61,7 @@ struct EntryPair {
 // three additions and no rounding. The numbers are counted modulo 2^64, which gives every
 // unit of the pair its true number; past the pair (where a group of lanes may run on a large
 // step) they may wrap, and those lanes are written again.
+constexpr double kExactBlendStep = 1.0 / double(1 << 22);
 constexpr int kPointBits = 48;
 constexpr std::uint64_t kOnePoint = std::uint64_t(1) << kPointBits;
 
@@ -191,6 +133,115 @@ inline bool HeldExact(const ExactPair& pair, int n, std::uint32_t* out) {
     return true;
 }
 
+// Smooth colours over an exact step, a stretch at a time, in groups of a level's Stretch
+// (kUnits units): a group that runs into the next pair is written again from there. Inlined
+// into each level's function, which builds the Stretch's code for its own instructions.
+template <class Stretch>
+[[gnu::always_inline]] inline bool ExactColours(const SmoothRamp& ramp, long long first, int n,
+                                                std::uint32_t* out) {
+    constexpr int kUnits = Stretch::kUnits;
+    ExactPair pair(ramp);
+    bool inPair = pair.Start(ramp, first);
+    if (inPair && HeldExact(pair, n, out)) return true;
+    int i = 0;
+    while (inPair && i + kUnits <= n) {
+        Stretch stretch(pair);
+        for (;;) {
+            stretch.Store(out + i);
+            if (!pair.Pass(kUnits, i)) {
+                inPair = pair.Start(ramp, first + i);
+                break;
+            }
+            if (i + kUnits > n) break;
+            stretch.Advance();
+        }
+    }
+    // A batch's last few units, and those past the counted ones.
+    ScalarColoursInline(ramp, first + i, n - i, out + i);
+    return false;
+}
+
+// One unit at a time in plain code, its three numbers in 64-bit words.
+struct PlainStretch {
+    static constexpr int kUnits = 1;
+    std::uint64_t number[3];
+    std::uint64_t change[3];
+    explicit PlainStretch(const ExactPair& pair) {
+        for (int c = 0; c < 3; ++c) number[c] = pair.number[c], change[c] = pair.change[c];
+    }
+    void Store(std::uint32_t* out) const {
+        *out = std::uint32_t(number[0] >> kPointBits) |
+               std::uint32_t(number[1] >> kPointBits) << 8 |
+               std::uint32_t(number[2] >> kPointBits) << 16;
+    }
+    void Advance() {
+        for (int c = 0; c < 3; ++c) number[c] += change[c];
+    }
+};
+
+bool ScalarColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out) {
+    if (first >= 0 && first + n < kExactDoubles && double(ramp.step) >= kExactBlendStep) {
+        return ExactColours<PlainStretch>(ramp, first, n, out);
+    }
+    return ScalarColoursInline(ramp, first, n, out);
+}
+
+// The entry a unit blends from, when every unit of a group blends from the same one below
+// high; -1 otherwise. The positions rise with k, so the group's first and last unit tell.
+inline int SharedEntry(const SmoothRamp& ramp, double firstPos, double lastPos) {
+    const long long t = static_cast<long long>(firstPos);
+    if (t != static_cast<long long>(lastPos) || t > 255) return -1;
+    const int idx = ramp.low + int(t);
+    return idx < ramp.high ? idx : -1;
+}
+
+#if defined(__x86_64__)
+
+// A steady stretch: where a channel differs between the two entries, its blend rises (or
+// falls) strictly with k once the step outweighs the few ulps of rounding that each unit's
+// operations can add (about 1e-13 at values below 256; subtracting the entry from the
+// position is exact). Where the entries share a channel, its blend is the entry exactly as
+// long as every operation is exact, which holds from a step of 2^-22 on: a position then has
+// no bit below 2^-45 (below 128 the product of the unit number and the step's 24 bits is
+// exact; from 128 on a double has none), so neither has the fraction, and the channel times
+// the fraction or one minus it fits in 53 bits. Below that step such a blend may truncate to
+// one under the entry now and then. Either way the truncated channels only move one way, so
+// a block whose first and last unit share a colour has it for every unit between.
+constexpr double kSteadyStep = 1.0 / double(1 << 30);
+
+// The channels of the two entries a group blends, as doubles: read again only when the
+// group's entry changes, which is once in many units. Each level broadcasts them to its lanes.
+// blockUnits is the level's steady block: exact says whether a block may be taken whole from
+// its ends (the stretch is steady), steady whether checking a block is likely to pay (the
+// colour is likely to hold over it too).
+struct EntryPair {
+    int idx = -1;
+    bool exact = false;
+    bool steady = false;
+    double a[3] = {};
+    double b[3] = {};
+    void Load(const SmoothRamp& ramp, int entry, int blockUnits) {
+        if (entry == idx) return;
+        idx = entry;
+        const Rgb c1 = ramp.palette[entry];
+        const Rgb c2 = ramp.palette[entry + 1];
+        a[0] = c1.red, a[1] = c1.green, a[2] = c1.blue;
+        b[0] = c2.red, b[1] = c2.green, b[2] = c2.blue;
+        double changes = 0.0;
+        bool everyChannelMoves = true;
+        for (int c = 0; c < 3; ++c) {
+            const double change = a[c] > b[c] ? a[c] - b[c] : b[c] - a[c];
+            everyChannelMoves = everyChannelMoves && change > 0.0;
+            changes += change;
+        }
+        const double step = double(ramp.step);
+        exact = step >= kExactBlendStep || (step >= kSteadyStep && everyChannelMoves);
+        // The channels move about this many times over a block; where that is near one or
+        // more, few blocks hold one colour and checking them would only cost.
+        steady = exact && changes * double(ramp.step) * double(blockUnits) < 0.5;
+    }
+};
+
 // Four units of a stretch in SSE2 registers, each unit's three numbers in a 64-bit lane: the
 // first, third (even) and second, fourth (odd) units, so that shifting the odd units' colours
 // up by 32 bits puts the four colours in order.
@@ -230,34 +281,6 @@ struct Sse2Stretch {
         }
     }
 };
-
-// Smooth colours over an exact step, a stretch at a time, in groups of a level's Stretch
-// (kUnits units): a group that runs into the next pair is written again from there. Inlined
-// into each level's function, which builds the Stretch's code for its own instructions.
-template <class Stretch>
-[[gnu::always_inline]] inline bool ExactColours(const SmoothRamp& ramp, long long first, int n,
-                                                std::uint32_t* out) {
-    constexpr int kUnits = Stretch::kUnits;
-    ExactPair pair(ramp);
-    bool inPair = pair.Start(ramp, first);
-    if (inPair && HeldExact(pair, n, out)) return true;
-    int i = 0;
-    while (inPair && i + kUnits <= n) {
-        Stretch stretch(pair);
-        for (;;) {
-            stretch.Store(out + i);
-            if (!pair.Pass(kUnits, i)) {
-                inPair = pair.Start(ramp, first + i);
-                break;
-            }
-            if (i + kUnits > n) break;
-            stretch.Advance();
-        }
-    }
-    // A batch's last few units, and those past the counted ones.
-    ScalarColoursInline(ramp, first + i, n - i, out + i);
-    return false;
-}
 
 // Out of line: inlined into the level's function among the blends of the smallest steps,
 // the stretch loop ran about 12 % slower.
