@@ -212,6 +212,7 @@ public:
           hexRuns_(plainElements_ && !pass.style.escapeHtml && pass.style.writeText),
           hexCodes_(pass.style.stateCodes && open_.IsOneHex() && !pass.style.escapeHtml &&
                     pass.style.writeText),
+          decimalCode_(DecimalCodeOf(pass.style.open)),
           colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
           merge_(pass.style.merge), escapeHtml_(pass.style.escapeHtml),
           writeText_(pass.style.writeText), runOpen_(pass.runOpen != 0),
@@ -517,6 +518,10 @@ private:
             HexCodedRun<kWidth>(p, end);
             return;
         }
+        if (decimalCode_.usable) {
+            DecimalCodedRun<kWidth>(p, end);
+            return;
+        }
         // The code of one colour held in locals once two units in a row have needed it: the
         // part renders it into its own bytes, which are not read back at once, so that
         // stepped colours, one for each unit, pay for no wait on those stores. A code longer
@@ -573,6 +578,48 @@ private:
         }
         hexColour_ = hexColour;
         hexWord_ = hexWord;
+    }
+
+    // A short code as one copy, half a part's.
+    using Code = char __attribute__((vector_size(16)));
+
+    // The ansi256 case: a code with one decimal field, short enough that its literal, the
+    // field's digits and the literal after them go out as three copies that overlap, all
+    // from registers, the digits kept for the colour that they were last worked out for.
+    template <Width kWidth>
+    void DecimalCodedRun(const unsigned char* p, const unsigned char* end) {
+        const DecimalCode& code = decimalCode_;
+        const Code before = code.before;
+        const std::uint32_t after = code.after;
+        const int at = code.at;
+        const int length = code.length;
+        std::uint32_t digitsColour = digitsColour_;
+        std::uint32_t digits = digits_;
+        CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
+            if (colour != digitsColour) {
+                digitsColour = colour;
+                digits = DigitsOf(code.field, colour);
+            }
+            const int count = int(digits >> 24);
+            std::memcpy(out, &before, sizeof before);
+            std::memcpy(out + at, &digits, sizeof digits);
+            std::memcpy(out + at + count, &after, sizeof after);
+            return out + length + count;
+        });
+        digitsColour_ = digitsColour;
+        digits_ = digits;
+    }
+
+    // The digits of a decimal field for a colour as one word, their count in its top byte.
+    static std::uint32_t DigitsOf(TemplateField field, std::uint32_t colour) {
+        const Rgb rgb = Unpack(colour);
+        const int value = field == TemplateField::Red     ? rgb.red
+                          : field == TemplateField::Green ? rgb.green
+                          : field == TemplateField::Blue  ? rgb.blue
+                                                          : NearestXtermColour(rgb);
+        std::uint32_t word;
+        std::memcpy(&word, kDecimals.value[value], sizeof word);
+        return word;
     }
 
     // The loop of the state formats' runs, with the code state in locals and the colours a
@@ -694,6 +741,32 @@ private:
         }
     }
 
+    // A code of one decimal field as DecimalCodedRun writes it, worked out once.
+    struct DecimalCode {
+        Code before;          // the whole literal, which the digits and `after` overwrite
+        std::uint32_t after;  // the literal's bytes after the field, zeros behind them
+        int at;               // where the field goes
+        int length;           // the literal's length
+        TemplateField field;
+        bool usable;          // the part is such a code, and its three copies fit in one's room
+    };
+    static DecimalCode DecimalCodeOf(const ElementTemplate& part) {
+        DecimalCode code{};
+        if (part.slotCount != 1) return code;
+        const int at = part.slots[0].offset;
+        const TemplateField field = part.slots[0].field;
+        code.usable = field != TemplateField::HexLower &&
+                      field != TemplateField::HexUpper && part.length - at <= 4 &&
+                      at + 3 + 4 <= int(sizeof(Code));
+        if (!code.usable) return code;
+        std::memcpy(&code.before, part.literal, sizeof code.before);
+        std::memcpy(&code.after, part.literal + at, sizeof code.after);
+        code.at = at;
+        code.length = part.length;
+        code.field = field;
+        return code;
+    }
+
     // The font, span and bbcode elements as HexElementRun writes them, worked out once.
     struct HexElements {
         Bytes open;
@@ -737,6 +810,10 @@ private:
     // The colour whose hex field hexWord_ holds, kept from run to run.
     std::uint32_t hexColour_ = 0xFFFFFFFFu;
     std::uint64_t hexWord_ = 0;
+    const DecimalCode decimalCode_;
+    // The colour whose decimal field's digits digits_ holds, kept from run to run.
+    std::uint32_t digitsColour_ = 0xFFFFFFFFu;
+    std::uint32_t digits_ = 0;
     // The colour whose parts between units heldBetween_ holds.
     std::uint32_t heldColour_ = 0xFFFFFFFFu;
     Bytes heldBetween_{};
