@@ -629,17 +629,38 @@ private:
     [[gnu::always_inline]] void CodesOfRun(const unsigned char* p, const unsigned char* end,
                                            WriteCode&& writeCode) {
         char* out = out_;
+        if (!merge_) {
+            // Every unit takes a code, and what the code state becomes is known after the
+            // loop: the last unit's colour, set.
+            if (p == end) return;
+            std::uint32_t colour = 0;
+            while (p < end) {
+                const int available = colours_.Available();
+                const std::uint32_t* colours = colours_.Ready();
+                int i = 0;
+                for (; i < available && p < end; ++i) {
+                    colour = colours[i];
+                    out = writeCode(colour, out);
+                    CopyUnit<kWidth>(p, out);
+                }
+                colours_.Consume(i);
+            }
+            out_ = out;
+            anyCode_ = true;
+            codeValid_ = true;
+            codeColour_ = colour;
+            return;
+        }
         bool valid = codeValid_;
         std::uint32_t codeColour = codeColour_;
         bool any = anyCode_;
-        const bool merge = merge_;
         while (p < end) {
             const int available = colours_.Available();
             const std::uint32_t* colours = colours_.Ready();
             int i = 0;
             for (; i < available && p < end; ++i) {
                 const std::uint32_t colour = colours[i];
-                if (!merge || !valid || colour != codeColour) {
+                if (!valid || colour != codeColour) {
                     out = writeCode(colour, out);
                     valid = true;
                     codeColour = colour;
