@@ -253,7 +253,13 @@ public:
         }
         if (stateCodes_) {
             if (!merge_ || !codeValid_ || colour != codeColour_) {
-                out_ = open_.Write(colour, out_);
+                // The ansi256 code as the runs write it, with the digits that they keep: a
+                // unit of a cluster mostly shares its colour with the run before it.
+                if (decimalCode_.usable) {
+                    out_ = WriteDecimalCode(DigitsFor(colour), out_);
+                } else {
+                    out_ = open_.Write(colour, out_);
+                }
                 codeValid_ = true;
                 codeColour_ = colour;
                 anyCode_ = true;
@@ -593,21 +599,40 @@ private:
         const std::uint32_t after = code.after;
         const int at = code.at;
         const int length = code.length;
+        const TemplateField field = code.field;
         std::uint32_t digitsColour = digitsColour_;
         std::uint32_t digits = digits_;
         CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
             if (colour != digitsColour) {
                 digitsColour = colour;
-                digits = DigitsOf(code.field, colour);
+                digits = DigitsOf(field, colour);
             }
-            const int count = int(digits >> 24);
-            std::memcpy(out, &before, sizeof before);
-            std::memcpy(out + at, &digits, sizeof digits);
-            std::memcpy(out + at + count, &after, sizeof after);
-            return out + length + count;
+            return PutDecimalCode(before, at, digits, after, length, out);
         });
         digitsColour_ = digitsColour;
         digits_ = digits;
+    }
+
+    // The code of one unit, with the digits kept from run to run.
+    char* WriteDecimalCode(std::uint32_t digits, char* out) const {
+        const DecimalCode& code = decimalCode_;
+        return PutDecimalCode(code.before, code.at, digits, code.after, code.length, out);
+    }
+    std::uint32_t DigitsFor(std::uint32_t colour) {
+        if (colour != digitsColour_) {
+            digitsColour_ = colour;
+            digits_ = DigitsOf(decimalCode_.field, colour);
+        }
+        return digits_;
+    }
+    [[gnu::always_inline]] static char* PutDecimalCode(const Code& before, int at,
+                                                       std::uint32_t digits, std::uint32_t after,
+                                                       int length, char* out) {
+        const int count = int(digits >> 24);
+        std::memcpy(out, &before, sizeof before);
+        std::memcpy(out + at, &digits, sizeof digits);
+        std::memcpy(out + at + count, &after, sizeof after);
+        return out + length + count;
     }
 
     // The digits of a decimal field for a colour as one word, their count in its top byte.
