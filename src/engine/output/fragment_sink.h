@@ -210,7 +210,7 @@ public:
           plainElements_(!pass.style.stateCodes && !pass.style.merge && open_.IsOneHex() &&
                          close_.IsLiteral()),
           hexRuns_(plainElements_ && !pass.style.escapeHtml && pass.style.writeText),
-          hexCodes_(pass.style.stateCodes && open_.IsOneHex() && !pass.style.escapeHtml &&
+          hexCodes_(ShortHexCode(pass.style, open_, hexElements_) && !pass.style.escapeHtml &&
                     pass.style.writeText),
           decimalCode_(DecimalCodeOf(pass.style.open)),
           colours_(ColoursOf(pass, palette, smooth)), stateCodes_(pass.style.stateCodes),
@@ -520,7 +520,7 @@ private:
     // A code wherever the colour set no longer holds, or before every unit without merging.
     template <Width kWidth>
     void CodedRun(const unsigned char* p, const unsigned char* end) {
-        if (open_.IsOneHex()) {
+        if (ShortHexCode(pass_.style, open_, hexElements_)) {
             HexCodedRun<kWidth>(p, end);
             return;
         }
@@ -553,35 +553,25 @@ private:
         });
     }
 
-    // The minimessage and ampersand case: a code with one hex field, held in locals as in
-    // HexElementRun.
+    // The minimessage and ampersand case: a code with one hex field, short enough to go out
+    // as one copy of a Code with the hex word over it, held in locals as in HexElementRun.
     template <Width kWidth>
     void HexCodedRun(const unsigned char* p, const unsigned char* end) {
-        const Bytes code = hexElements_.open;
+        Code code;
+        std::memcpy(&code, &hexElements_.open, sizeof code);
         const int codeLength = hexElements_.openLength;
         const int hexAt = hexElements_.hexAt;
         std::uint32_t hexColour = hexColour_;
         std::uint64_t hexWord = hexWord_;
-        const auto codes = [&](auto literal) {
-            // The code's first bytes as one copy of the literal's size: of 16 for the
-            // minimessage and ampersand codes, which with their hex field fit in it.
-            std::memcpy(&literal, &code, sizeof literal);
-            CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
-                if (colour != hexColour) {
-                    hexColour = colour;
-                    hexWord = open_.HexWord(colour);
-                }
-                std::memcpy(out, &literal, sizeof literal);
-                std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
-                return out + codeLength;
-            });
-        };
-        using Half = char __attribute__((vector_size(kShortLiteral / 2)));
-        if (codeLength <= int(sizeof(Half)) && hexAt + int(sizeof hexWord) <= int(sizeof(Half))) {
-            codes(Half{});
-        } else {
-            codes(Bytes{});
-        }
+        CodesOfRun<kWidth>(p, end, [&](std::uint32_t colour, char* out) {
+            if (colour != hexColour) {
+                hexColour = colour;
+                hexWord = open_.HexWord(colour);
+            }
+            std::memcpy(out, &code, sizeof code);
+            std::memcpy(out + hexAt, &hexWord, sizeof hexWord);
+            return out + codeLength;
+        });
         hexColour_ = hexColour;
         hexWord_ = hexWord;
     }
@@ -842,6 +832,13 @@ private:
         return parts;
     }
 
+    // Whether the codes are the ones that HexCodedRun writes.
+    static bool ShortHexCode(const OutputStyle& style, const RenderedPart& open,
+                             const HexElements& parts) {
+        return style.stateCodes && open.IsOneHex() && parts.openLength <= int(sizeof(Code)) &&
+               parts.hexAt + int(sizeof(std::uint64_t)) <= int(sizeof(Code));
+    }
+
     ColouringPass& pass_;
     RenderedPart open_;
     RenderedPart close_;
@@ -851,7 +848,7 @@ private:
     const bool plainElements_;
     // And with their text as it stands: the runs that HexElementRun writes.
     const bool hexRuns_;
-    // Codes with one hex field, the text as it stands: the runs that HexCodedRun writes.
+    // Codes with one short hex field, the text as it stands: the runs that HexCodedRun writes.
     const bool hexCodes_;
     // The colour whose hex field hexWord_ holds, kept from run to run.
     std::uint32_t hexColour_ = 0xFFFFFFFFu;
