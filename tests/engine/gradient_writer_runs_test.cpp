@@ -107,6 +107,16 @@ const struct {
      "\xe3\x81\x82\xe4\xb8\x80\xe9\xbe\xa5\xea\xb0\x80\xcd\xbf\xce\x86\xd1\xbf\xd2\x83\xd2\x8a"},
     {"a three-byte lead with one continuation", Repeat("\xe6\x97\xa5", 5) + "\xe6\x97" "a\xe6\x97"},
     {"a mark after CJK in a long run", Repeat("\xe6\x97\xa5", 9) + "\xcc\x81" + Repeat("\xce\xb1", 9)},
+    // Characters that stand apart outside those ranges, which the runs take one by one and
+    // go on behind inside the same block: several in a block, one across a block's end, and
+    // what ends the run right behind one.
+    {"emoji, pairs and CJK in turns",
+     Repeat("\xf0\x9f\x98\x80" "a\xc3\xa9\xe6\x97\xa5", 5) + "\xcc\x81"},
+    {"emoji back to back, then a skin tone", Repeat("\xf0\x9f\x98\x80", 6) + "\xf0\x9f\x8f\xbd"},
+    {"Arabic letters, then a mark of their own", "\xd8\xa7\xd8\xa8\xd9\x8e\xd8\xa7" "a"},
+    {"an emoji, then a cut emoji, a broken byte and a stop",
+     "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98" "a\xf0\x9f\x98\x80\xff\xf0\x9f\x98\x80<b>"},
+    {"marks of every lead behind letters", "a\xcc\x80" "b\xcd\x80" "c\xcd\xb0\xd2\x83"},
     // Escapes passed whole: long ones, with UTF-8 inside, and ESC without its "[".
     {"escapes with UTF-8 and long parameters inside",
      "\x1b[38;2;10;20;30;40;50;60m\x1b[\xc3\xa9\xe6\x97\xa5;1\x7fm\xf0\x9f\x98\x80\x1b[" +

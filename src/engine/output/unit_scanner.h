@@ -629,26 +629,38 @@ inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
     // of them.
     unsigned carry = 0;
     unsigned high = 0;
+    const unsigned char lowestLead = apartOnly ? 0xCD : 0xCC;
     while (simd && length - at >= 18) {
         const UnitBlock block = LookAtUnitBlock(p + at, tests.blocks, carry);
-        if (block.ends == 0) {
-            high |= block.high;
-            carry = block.carry;
-            at += 16;
-            continue;
+        carry = block.carry;
+        // The characters at the block's ends that the run takes all the same, one by one:
+        // the masks of the bytes after such a character hold as they are, since none of its
+        // bytes is a lead that they take, so the block goes on from behind it.
+        unsigned ends = block.ends;
+        unsigned step = 16;
+        while (ends != 0) {
+            const unsigned before = unsigned(__builtin_ctz(ends));
+            const unsigned char* c = p + at + before;
+            // Below 0xCC a byte the masks left is no character of a run; the lead 0xCC holds
+            // U+0300..U+033F, combining marks all, which only the code point rule takes.
+            const std::size_t n =
+                *c < lowestLead ? 0 : Utf8CharLength(c, length - at - before, true);
+            if (n < 2 || (apartOnly && !StandsApart(CodePointOf(c, n)))) {
+                high |= block.high & ((1u << before) - 1);
+                ascii = high == 0;
+                return at + before;
+            }
+            step = before + unsigned(n);
+            if (step >= 16) {
+                // Its last bytes are in the next block, which starts behind it.
+                carry = 0;
+                break;
+            }
+            ends &= ~0u << step;
+            step = 16;
         }
-        const unsigned before = unsigned(__builtin_ctz(block.ends));
-        high |= block.high & ((1u << before) - 1);
-        at += before;
-        carry = 0;
-        const unsigned char* c = p + at;
-        const std::size_t n = *c < 0xCC ? 0 : Utf8CharLength(c, length - at, true);
-        if (n < 2 || (apartOnly && !StandsApart(CodePointOf(c, n)))) {
-            ascii = high == 0;
-            return at;
-        }
-        at += n;
-        high = 1;
+        high |= block.high;
+        at += step;
     }
     ascii = high == 0;
     // The continuations of a character that the last block cut were taken with its lead.
