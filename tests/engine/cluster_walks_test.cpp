@@ -298,10 +298,13 @@ TEST(ClusterWalks, AWalkKeptForAnotherStateOrOtherRulesIsNotTaken) {
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const auto slotOf = [&](const Start& start) -> known_walks::Walk& {
             const Rules& rules = start.rules;
+            const MarkupScanner& before = start.scanner;
             return known_walks::SlotOf(
-                p, start.scanner.clusterOpen ? start.scanner.lastCodePoint : -1,
-                known_walks::RulesKey(int(rules.markup), rules.ignoreSpaces != 0,
-                                      int(rules.unitRule)));
+                p, known_walks::StateKey(before.clusterOpen ? before.lastCodePoint : -1,
+                                         before.clusterOpen ? before.breakState : 0,
+                                         known_walks::RulesKey(int(rules.markup),
+                                                               rules.ignoreSpaces != 0,
+                                                               int(rules.unitRule))));
         };
         for (const Start& kept : starts) {
             const std::size_t length = Walk(kept.rules, kept.scanner, text).length;

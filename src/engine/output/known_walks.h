@@ -21,11 +21,9 @@ struct alignas(64) Walk {
     unsigned char bytes[32];     // from the walk's first byte on; those past `read` unused
     std::uint32_t units;         // bit i: a unit begins at byte i
     std::uint32_t spaces;        // bit i: byte i is whitespace that passed uncoloured
-    std::int32_t before;         // the code point of the cluster open before, or -1
-    std::int32_t beforeState;    // the break state before, 0 with no cluster open
+    std::uint64_t state;         // the state before and the rules, as StateKey() packs them
     std::int32_t lastCodePoint;  // the scanner's fields as the walk left them
     std::int32_t breakState;
-    unsigned char rules;   // the scanner's rules, as RulesKey() packs them
     unsigned char read;    // 1..32; 0 for an empty slot
     unsigned char length;  // the bytes the walk took, 1..31
     unsigned char flags;   // the k* bits below
@@ -43,6 +41,15 @@ inline unsigned char RulesKey(int markupRules, bool ignoreSpaces, int unitRule) 
                                       unitRule);
 }
 
+// The state before a walk in one word, so that a slot's is one comparison: the break state,
+// the code point of the cluster open before (-1 for none) plus one, which is below 2^24,
+// and the rules. The rules of UTF-8 text are never 0, so neither is a walk's word: a slot
+// whose word is 0 holds none.
+inline std::uint64_t StateKey(std::int32_t before, std::int32_t beforeState, unsigned char rules) {
+    return std::uint64_t(std::uint32_t(beforeState)) << 32 |
+           std::uint64_t(std::uint32_t(before + 1)) << 8 | rules;
+}
+
 #if defined(__x86_64__)
 
 // A direct-mapped table per thread: no thread waits for another or sees a slot half written,
@@ -50,13 +57,11 @@ inline unsigned char RulesKey(int markupRules, bool ignoreSpaces, int unitRule) 
 constexpr int kSlotBits = 7;
 inline thread_local Walk walks[1 << kSlotBits];
 
-// The slot of a walk from p (with kReach bytes at hand) after the cluster of code point
-// `before`.
-inline Walk& SlotOf(const unsigned char* p, std::int32_t before, unsigned char rules) {
+// The slot of a walk from p (with kReach bytes at hand) from the state StateKey() packed.
+inline Walk& SlotOf(const unsigned char* p, std::uint64_t state) {
     std::uint32_t first = 0;
     std::memcpy(&first, p, sizeof first);
-    const std::uint64_t key = std::uint64_t(first) << 24 ^ std::uint64_t(std::uint32_t(before)) ^
-                              std::uint64_t(rules) << 56;
+    const std::uint64_t key = std::uint64_t(first) << 24 ^ state;
     return walks[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
 }
 
@@ -85,7 +90,10 @@ constexpr unsigned kProbe = 16;
 
 // Whether the next walk looks for a kept one, and is kept itself.
 inline bool Looks() { return missed < kGiveUp || ++skipped % kProbe == 0; }
-inline void Found() { missed = missed > kHitWorth ? missed - kHitWorth : 0; }
+inline void Found() {
+    // Text whose walks are found stays at 0, with nothing to write back.
+    if (missed != 0) missed = missed > kHitWorth ? missed - kHitWorth : 0;
+}
 inline void Missed() { missed = missed < kMostMissed ? missed + 1 : kMostMissed; }
 
 #endif

@@ -329,13 +329,10 @@ public:
                                                                 bool& runNext) {
 #if defined(__x86_64__)
         if (knownWalks_ && std::size_t(end - p) >= known_walks::kReach) {
-            const std::int32_t before = s_.clusterOpen ? s_.lastCodePoint : -1;
-            const std::int32_t beforeState = s_.clusterOpen ? s_.breakState : 0;
-            known_walks::Walk& known = known_walks::SlotOf(p, before, walkRules_);
+            const std::uint64_t state = StateBefore();
+            known_walks::Walk& known = known_walks::SlotOf(p, state);
             const bool looks = known_walks::Looks();
-            if (looks && known.read != 0 && known.before == before &&
-                known.beforeState == beforeState && known.rules == walkRules_ &&
-                known_walks::SameBytes(known, p, known.read)) {
+            if (looks && known.state == state && known_walks::SameBytes(known, p, known.read)) {
                 known_walks::Found();
                 return Replay(known, p, end, runNext);
             }
@@ -372,10 +369,11 @@ private:
         runNext = false;
         // The state before, where units begin and where whitespace passes go straight into
         // the slot, which holds no walk until this one is done: the loop keeps its registers.
+        [[maybe_unused]] std::uint64_t state = 0;
         if (known != nullptr) {
+            state = StateBefore();
+            known->state = 0;
             known->read = 0;
-            known->before = s_.clusterOpen ? s_.lastCodePoint : -1;
-            known->beforeState = s_.clusterOpen ? s_.breakState : 0;
             known->units = 0;
             known->spaces = 0;
             known->flags = s_.clusterOpen ? known_walks::kStateSet : 0;
@@ -437,7 +435,7 @@ private:
                 std::memcpy(walk.bytes, first, sizeof walk.bytes);
                 walk.lastCodePoint = s_.lastCodePoint;
                 walk.breakState = s_.breakState;
-                walk.rules = walkRules_;
+                walk.state = state;
                 walk.read = static_cast<unsigned char>(read);
                 walk.length = static_cast<unsigned char>(p - first);
                 walk.flags = static_cast<unsigned char>(
@@ -449,6 +447,13 @@ private:
         return p;
     }
 
+    // The scanner's state before a walk from here, the cluster open and the rules, as a
+    // kept walk holds it.
+    std::uint64_t StateBefore() const {
+        return s_.clusterOpen ? known_walks::StateKey(s_.lastCodePoint, s_.breakState, walkRules_)
+                              : known_walks::StateKey(-1, 0, walkRules_);
+    }
+
 #if defined(__x86_64__)
     // What WalkClusters() did from p over the same bytes from the same state: the same calls
     // of the sink, and the scanner left as it left it.
@@ -456,17 +461,23 @@ private:
                                                               const unsigned char* p,
                                                               const unsigned char* end,
                                                               bool& runNext) {
-        s_.clusterOpen = walk.flags & known_walks::kOpenAfter ? 1 : 0;
-        if (walk.flags & known_walks::kStateSet) {
-            s_.lastCodePoint = walk.lastCodePoint;
-            s_.breakState = walk.breakState;
-        }
-        if ((walk.flags & known_walks::kUnitSeen) && s_.entityState == EntityEnded) {
-            s_.entityState = NoEntity;
-        }
-        runNext = (walk.flags & known_walks::kRunNext) != 0;
+        // Read whole before the scanner's fields are written, which could alias the slot as
+        // far as the compiler knows.
+        const unsigned flags = walk.flags;
+        const std::int32_t lastCodePoint = walk.lastCodePoint;
+        const std::int32_t breakState = walk.breakState;
         const std::uint32_t spaces = walk.spaces;
         std::uint32_t events = walk.units | spaces;
+        const std::size_t length = walk.length;
+        s_.clusterOpen = flags & known_walks::kOpenAfter ? 1 : 0;
+        if (flags & known_walks::kStateSet) {
+            s_.lastCodePoint = lastCodePoint;
+            s_.breakState = breakState;
+        }
+        if ((flags & known_walks::kUnitSeen) && s_.entityState == EntityEnded) {
+            s_.entityState = NoEntity;
+        }
+        runNext = (flags & known_walks::kRunNext) != 0;
         std::size_t text = 0;  // the open unit's bytes not yet handed on, from p + text
         while (events != 0) {
             const std::size_t at = std::size_t(__builtin_ctz(events));
@@ -480,7 +491,6 @@ private:
                 text = at;
             }
         }
-        const std::size_t length = walk.length;
         if (length > text) sink_.Text(p + text, length - text, std::size_t(end - p) - text);
         return p + length;
     }
