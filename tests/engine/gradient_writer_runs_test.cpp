@@ -159,6 +159,10 @@ const struct {
     {"markup, then what starts no run", "a<b>\xcc\x81" "b&amp;\xf0\x9f\x98\x80" "c<i>&d</i>[e&amp;\x1b"},
     {"markup, then whitespace", std::string("a<b> b&amp;\tc</b>\n&lt;\0d", 24)},
     {"a cluster ended by a tag, then a run", "e\xcc\x81<b>x&amp;e\xcc\x81&lt;y"},
+    {"clusters ended by markup that starts no run",
+     "e\xcc\x81<b>\xcc\x81" "e\xcc\x81&\xc3\xa9;e\xcc\x81&amp;\xf0\x9f\x98\x80" "e\xcc\x81<i><b>"
+     "e\xcc\x81&a&be\xcc\x81<b> x"},
+    {"a cluster ended by a tag at the end", "e\xcc\x81<b"},
 };
 
 // The edge with letters after it, so that the counting pass's windows reach it, after a

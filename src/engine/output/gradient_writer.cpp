@@ -127,6 +127,18 @@ template <class Sink>
             p = after;
             if (!runNext) continue;
         }
+        // Takes a tag, an entity or a code at p, right after units, and tells whether a run
+        // starts after it, where the loop below would start one: none leaves a cluster open,
+        // so a plain byte after it starts a unit. False at once at other markup, which the
+        // loop above takes.
+        const auto markupThenRun = [&]() __attribute__((always_inline)) {
+            if (*p == tagOpener && tagOpener != 0) {
+                passTag();
+            } else if (!(*p == '&' && ((entities && takeEntity()) || passCode()))) {
+                return false;
+            }
+            return p != end && table.plain[*p];
+        };
         // Runs, and the characters where they end that are no unit of their own, in turn.
         for (;;) {
             bool ascii = true;
@@ -143,23 +155,19 @@ template <class Sink>
             }
             if (p == end) return true;
             if (*p < 0x80) {
-                // A tag, an entity or a code between two runs, the mixed text's common case,
-                // and the run after it at once where the loop above would start one: none
-                // leaves a cluster open, so a plain byte after it starts a unit.
-                if (*p == tagOpener && tagOpener != 0) {
-                    passTag();
-                } else if (!(*p == '&' && ((entities && takeEntity()) || passCode()))) {
-                    break;
-                }
-                if (p == end || !table.plain[*p]) break;
-                continue;
+                // A tag, an entity or a code between two runs, the mixed text's common case.
+                if (markupThenRun()) continue;
+                break;
             }
             // A run that ends at a byte from 0x80 up ends at a character it does not take.
             bool runNext = false;
             const unsigned char* after = scanner.Clusters(p, end, runNext);
             if (after == p) return false;
             p = after;
-            if (!runNext) break;
+            if (runNext) continue;
+            // Clusters that stop short of a run stop at markup (an ASCII byte), at a
+            // character the piece cuts or at its end.
+            if (p == end || *p >= 0x80 || !markupThenRun()) break;
         }
     }
     return true;
