@@ -1,5 +1,6 @@
-// Throughput of every output format on 1 MiB of text, plain ASCII and mixed UTF-8 (emoji,
-// flags, combining marks, markup), Smooth, both passes as Copy to Clipboard runs them: the
+// Throughput of every output format on 1 MiB of text, plain ASCII, mixed UTF-8 dense with
+// clusters (emoji, flags, combining marks, markup) and prose with markup, accented Latin, CJK
+// and emoji, Smooth, both passes as Copy to Clipboard runs them: the
 // counters give output and input bytes per second, and how much shorter merging makes the
 // output of a long text with a narrow range.
 #include <memory>
@@ -67,6 +68,9 @@ void Format(benchmark::State& state, const std::string& text, int merge) {
 
 void FormatPlain(benchmark::State& state) { Format(state, PlainText(), 0); }
 void FormatMixed(benchmark::State& state) { Format(state, MixedText(), 0); }
+// The prose that the whole-process figures run on, whose clusters are few: a unit there is
+// mostly a letter of a word.
+void FormatProse(benchmark::State& state) { Format(state, bench_texts::MixedText(), 0); }
 void FormatPlainMerged(benchmark::State& state) { Format(state, PlainText(), 1); }
 
 // The colouring pass alone on the mixed text, counted once before, in output bytes per
@@ -120,6 +124,7 @@ void MergeShortening(benchmark::State& state) {
 
 BENCHMARK(FormatPlain)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatMixed)->DenseRange(0, kFormatCount - 1);
+BENCHMARK(FormatProse)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(FormatPlainMerged)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(CountMixed)->DenseRange(0, kFormatCount - 1);
 BENCHMARK(ColourMixed)->DenseRange(0, kFormatCount - 1);
