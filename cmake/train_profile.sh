@@ -30,3 +30,5 @@ done
 # Long texts are counted and coloured in chunks on every thread (from 4 MiB).
 cat "$work/text" "$work/text" > "$work/long"
 "$cli" < "$work/long" > /dev/null
+# The mark by which the builds that use the record see that it is new.
+touch "$record/trained"
