@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "records.h"
 #include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
@@ -34,25 +34,27 @@ const std::string& ClusterText() {
     return text;
 }
 
-std::unique_ptr<AppState> MakeApp(int smooth, int utf8) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->smooth = smooth;
-    app->utf8Text = utf8;
-    app->primary = 3;
-    app->secondary = 250;
-    ComputeDisplayPalette(*app);
+std::unique_ptr<Records> MakeApp(int smooth, int utf8) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->output.smooth = smooth;
+    app->output.utf8Text = utf8;
+    app->selection.primary = 3;
+    app->selection.secondary = 250;
+    ComputeDisplayPalette(app->edit.palette, app->display);
     return app;
 }
 
 void WholeText(benchmark::State& state, const std::string& text, int smooth, int utf8) {
     auto app = MakeApp(smooth, utf8);
-    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
+    std::vector<char> buffer(FragmentCapacity(app->output, text.size()));
     std::size_t written = 0;
     for (auto _ : state) {
-        const long long count = CountVisibleUnits(*app, text.data(), text.size());
-        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        const long long count =
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
+        written = WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                    text.data(), text.size(), count, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
@@ -64,18 +66,20 @@ void Pieced(benchmark::State& state, const std::string& text, int smooth, int ut
     constexpr std::size_t kPiece = 1 << 16;
     std::size_t written = 0;
     ColouringPass pass{};
-    BeginColouringPass(*app, pass, 1);
+    BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass, 1);
     std::vector<char> out(MaxPieceOutput(pass, kPiece));
     for (auto _ : state) {
-        const long long count = CountVisibleUnits(*app, text.data(), text.size());
-        BeginColouringPass(*app, pass, count);
+        const long long count =
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
+        BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass, count);
         written = 0;
         for (std::size_t at = 0; at < text.size(); at += kPiece) {
             const std::size_t length = std::min(kPiece, text.size() - at);
-            written += ColourPiece(*app, pass, text.data() + at, length, out.data());
+            written += ColourPiece(app->output, app->display, app->scanner, pass, text.data() + at,
+                                   length, out.data());
             benchmark::DoNotOptimize(out.data());
         }
-        written += FinishColouringPass(*app, pass, out.data());
+        written += FinishColouringPass(app->output, app->display, app->scanner, pass, out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
 }
@@ -83,11 +87,12 @@ void Pieced(benchmark::State& state, const std::string& text, int smooth, int ut
 // The colouring pass alone, counted once before.
 void ColourOnly(benchmark::State& state, const std::string& text, int smooth, int utf8) {
     auto app = MakeApp(smooth, utf8);
-    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
-    const long long count = CountVisibleUnits(*app, text.data(), text.size());
+    std::vector<char> buffer(FragmentCapacity(app->output, text.size()));
+    const long long count = CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
     std::size_t written = 0;
     for (auto _ : state) {
-        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        written = WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                    text.data(), text.size(), count, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(written));
@@ -96,7 +101,8 @@ void ColourOnly(benchmark::State& state, const std::string& text, int smooth, in
 void CountOnly(benchmark::State& state, const std::string& text, int utf8) {
     auto app = MakeApp(1, utf8);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CountVisibleUnits(*app, text.data(), text.size()));
+        benchmark::DoNotOptimize(
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size()));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }

@@ -47,12 +47,12 @@ namespace {
 
 std::unique_ptr<AppState> MakeApp(const std::string& unit, int smooth) {
     auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->utf8Text = 1;
-    app->smooth = smooth;
-    app->primary = 3;
-    app->secondary = 250;
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->output.utf8Text = 1;
+    app->output.smooth = smooth;
+    app->selection.primary = 3;
+    app->selection.secondary = 250;
     std::string text;
     while (text.size() < std::size_t(kTextMaxChars)) text += unit;
     text.resize(std::size_t(kTextMaxChars));

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "records.h"
 #include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
@@ -35,28 +35,30 @@ const std::string& MixedText() {
     return text;
 }
 
-std::unique_ptr<AppState> MakeApp(int format, int merge, int primary, int secondary) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->smooth = 1;
-    app->utf8Text = 1;
-    app->primary = primary;
-    app->secondary = secondary;
-    app->outputFormat = format;
-    app->mergeRuns = merge;
-    ComputeDisplayPalette(*app);
+std::unique_ptr<Records> MakeApp(int format, int merge, int primary, int secondary) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->output.smooth = 1;
+    app->output.utf8Text = 1;
+    app->selection.primary = primary;
+    app->selection.secondary = secondary;
+    app->output.outputFormat = format;
+    app->output.mergeRuns = merge;
+    ComputeDisplayPalette(app->edit.palette, app->display);
     return app;
 }
 
 void Format(benchmark::State& state, const std::string& text, int merge) {
     const int format = int(state.range(0));
     auto app = MakeApp(format, merge, 3, 250);
-    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
+    std::vector<char> buffer(FragmentCapacity(app->output, text.size()));
     std::size_t written = 0;
     for (auto _ : state) {
-        const long long count = CountVisibleUnits(*app, text.data(), text.size());
-        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        const long long count =
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
+        written = WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                    text.data(), text.size(), count, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetLabel(FormatRowOf(OutputFormat(format)).name);
@@ -79,11 +81,12 @@ void ColourMixed(benchmark::State& state) {
     const int format = int(state.range(0));
     auto app = MakeApp(format, 0, 3, 250);
     const std::string& text = MixedText();
-    std::vector<char> buffer(FragmentCapacity(*app, text.size()));
-    const long long count = CountVisibleUnits(*app, text.data(), text.size());
+    std::vector<char> buffer(FragmentCapacity(app->output, text.size()));
+    const long long count = CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
     std::size_t written = 0;
     for (auto _ : state) {
-        written = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        written = WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                    text.data(), text.size(), count, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetLabel(FormatRowOf(OutputFormat(format)).name);
@@ -97,7 +100,8 @@ void CountMixed(benchmark::State& state) {
     auto app = MakeApp(format, 0, 3, 250);
     const std::string& text = MixedText();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CountVisibleUnits(*app, text.data(), text.size()));
+        benchmark::DoNotOptimize(
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size()));
     }
     state.SetLabel(FormatRowOf(OutputFormat(format)).name);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
@@ -111,9 +115,11 @@ void MergeShortening(benchmark::State& state) {
     std::size_t sizes[2] = {0, 0};
     for (int merge = 0; merge < 2; ++merge) {
         auto app = MakeApp(format, merge, 100, 101);
-        std::vector<char> buffer(FragmentCapacity(*app, text.size()));
-        const long long count = CountVisibleUnits(*app, text.data(), text.size());
-        sizes[merge] = WriteGradientHtml(*app, text.data(), text.size(), count, buffer.data());
+        std::vector<char> buffer(FragmentCapacity(app->output, text.size()));
+        const long long count =
+            CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
+        sizes[merge] = WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                         text.data(), text.size(), count, buffer.data());
     }
     for (auto _ : state) benchmark::DoNotOptimize(sizes);
     state.SetLabel(FormatRowOf(OutputFormat(format)).name);

@@ -4,27 +4,27 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "records.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 
 namespace {
 
-std::unique_ptr<AppState> MakeApp() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->window = 200;
-    app->level = 30;
-    app->roll = 77;
+std::unique_ptr<Records> MakeApp() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->display.window = 200;
+    app->display.level = 30;
+    app->display.roll = 77;
     return app;
 }
 
 void ComputeDisplayPaletteBench(benchmark::State& state) {
     auto app = MakeApp();
     for (auto _ : state) {
-        ComputeDisplayPalette(*app);
-        benchmark::DoNotOptimize(app->displayPalette);
+        ComputeDisplayPalette(app->edit.palette, app->display);
+        benchmark::DoNotOptimize(app->display.displayPalette);
     }
 }
 BENCHMARK(ComputeDisplayPaletteBench)->Name("ComputeDisplayPalette");
@@ -32,19 +32,19 @@ BENCHMARK(ComputeDisplayPaletteBench)->Name("ComputeDisplayPalette");
 void RandomFillBench(benchmark::State& state) {
     auto app = MakeApp();
     for (auto _ : state) {
-        RandomFill(*app);
-        benchmark::DoNotOptimize(app->palette);
+        RandomFill(app->edit);
+        benchmark::DoNotOptimize(app->edit.palette);
     }
 }
 BENCHMARK(RandomFillBench)->Name("RandomFill");
 
 void SpreadRangeBench(benchmark::State& state) {
     auto app = MakeApp();
-    app->primary = 0;
-    app->secondary = 255;
+    app->selection.primary = 0;
+    app->selection.secondary = 255;
     for (auto _ : state) {
-        SpreadRange(*app);
-        benchmark::DoNotOptimize(app->palette);
+        SpreadRange(app->edit, app->selection, app->display);
+        benchmark::DoNotOptimize(app->edit.palette);
     }
 }
 BENCHMARK(SpreadRangeBench)->Name("SpreadRange");

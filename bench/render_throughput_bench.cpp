@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "records.h"
 #include "output/gradient_writer.h"
 #include "output/parallel_render.h"
 #include "palette/palette.h"
@@ -50,13 +50,13 @@ const std::string& Text(std::size_t megabytes) {
     return hundred;
 }
 
-AppState& App() {
-    static const std::unique_ptr<AppState> app = [] {
-        auto state = std::make_unique<AppState>();
-        FillRollTable(*state);
-        RandomFill(*state);
-        state->utf8Text = 1;
-        ComputeDisplayPalette(*state);
+Records& App() {
+    static const std::unique_ptr<Records> app = [] {
+        auto state = std::make_unique<Records>();
+        FillRollTable(state->display);
+        RandomFill(state->edit);
+        state->output.utf8Text = 1;
+        ComputeDisplayPalette(state->edit.palette, state->display);
         return state;
     }();
     return *app;
@@ -135,29 +135,32 @@ private:
 };
 
 // Renders as mirvo-cli does: one pass in pieces on one thread, chunks on several.
-std::size_t Render(AppState& app, const std::string& text, int threads, Destination& out) {
+std::size_t Render(Records& app, const std::string& text, int threads, Destination& out) {
     std::size_t total = 0;
     if (threads == 1) {
-        const long long count = CountVisibleUnits(app, text.data(), text.size());
+        const long long count =
+            CountVisibleUnits(app.output, app.scanner, text.data(), text.size());
         constexpr std::size_t kPiece = std::size_t(1) << 16;
         ColouringPass pass{};
-        BeginColouringPass(app, pass, count);
+        BeginColouringPass(app.output, app.selection, app.display, app.scanner, pass, count);
         static const std::unique_ptr<char[]> buffer(
             new char[std::max(MaxPieceOutput(pass, kPiece), MaxFinishOutput(pass))]);
         for (std::size_t at = 0; at < text.size(); at += kPiece) {
-            const std::size_t n = ColourPiece(app, pass, text.data() + at,
-                                              std::min(kPiece, text.size() - at), buffer.get());
+            const std::size_t n =
+                ColourPiece(app.output, app.display, app.scanner, pass, text.data() + at,
+                            std::min(kPiece, text.size() - at), buffer.get());
             out.Put(buffer.get(), n);
             total += n;
         }
-        const std::size_t n = FinishColouringPass(app, pass, buffer.get());
+        const std::size_t n =
+            FinishColouringPass(app.output, app.display, app.scanner, pass, buffer.get());
         out.Put(buffer.get(), n);
         return total + n;
     }
     ChunkSettings settings;
     settings.threads = threads;
-    const ChunkPlan plan = PlanChunks(app, text.data(), text.size(), settings);
-    ColourChunks(app, text.data(), text.size(), plan, settings,
+    const ChunkPlan plan = PlanChunks(app.output, text.data(), text.size(), settings);
+    ColourChunks(app.output, app.selection, app.display, text.data(), text.size(), plan, settings,
                  [&](const char* bytes, std::size_t length) {
                      total += length;
                      return out.Put(bytes, length);
@@ -186,16 +189,18 @@ void BM_Render(benchmark::State& state, Target target) {
 // memory, in blocks of the size the chunks come in.
 void BM_WriteFloor(benchmark::State& state, Target target) {
     const std::string& text = Text(std::size_t(state.range(0)));
-    AppState& app = App();
+    Records& app = App();
     const long long total = [&] {
         Destination none(Target::Memory);
         return (long long)Render(app, text, AllThreads(), none);
     }();
     const std::string sample = text.substr(0, std::size_t(1) << 17);
-    std::vector<char> block(FragmentCapacity(app, sample.size()));
-    const long long units = CountVisibleUnits(app, sample.data(), sample.size());
+    std::vector<char> block(FragmentCapacity(app.output, sample.size()));
+    const long long units =
+        CountVisibleUnits(app.output, app.scanner, sample.data(), sample.size());
     const std::size_t blockLength =
-        WriteGradientHtml(app, sample.data(), sample.size(), units, block.data());
+        WriteGradientHtml(app.output, app.selection, app.display, app.scanner, sample.data(),
+                          sample.size(), units, block.data());
     Destination out(target);
     if (!out.Ok()) {
         state.SkipWithError("cannot open the destination");

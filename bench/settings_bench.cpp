@@ -9,19 +9,53 @@
 
 #include <unistd.h>
 
-#include "app_state.h"
-#include "persist/settings.h"
 #include "files.h"
+#include "persist/profile_store.h"
+#include "persist/recent_list.h"
+#include "persist/settings.h"
+#include "records.h"
 
 namespace {
 
+// What the settings file keeps: the engine's records and text, and of the window's keys the
+// two that cost the most to read, the palette folder and the recent palettes.
+struct Saved : WindowKeyReader, WindowKeyWriter {
+    Records records;
+    char text[kTextCapacity]{};
+    char paletteDir[1024]{};
+    RecentList recent{};
+
+    void Read(const ProfileStore& store, WindowKeyGroup group) override {
+        if (group == WindowKeyGroup::PaletteFolder)
+            ReadSettingsText(store, "PalettePath", sizeof paletteDir, sizeof paletteDir, paletteDir,
+                             sizeof paletteDir);
+        if (group == WindowKeyGroup::RecentFiles) ReadRecentKeys(store, recent);
+    }
+    void Write(ProfileStore& store, WindowKeyGroup group) const override {
+        if (group == WindowKeyGroup::PaletteFolder)
+            store.WriteString(kSettingsSection, "PalettePath", paletteDir);
+        if (group == WindowKeyGroup::RecentFiles) WriteRecentKeys(store, recent);
+    }
+};
+
+SettingsLoad LoadSettings(Saved& saved, const char* path) {
+    Records& r = saved.records;
+    return LoadSettings(r.edit, r.selection, r.display, r.output, saved.text, &saved, path);
+}
+
+bool SaveSettings(const Saved& saved, const char* path) {
+    const Records& r = saved.records;
+    return SaveSettings(r.edit, r.selection, r.display, r.output, saved.text, &saved, path);
+}
+
 // A state that fills every key: text, folder, all 256 colours and eight recent entries.
-std::unique_ptr<AppState> FullState() {
-    auto app = std::make_unique<AppState>();
+std::unique_ptr<Saved> FullState() {
+    auto app = std::make_unique<Saved>();
     std::snprintf(app->text, sizeof app->text, "%s", "Hello, <b>gradient</b> &amp; world");
     std::snprintf(app->paletteDir, sizeof app->paletteDir, "%s", "/home/user/palettes/");
     for (int i = 0; i < 256; ++i)
-        app->palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
+        app->records.edit.palette[i] =
+            Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
     app->recent.count = 8;
     for (int i = 0; i < 8; ++i) {
         std::snprintf(app->recent.slots[i].fileName, 512, "palette%d.tfp", i);
@@ -40,7 +74,7 @@ struct SettingsFile {
 };
 
 void LoadRepeatedly(benchmark::State& state, const char* path) {
-    auto app = std::make_unique<AppState>();
+    auto app = std::make_unique<Saved>();
     for (auto _ : state) {
         LoadSettings(*app, path);
         benchmark::DoNotOptimize(*app);
@@ -87,7 +121,7 @@ void BM_SaveSettings(benchmark::State& state) {
     SettingsFile file;
     auto app = FullState();
     for (auto _ : state) {
-        app->window = int(state.iterations() & 0xff);
+        app->records.display.window = int(state.iterations() & 0xff);
         if (!SaveSettings(*app, file.path)) std::abort();
     }
 }

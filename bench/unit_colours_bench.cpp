@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "records.h"
 #include "output/unit_colours.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
@@ -21,12 +21,12 @@ void Colours(benchmark::State& state) {
         state.SkipWithError("this processor lacks the level");
         return;
     }
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    if (state.range(2) == 1) ApplyPreset(app->palette, *FindPreset("rainbow"), false);
-    ComputeDisplayPalette(*app);
-    const SmoothRamp ramp{app->displayPalette.entries, 0, 255,
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    if (state.range(2) == 1) ApplyPreset(app->edit.palette, *FindPreset("rainbow"), false);
+    ComputeDisplayPalette(app->edit.palette, app->display);
+    const SmoothRamp ramp{app->display.displayPalette.entries, 0, 255,
                           float(double(255) / double(kUnits - 1))};
     std::uint32_t batch[128];
     for (auto _ : state) {

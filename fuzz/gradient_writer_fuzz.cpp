@@ -17,7 +17,7 @@
 
 #include "../tests/engine/format_reference.h"
 #include "../tests/engine/gradient_reference.h"
-#include "app_state.h"
+#include "../tests/support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "output/grapheme_breaks.h"
 #include "output/output_format.h"
@@ -40,11 +40,11 @@ void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
-AppState& FreshApp() {
-    static auto app = std::make_unique<AppState>();
-    *app = AppState{};
-    FillRollTable(*app);
-    RandomFill(*app);
+Records& FreshApp() {
+    static auto app = std::make_unique<Records>();
+    *app = Records{};
+    FillRollTable(app->display);
+    RandomFill(app->edit);
     return *app;
 }
 
@@ -53,23 +53,23 @@ AppState& FreshApp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kHeader = 7;
     if (size < kHeader) return 0;
-    AppState& app = FreshApp();
-    app.smooth = data[0] & 1;
-    app.humanReadable = (data[0] >> 1) & 1;
-    app.ignoreSpaces = (data[0] >> 2) & 1;
-    app.utf8Text = (data[0] >> 3) & 1;
-    app.roll = (data[1] | (data[2] << 8)) % 257;
-    app.primary = data[3];
-    app.secondary = data[4] == data[3] ? (data[3] + 1) % 256 : data[4];
-    app.window = 255 - (data[0] >> 4);  // a little of the display mapping too
-    ComputeDisplayPalette(app);
+    Records& app = FreshApp();
+    app.output.smooth = data[0] & 1;
+    app.output.humanReadable = (data[0] >> 1) & 1;
+    app.output.ignoreSpaces = (data[0] >> 2) & 1;
+    app.output.utf8Text = (data[0] >> 3) & 1;
+    app.display.roll = (data[1] | (data[2] << 8)) % 257;
+    app.selection.primary = data[3];
+    app.selection.secondary = data[4] == data[3] ? (data[3] + 1) % 256 : data[4];
+    app.display.window = 255 - (data[0] >> 4);  // a little of the display mapping too
+    ComputeDisplayPalette(app.edit.palette, app.display);
     std::uint32_t seed = data[5] * 2654435761u + 1;
     const auto format = static_cast<OutputFormat>(data[6] & 7);
-    app.outputFormat = int(format);
-    app.mergeRuns = (data[6] >> 3) & 1;
-    app.codePointUnits = (data[6] >> 4) & 1;
+    app.output.outputFormat = int(format);
+    app.output.mergeRuns = (data[6] >> 3) & 1;
+    app.output.codePointUnits = (data[6] >> 4) & 1;
     // A template with every field, its text between a decimal and a hex field.
-    std::strcpy(app.outputTemplate, "{{{r};{g};{b}|{text}|{HEX}{hex}}}");
+    std::strcpy(app.output.outputTemplate, "{{{r};{g};{b}|{text}|{HEX}{hex}}}");
     const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
     const std::size_t length = text.size();
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // its byte loop, under both unit rules, with the format's stops.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const RunStops formatStops =
-        writer_units::RunStopsOf(OutputStyleOf(app).markup, app.ignoreSpaces != 0);
+        writer_units::RunStopsOf(OutputStyleOf(app.output).markup, app.output.ignoreSpaces != 0);
     for (std::size_t at = 0; at < length; ++at) {
         for (bool apartOnly : {false, true}) {
             bool asciiBytes = true;
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
             if (!ScanLevelAvailable(level)) continue;
-            Check(PlainAsciiRunAt(level, bytes + at, length - at, app.ignoreSpaces != 0) ==
+            Check(PlainAsciiRunAt(level, bytes + at, length - at, app.output.ignoreSpaces != 0) ==
                       PlainAsciiRunAt(ScanLevel::Scalar, bytes + at, length - at,
-                                      app.ignoreSpaces != 0),
+                                      app.output.ignoreSpaces != 0),
                   "a SIMD run finder disagrees with the byte loop");
-            const RunStops stops{'<', '&', app.ignoreSpaces != 0};
+            const RunStops stops{'<', '&', app.output.ignoreSpaces != 0};
             std::size_t units = 0;
             std::size_t scalarUnits = 0;
             Check(SimpleRunAt(level, bytes + at, length - at, stops, units) ==
@@ -132,10 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const long long count = CountVisibleUnits(app, text.data(), length);
+    const long long count = CountVisibleUnits(app.output, app.scanner, text.data(), length);
     // The older model knows the font format's units of one code point.
-    const bool modelled = format == OutputFormat::Font && !app.mergeRuns &&
-                          (app.codePointUnits || !app.utf8Text);
+    const bool modelled = format == OutputFormat::Font && !app.output.mergeRuns &&
+                          (app.output.codePointUnits || !app.output.utf8Text);
     if (modelled) {
         const reference::Fragment model = reference::Build(app, text);
         Check(count == model.count, "the counting pass disagrees with the model");
@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a few past them, from the start and from a place the seed picks.
     {
         ColouringPass pass{};
-        BeginColouringPass(app, pass, count);
-        const SmoothRamp ramp{app.displayPalette.entries, pass.low, pass.high, pass.step};
+        BeginColouringPass(app.output, app.selection, app.display, app.scanner, pass, count);
+        const SmoothRamp ramp{app.display.displayPalette.entries, pass.low, pass.high, pass.step};
         const int n = int(count < 600 ? count + 7 : 607);
         std::vector<std::uint32_t> colours(static_cast<std::size_t>(n));
         for (long long first : {0LL, static_cast<long long>(seed % std::uint64_t(count))}) {
@@ -169,9 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The whole text, into a heap block of exactly the documented size, so that a byte
     // past it is an AddressSanitizer report.
-    const std::size_t capacity = FragmentCapacity(app, length);
+    const std::size_t capacity = FragmentCapacity(app.output, length);
     std::unique_ptr<char[]> buffer(new char[capacity]());
-    const std::size_t written = WriteGradientHtml(app, text.data(), length, count, buffer.get());
+    const std::size_t written =
+        WriteGradientHtml(app.output, app.selection, app.display, app.scanner, text.data(), length,
+                          count, buffer.get());
     Check(written < capacity, "the fragment fills its buffer");
     for (std::size_t i = written; i < capacity; ++i) Check(buffer[i] == '\0', "non-zero tail");
     const std::string whole(buffer.get(), written);
@@ -180,25 +182,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(whole == reference::Build(app, text).html, "the fragment differs from the model");
     }
     if (format != OutputFormat::Template) {
-        Check(whole == format_reference::Render(units, format, app.mergeRuns, app.humanReadable,
-                                                app.ignoreSpaces),
+        Check(whole == format_reference::Render(units, format, app.output.mergeRuns,
+                                                app.output.humanReadable, app.output.ignoreSpaces),
               "the output is not its units in the format");
     }
 
     // The same text in pieces of random sizes, each into a block of its documented size.
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
+    BeginColouringPass(app.output, app.selection, app.display, app.scanner, pass, count);
     std::string pieced;
     for (std::size_t at = 0; at < length;) {
         seed = seed * 1103515245u + 12345u;
         const std::size_t want = 1 + (seed >> 16) % (seed & 0x100 ? 7 : 300);
         const std::size_t piece = want < length - at ? want : length - at;
         std::unique_ptr<char[]> out(new char[MaxPieceOutput(pass, piece)]);
-        pieced.append(out.get(), ColourPiece(app, pass, text.data() + at, piece, out.get()));
+        pieced.append(out.get(), ColourPiece(app.output, app.display, app.scanner, pass,
+                                             text.data() + at, piece, out.get()));
         at += piece;
     }
     std::unique_ptr<char[]> tail(new char[MaxFinishOutput(pass)]);
-    const std::size_t last = FinishColouringPass(app, pass, tail.get());
+    const std::size_t last =
+        FinishColouringPass(app.output, app.display, app.scanner, pass, tail.get());
     Check(last <= MaxFinishOutput(pass), "the end of the pass writes more than its bound");
     pieced.append(tail.get(), last);
     Check(pieced == whole, "pieces give another fragment than the whole text");
@@ -207,31 +211,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One byte at a time, which takes every multi-byte character, entity and tag through the
     // per-character path: the runs, the characters that stand apart and the counting pass's
     // windows must give the same.
-    BeginColouringPass(app, pass, count);
+    BeginColouringPass(app.output, app.selection, app.display, app.scanner, pass, count);
     std::string byBytes;
     std::unique_ptr<char[]> one(new char[MaxPieceOutput(pass, 1)]);
     for (std::size_t at = 0; at < length; ++at) {
-        byBytes.append(one.get(), ColourPiece(app, pass, text.data() + at, 1, one.get()));
+        byBytes.append(one.get(), ColourPiece(app.output, app.display, app.scanner, pass,
+                                              text.data() + at, 1, one.get()));
     }
-    byBytes.append(tail.get(), FinishColouringPass(app, pass, tail.get()));
+    byBytes.append(tail.get(),
+                   FinishColouringPass(app.output, app.display, app.scanner, pass, tail.get()));
     Check(byBytes == whole, "bytes one at a time give another fragment than the whole text");
     Check(pass.k == count, "the counting pass disagrees with the per-character colouring");
 
     // Chunks of 1 to 64 bytes on 1 to 4 threads, each from its checkpoint, in every format,
     // unit rule and merging, as the format itself or in the preview page's form.
     const ChunkSettings settings{1 + int(data[5] & 3), std::size_t(1 + (data[5] >> 2) % 64)};
-    const ChunkPlan plan = PlanChunks(app, text.data(), length, settings);
+    const ChunkPlan plan = PlanChunks(app.output, text.data(), length, settings);
     Check(plan.count == count, "the parallel counting pass disagrees with the serial one");
     const bool previewPage = (data[6] >> 5) & 1;
     std::string expected = whole;
     if (previewPage) {
-        std::unique_ptr<char[]> page(new char[FragmentCapacity(OutputStyleOf(app, true), length)]());
+        std::unique_ptr<char[]> page(
+            new char[FragmentCapacity(OutputStyleOf(app.output, true), length)]());
         expected.assign(page.get(),
-                        WriteGradientHtml(app, text.data(), length, count, page.get(), true));
+                        WriteGradientHtml(app.output, app.selection, app.display, app.scanner,
+                                          text.data(), length, count, page.get(), true));
     }
     std::string chunked;
     ColourChunks(
-        app, text.data(), length, plan, settings,
+        app.output, app.selection, app.display, text.data(), length, plan, settings,
         [&](const char* bytes, std::size_t n) {
             chunked.append(bytes, n);
             return true;

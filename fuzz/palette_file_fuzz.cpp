@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app_state.h"
 #include "files.h"
+#include "palette/palette.h"
 #include "persist/palette_file.h"
 
 namespace {
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         done += std::size_t(n);
     }
 
-    auto app = std::make_unique<AppState>();
+    auto palette = std::make_unique<Palette>();
     unsigned char before[768];
     for (int i = 0; i < 768; ++i) before[i] = std::uint8_t(i * 5 + 3);
-    std::memcpy(&app->palette, before, sizeof before);
-    if (ReadPaletteFile(*app, g_path) != files::ReadResult::kRead) std::abort();
+    std::memcpy(palette.get(), before, sizeof before);
+    if (ReadPaletteFile(*palette, g_path) != files::ReadResult::kRead) std::abort();
 
     const std::size_t taken = size < 768 ? size : 768;
-    const auto* after = reinterpret_cast<const unsigned char*>(&app->palette);
+    const auto* after = reinterpret_cast<const unsigned char*>(palette.get());
     if (std::memcmp(after, data, taken) != 0) std::abort();
     if (std::memcmp(after + taken, before + taken, 768 - taken) != 0) std::abort();
     return 0;

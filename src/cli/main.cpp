@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app_state.h"
 #include "output/gradient_writer.h"
+#include "output/markup_scanner.h"
 #include "output/output_format.h"
+#include "output/output_options.h"
 #include "output/preview_page.h"
 #include "palette/colour_names.h"
 #include "palette/filters.h"
@@ -138,11 +139,28 @@ Problem ParseStops(const char* list, std::vector<Rgb>& stops) {
 // Where the palette comes from, over the random fill that every program starts with.
 enum class PaletteSource { Default, File, Stops, Preset };
 
-// What the arguments ask for: the settings go straight into the state record, the rest here.
+// What mirvo-cli works on: the engine's records, the scanner that the writer carries through
+// the text, and the text a --settings file gives.
+struct Records {
+    EditedPalette edit;
+    Selection selection;
+    DisplayMapping display;
+    OutputOptions output;
+    MarkupScanner scanner{};
+    char text[kTextCapacity]{};
+};
+
+// A whole-number setting of one of the records.
+template <auto Record, auto Field>
+int& Setting(Records& records) {
+    return (records.*Record).*Field;
+}
+
+// What the arguments ask for: the settings go straight into the records, the rest here.
 struct Request {
     enum class Answer { None, Help, Version, Presets };
-    explicit Request(AppState& state) : app(state) {}
-    AppState& app;
+    explicit Request(Records& records) : app(records) {}
+    Records& app;
     Answer answer = Answer::None;  // set, it ends the parse: the program only answers
     bool optionsEnded = false;
     bool page = false;
@@ -171,7 +189,7 @@ struct OptionRow {
     const char* longName = "";        // without the leading "--"
     const char* valueName = nullptr;  // shown after the name in the help; nullptr: a switch
     const char* help = "";            // '\n' starts a continuation line
-    int AppState::*setting = nullptr;
+    int& (*setting)(Records& records) = nullptr;
     int minimum = 0;
     int maximum = 0;
     bool listsOperations = false;  // the help names the palette operations after its text
@@ -187,7 +205,8 @@ const OptionRow kOptions[] = {
      .action = [](Request& request, std::string_view option, const char* value) {
          PaletteLoadError error;
          const PaletteLoadResult loaded =
-             LoadPalette(request.app.palette, value, request.app.perceptualSpread != 0, error);
+             LoadPalette(request.app.edit.palette, value, request.app.edit.perceptualSpread != 0,
+                         error);
          if (loaded == PaletteLoadResult::Unreadable) return Unreadable(option, value, error.reason);
          if (loaded == PaletteLoadResult::Malformed) {
              return std::string(option) + ": '" + value + "'" +
@@ -202,7 +221,10 @@ const OptionRow kOptions[] = {
              "background); options after it override it",
      .action = [](Request& request, std::string_view option, const char* value) {
          char reason[256] = "";
-         const SettingsLoad loaded = LoadSettings(request.app, value, reason, sizeof reason);
+         Records& records = request.app;
+         const SettingsLoad loaded =
+             LoadSettings(records.edit, records.selection, records.display, records.output,
+                          records.text, nullptr, value, reason, sizeof reason);
          request.settingsText = loaded == SettingsLoad::kLoaded && request.app.text[0] != '\0';
          if (loaded == SettingsLoad::kTooLarge) {
              std::fprintf(stderr,
@@ -227,8 +249,8 @@ const OptionRow kOptions[] = {
          Problem problem = ParseStops(value, request.stops);
          if (!problem.empty()) return problem;
          request.source = PaletteSource::Stops;
-         request.app.primary = 0;
-         request.app.secondary = 255;
+         request.app.selection.primary = 0;
+         request.app.selection.secondary = 255;
          return Problem();
      }},
     {.longName = "preset", .valueName = "NAME",
@@ -240,8 +262,8 @@ const OptionRow kOptions[] = {
          if (!request.preset)
              return "--preset: unknown preset '" + std::string(value) + "' (try --list-presets)";
          request.source = PaletteSource::Preset;
-         request.app.primary = 0;
-         request.app.secondary = 255;
+         request.app.selection.primary = 0;
+         request.app.selection.secondary = 255;
          return Problem();
      }},
     {.longName = "list-presets", .help = "print the names of the presets",
@@ -252,35 +274,38 @@ const OptionRow kOptions[] = {
     {.longName = "perceptual", .valueName = "0|1",
      .help = "join stops, presets and spread in OKLab (default 0);\n"
              "give it before a --palette of fewer than 256 colours",
-     .setting = &AppState::perceptualSpread, .minimum = 0, .maximum = 1},
+     .setting = Setting<&Records::edit, &EditedPalette::perceptualSpread>,
+     .minimum = 0, .maximum = 1},
     {.longName = "primary", .valueName = "N",
      .help = "first end of the range, entry 0..255 (default 0)",
-     .setting = &AppState::primary, .minimum = 0, .maximum = 255},
+     .setting = Setting<&Records::selection, &Selection::primary>, .minimum = 0, .maximum = 255},
     {.longName = "secondary", .valueName = "N",
      .help = "other end of the range, entry 0..255 (default 255)",
-     .setting = &AppState::secondary, .minimum = 0, .maximum = 255},
+     .setting = Setting<&Records::selection, &Selection::secondary>, .minimum = 0, .maximum = 255},
     {.longName = "roll", .valueName = "N",
      .help = "rotation of the display order, 0..256 (default 0)",
-     .setting = &AppState::roll, .minimum = 0, .maximum = 256},
+     .setting = Setting<&Records::display, &DisplayMapping::roll>, .minimum = 0, .maximum = 256},
     {.longName = "window", .valueName = "N",
      .help = "contrast of the display mapping, 0..255 (default 255)",
-     .setting = &AppState::window, .minimum = 0, .maximum = 255},
+     .setting = Setting<&Records::display, &DisplayMapping::window>, .minimum = 0, .maximum = 255},
     {.longName = "level", .valueName = "N",
      .help = "floor of the display mapping, 0..255 (default 0)",
-     .setting = &AppState::level, .minimum = 0, .maximum = 255},
+     .setting = Setting<&Records::display, &DisplayMapping::level>, .minimum = 0, .maximum = 255},
     {.longName = "smooth", .valueName = "0|1",
      .help = "blend between entries (default 1) or step through them",
-     .setting = &AppState::smooth, .minimum = 0, .maximum = 1},
+     .setting = Setting<&Records::output, &OutputOptions::smooth>, .minimum = 0, .maximum = 1},
     {.longName = "human-readable", .valueName = "0|1",
      .help = "a line feed instead of a blank inside each font tag",
-     .setting = &AppState::humanReadable, .minimum = 0, .maximum = 1},
+     .setting = Setting<&Records::output, &OutputOptions::humanReadable>,
+     .minimum = 0, .maximum = 1},
     {.longName = "ignore-whitespace", .valueName = "0|1",
      .help = "leave whitespace uncoloured (default 0)",
-     .setting = &AppState::ignoreSpaces, .minimum = 0, .maximum = 1},
+     .setting = Setting<&Records::output, &OutputOptions::ignoreSpaces>,
+     .minimum = 0, .maximum = 1},
     {.longName = "back", .valueName = "R,G,B",
      .help = "background colour of the preview page (default 0,0,0)",
      .action = [](Request& request, std::string_view, const char* value) {
-         return ParseColour(value, request.app.backColor);
+         return ParseColour(value, request.app.output.backColor);
      }},
     {.longName = "format", .valueName = "NAME",
      .help = "font (default), span, bbcode, minimessage, ampersand,\n"
@@ -288,7 +313,7 @@ const OptionRow kOptions[] = {
      .action = [](Request& request, std::string_view option, const char* value) {
          const FormatRow* row = FindFormat(value);
          if (row) {
-             request.app.outputFormat = int(row->format);
+             request.app.output.outputFormat = int(row->format);
              return Problem();
          }
          std::string names;
@@ -305,16 +330,16 @@ const OptionRow kOptions[] = {
          char reason[160];
          if (!CompileTemplate(value, before, after, hasText, reason, sizeof reason))
              return std::string(option) + ": " + reason;
-         if (std::strlen(value) >= sizeof request.app.outputTemplate)
+         if (std::strlen(value) >= sizeof request.app.output.outputTemplate)
              return std::string(option) + ": the template is longer than 511 bytes";
-         std::memcpy(request.app.outputTemplate, value, std::strlen(value) + 1);
-         request.app.outputFormat = int(OutputFormat::Template);
+         std::memcpy(request.app.output.outputTemplate, value, std::strlen(value) + 1);
+         request.app.output.outputFormat = int(OutputFormat::Template);
          return Problem();
      }},
     {.longName = "merge", .valueName = "0|1",
      .help = "neighbouring units of one colour share one element\n"
              "or code (default 0)",
-     .setting = &AppState::mergeRuns, .minimum = 0, .maximum = 1},
+     .setting = Setting<&Records::output, &OutputOptions::mergeRuns>, .minimum = 0, .maximum = 1},
     {.longName = "units", .valueName = "RULE",
      .help = "grapheme (default): a unit is a grapheme cluster;\n"
              "codepoint: a unit is one code point, the older rule",
@@ -322,7 +347,7 @@ const OptionRow kOptions[] = {
          const std::string_view rule = value;
          if (rule != "grapheme" && rule != "codepoint")
              return std::string(option) + " takes grapheme or codepoint, not '" + value + "'";
-         request.app.codePointUnits = rule == "codepoint" ? 1 : 0;
+         request.app.output.codePointUnits = rule == "codepoint" ? 1 : 0;
          return Problem();
      }},
     {.shortName = 'i', .longName = "input", .valueName = "FILE",
@@ -482,21 +507,22 @@ Problem ParseArguments(Request& request, int argc, char** argv) {
         }
         Problem problem = row->setting
                               ? ParseInt(option, value, row->minimum, row->maximum,
-                                         request.app.*(row->setting))
+                                         row->setting(request.app))
                               : row->action(request, option, value);
         if (!problem.empty()) return problem;
     }
     if (request.answer != Request::Answer::None) return {};
-    const bool perceptual = request.app.perceptualSpread != 0;
+    const bool perceptual = request.app.edit.perceptualSpread != 0;
     if (request.source == PaletteSource::Stops) {
-        SpreadStops(request.app.palette, request.stops.data(), int(request.stops.size()), perceptual);
-    } else if (request.source != PaletteSource::File) {
-        ApplyPreset(request.app.palette, request.preset ? *request.preset : *FindPreset("rainbow"),
+        SpreadStops(request.app.edit.palette, request.stops.data(), int(request.stops.size()),
                     perceptual);
+    } else if (request.source != PaletteSource::File) {
+        ApplyPreset(request.app.edit.palette,
+                    request.preset ? *request.preset : *FindPreset("rainbow"), perceptual);
     }
-    if (request.app.primary == request.app.secondary) {
+    if (request.app.selection.primary == request.app.selection.secondary) {
         return "--primary and --secondary must name two different entries, both are " +
-               std::to_string(request.app.primary);
+               std::to_string(request.app.selection.primary);
     }
     if (request.haveText && !request.inputs.empty()) {
         return "give the text as TEXT or as input (--input, '-'), not both";
@@ -600,11 +626,11 @@ bool ForEachStretch(std::string_view text, bool perLine, Visit visit) {
 // The colouring pass goes to standard output in pieces, so that the output never has to be
 // held whole: only the text and one piece's output are in memory.
 // The page shows a format that is not HTML as span elements.
-bool WriteColoured(AppState& app, std::string_view text, long long count, bool page,
+bool WriteColoured(Records& app, std::string_view text, long long count, bool page,
                    std::vector<char>& out) {
     constexpr std::size_t kPiece = 1 << 16;
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count, page);
+    BeginColouringPass(app.output, app.selection, app.display, app.scanner, pass, count, page);
     // Room for the longest piece of this text only: a short line needs a few bytes, not the
     // megabytes of a whole piece, each of them cleared.
     const std::size_t needed =
@@ -613,45 +639,49 @@ bool WriteColoured(AppState& app, std::string_view text, long long count, bool p
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size(); at += kPiece) {
         std::size_t length = std::min(kPiece, text.size() - at);
-        std::size_t written = ColourPiece(app, pass, text.data() + at, length, out.data());
+        std::size_t written = ColourPiece(app.output, app.display, app.scanner, pass,
+                                          text.data() + at, length, out.data());
         ok = WriteAll(out.data(), written);
     }
-    return ok && WriteAll(out.data(), FinishColouringPass(app, pass, out.data()));
+    return ok && WriteAll(out.data(), FinishColouringPass(app.output, app.display, app.scanner,
+                                                          pass, out.data()));
 }
 
 // A text without visible units gives no output at all. lineEnd, the final line end taken off
 // the input, comes back after the fragment; a page ends in one of its own.
-bool RenderToStandardOutput(AppState& app, std::string_view text, const Request& request,
+bool RenderToStandardOutput(Records& app, std::string_view text, const Request& request,
                             bool lineEnd) {
     WidenOutputPipe();
     const int threads = request.threads > 0 ? request.threads : AvailableThreads();
     const bool chunked = threads > 1 && text.size() >= kParallelFrom;
     if (chunked && !request.perLine) {
-        return RenderInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
+        return RenderInChunks(app.output, app.selection, app.display, text.data(), text.size(),
+                              request.page, lineEnd, threads);
     }
     // Count up to the first stretch with visible units; its count serves the colouring too,
     // so that the whole text is counted once.
     std::size_t firstVisible = 0;
     long long firstCount = 0;
     ForEachStretch(text, request.perLine, [&](std::string_view stretch, std::string_view) {
-        firstCount = CountVisibleUnits(app, stretch.data(), stretch.size());
+        firstCount = CountVisibleUnits(app.output, app.scanner, stretch.data(), stretch.size());
         if (firstCount == 0) ++firstVisible;
         return firstCount == 0;
     });
     if (firstCount == 0) return true;
     if (chunked) {
-        return RenderLinesInChunks(app, text.data(), text.size(), request.page, lineEnd, threads);
+        return RenderLinesInChunks(app.output, app.selection, app.display, text.data(),
+                                   text.size(), request.page, lineEnd, threads);
     }
 
     std::vector<char> out;
-    if (request.page) WritePreviewPageHead(app, stdout);
+    if (request.page) WritePreviewPageHead(app.output.backColor, stdout);
     std::size_t index = 0;
     bool ok = ForEachStretch(text, request.perLine, [&](std::string_view stretch,
                                                         std::string_view end) {
         long long count = index < firstVisible    ? 0
                           : index == firstVisible ? firstCount
-                                                  : CountVisibleUnits(app, stretch.data(),
-                                                                      stretch.size());
+                                                  : CountVisibleUnits(app.output, app.scanner,
+                                                                      stretch.data(), stretch.size());
         ++index;
         return WriteColoured(app, stretch, count, request.page, out) &&
                WriteAll(end.data(), end.size());
@@ -666,11 +696,11 @@ bool RenderToStandardOutput(AppState& app, std::string_view text, const Request&
 }  // namespace
 
 int main(int argc, char** argv) {
-    static AppState app;  // large: keep it off the stack
-    app.utf8Text = 1;
-    FillRollTable(app);
-    RandomFill(app);
-    SnapshotUndo(app);
+    static Records app;  // large: keep it off the stack
+    app.output.utf8Text = 1;
+    FillRollTable(app.display);
+    RandomFill(app.edit);
+    SnapshotUndo(app.edit);
 
     Request options{app};
     Problem problem = ParseArguments(options, argc, argv);
@@ -718,13 +748,13 @@ int main(int argc, char** argv) {
     }
 
     for (const PaletteOperationRow* operation : options.operations) {
-        RunPaletteOperation(app, *operation);
+        RunPaletteOperation(app.edit, app.selection, app.display, *operation);
     }
 
     if (options.savePalette) {
         char reason[256] = "";
         const PaletteFormatRow* format = FormatOfName(options.savePalette);
-        if (!WritePaletteAs(app.palette, format ? format->format : PaletteFormat::Mirvo,
+        if (!WritePaletteAs(app.edit.palette, format ? format->format : PaletteFormat::Mirvo,
                             options.savePalette, reason, sizeof reason)) {
             std::fprintf(stderr, "mirvo-cli: cannot write the palette to '%s': %s\n",
                          options.savePalette, reason[0] ? reason : "write failed");
@@ -735,12 +765,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (options.printPalette) {
         for (int i = 0; i < 256 && ok; ++i) {
-            ok = std::printf("%d %d %d %d\n", i, app.palette[i].red, app.palette[i].green,
-                             app.palette[i].blue) > 0;
+            ok = std::printf("%d %d %d %d\n", i, app.edit.palette[i].red, app.edit.palette[i].green,
+                             app.edit.palette[i].blue) > 0;
         }
         ok = std::fflush(stdout) == 0 && ok;
     } else {
-        ComputeDisplayPalette(app);
+        ComputeDisplayPalette(app.edit.palette, app.display);
         ok = RenderToStandardOutput(app, std::string_view(text ? text : "", textLength), options,
                                     lineEnd);
     }

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app_state.h"
 #include "output/parallel_render.h"
 #include "output/preview_page.h"
 
@@ -103,9 +102,9 @@ namespace {
 // The fragment that colour() hands to WriteAll, in the preview page with page, followed by
 // a line feed with lineEnd and no page.
 template <class Colour>
-bool WriteFragment(AppState& app, bool page, bool lineEnd, const Colour& colour) {
+bool WriteFragment(Rgb backColor, bool page, bool lineEnd, const Colour& colour) {
     // The page's head and tail go through stdio, which is flushed before the blocks.
-    if (page) WritePreviewPageHead(app, stdout);
+    if (page) WritePreviewPageHead(backColor, stdout);
     if (std::fflush(stdout) != 0) return false;
     if (!colour()) return false;
     if (lineEnd && !page && !WriteAll("\n", 1)) return false;
@@ -115,22 +114,26 @@ bool WriteFragment(AppState& app, bool page, bool lineEnd, const Colour& colour)
 
 }  // namespace
 
-bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
+bool RenderInChunks(const OutputOptions& options, const Selection& selection,
+                    const DisplayMapping& display, const char* text, std::size_t length, bool page,
                     bool lineEnd, int threads) {
     ChunkSettings settings;
     settings.threads = threads;
-    const ChunkPlan plan = PlanChunks(app, text, length, settings);
+    const ChunkPlan plan = PlanChunks(options, text, length, settings);
     if (plan.count == 0) return true;
-    return WriteFragment(app, page, lineEnd, [&] {
-        return ColourChunks(app, text, length, plan, settings, WriteAll, page);
+    return WriteFragment(options.backColor, page, lineEnd, [&] {
+        return ColourChunks(options, selection, display, text, length, plan, settings, WriteAll,
+                            page);
     });
 }
 
-bool RenderLinesInChunks(AppState& app, const char* text, std::size_t length, bool page,
-                         bool lineEnd, int threads) {
+bool RenderLinesInChunks(const OutputOptions& options, const Selection& selection,
+                         const DisplayMapping& display, const char* text, std::size_t length,
+                         bool page, bool lineEnd, int threads) {
     ChunkSettings settings;
     settings.threads = threads;
-    return WriteFragment(app, page, lineEnd, [&] {
-        return ColourLinesInChunks(app, text, length, settings, WriteAll, page);
+    return WriteFragment(options.backColor, page, lineEnd, [&] {
+        return ColourLinesInChunks(options, selection, display, text, length, settings, WriteAll,
+                                   page);
     });
 }

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 
-struct AppState;
+struct DisplayMapping;
+struct OutputOptions;
+struct Selection;
 
 // A regular file mapped from where its offset stands to its end, the offset then left at the
 // end as reading would leave it. Should the file shrink while it is mapped, the process ends
@@ -43,10 +45,12 @@ void WidenOutputPipe();
 // preview page with page, followed by a line feed with lineEnd and no page) to standard
 // output, byte for byte what one pass writes; nothing at all when the text has no visible
 // unit. False when a write failed, errno then says why.
-bool RenderInChunks(AppState& app, const char* text, std::size_t length, bool page,
+bool RenderInChunks(const OutputOptions& options, const Selection& selection,
+                    const DisplayMapping& display, const char* text, std::size_t length, bool page,
                     bool lineEnd, int threads);
 
 // The same for each line as a gradient of its own (--per-line), the lines coloured in jobs of
 // whole lines on threads threads; the caller has made sure that some line has a visible unit.
-bool RenderLinesInChunks(AppState& app, const char* text, std::size_t length, bool page,
-                         bool lineEnd, int threads);
+bool RenderLinesInChunks(const OutputOptions& options, const Selection& selection,
+                         const DisplayMapping& display, const char* text, std::size_t length,
+                         bool page, bool lineEnd, int threads);

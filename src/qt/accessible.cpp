@@ -119,7 +119,8 @@ public:
     }
     int selectedCellCount() const override { return 2; }
     QList<QAccessibleInterface*> selectedCells() const override {
-        return {child(PositionOf(app(), app().primary)), child(PositionOf(app(), app().secondary))};
+        return {child(PositionOf(app().display, app().selection.primary)),
+                child(PositionOf(app().display, app().selection.secondary))};
     }
     QString columnDescription(int) const override { return {}; }
     QString rowDescription(int) const override { return {}; }
@@ -146,17 +147,18 @@ bool CellInterface::isValid() const { return table_->isValid(); }
 QWindow* CellInterface::window() const { return table_->window(); }
 QAccessibleInterface* CellInterface::parent() const { return table_; }
 QAccessibleInterface* CellInterface::table() const { return table_; }
-int CellInterface::entry() const { return EntryAt(table_->app(), position_); }
+int CellInterface::entry() const { return EntryAt(table_->app().display, position_); }
 
 QString CellInterface::text(QAccessible::Text t) const {
     const AppState& app = table_->app();
     const int index = entry();
     switch (t) {
     case QAccessible::Name:
-        return QStringLiteral("entry %1, %2").arg(index).arg(ColourText(app.palette[index]));
+        return QStringLiteral("entry %1, %2").arg(index).arg(ColourText(app.edit.palette[index]));
     case QAccessible::Description:
-        if (index == app.primary) return QStringLiteral("the last selected end of the range");
-        if (index == app.secondary) return QStringLiteral("the other end of the range");
+        if (index == app.selection.primary)
+            return QStringLiteral("the last selected end of the range");
+        if (index == app.selection.secondary) return QStringLiteral("the other end of the range");
         return {};
     default: return {};
     }
@@ -181,7 +183,7 @@ QAccessible::State CellInterface::state() const {
 
 bool CellInterface::isSelected() const {
     const AppState& app = table_->app();
-    return entry() == app.primary || entry() == app.secondary;
+    return entry() == app.selection.primary || entry() == app.selection.secondary;
 }
 
 // The swatch: its name is the label the view paints beside it, with the colour.
@@ -191,7 +193,7 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
             const AppState& app = static_cast<Swatch*>(widget())->app();
-            return QStringLiteral("BackColor, %1").arg(ColourText(app.backColor));
+            return QStringLiteral("BackColor, %1").arg(ColourText(app.output.backColor));
         }
         return QAccessibleWidget::text(t);
     }

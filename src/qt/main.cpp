@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
 
     static AppState app;  // the one state record, too large for the stack of some systems
     // Text is UTF-8 here, already while the settings file is read.
-    app.utf8Text = 1;
+    app.output.utf8Text = 1;
     InitAppState(app);
-    app.utf8Text = 1;
+    app.output.utf8Text = 1;
 
     const QString palette =
         arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath();

@@ -36,9 +36,9 @@ bool ReadEditBox(AppState& app, int) {
     return true;
 }
 
-template <int AppState::*Flag, int ControlId>
+template <int OutputOptions::*Flag, int ControlId>
 bool ReadCheckBox(AppState& app, int) {
-    app.*Flag = platform::IsButtonChecked(ControlId) ? 1 : 0;
+    app.output.*Flag = platform::IsButtonChecked(ControlId) ? 1 : 0;
     return true;
 }
 
@@ -46,7 +46,7 @@ bool ReadCheckBox(AppState& app, int) {
 // (previewMode 0) or into the preview page (previewMode 1), which the app remembers.
 bool DeliverAs(AppState& app, int previewMode) {
     app.previewMode = previewMode;
-    ComputeDisplayPalette(app);
+    ComputeDisplayPalette(app.edit.palette, app.display);
     if (platform::TextBlock* block = BuildGradientHtml(app)) DeliverFragment(app, block);
     return true;
 }
@@ -64,26 +64,26 @@ bool ToggleFollowSliders(AppState& app, int) {
 }
 
 bool TogglePerceptualSpread(AppState& app, int) {
-    app.perceptualSpread = app.perceptualSpread != 0 ? 0 : 1;
-    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.perceptualSpread != 0);
+    app.edit.perceptualSpread = app.edit.perceptualSpread != 0 ? 0 : 1;
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.perceptualSpread != 0);
     return true;
 }
 
 bool ChoosePreset(AppState& app, int commandId) {
     const int index = commandId - IDM_PRESET_FIRST;
     if (index < 0 || index >= kPresetCount) return false;
-    ApplyPreset(app.palette, kPresets[index], app.perceptualSpread != 0);
+    ApplyPreset(app.edit.palette, kPresets[index], app.edit.perceptualSpread != 0);
     return true;
 }
 
 bool ChooseFormat(AppState& app, int commandId) {
-    app.outputFormat = commandId - IDM_FORMAT_FIRST;
+    app.output.outputFormat = commandId - IDM_FORMAT_FIRST;
     ShowOutputOptions(app);
     return true;
 }
 
 bool ToggleMerge(AppState& app, int) {
-    app.mergeRuns = app.mergeRuns != 0 ? 0 : 1;
+    app.output.mergeRuns = app.output.mergeRuns != 0 ? 0 : 1;
     ShowOutputOptions(app);
     return true;
 }
@@ -113,14 +113,14 @@ const CommandRow kCommands[] = {
     PaletteButton(IDC_SWAP, "swap"),
     PaletteButton(IDC_UNDO, "undo"),
     {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, Snapshot::None,
-     ReadCheckBox<&AppState::ignoreSpaces, IDC_IGNORE_WHITESPACE>, Redraw::Preview},
+     ReadCheckBox<&OutputOptions::ignoreSpaces, IDC_IGNORE_WHITESPACE>, Redraw::Preview},
     {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, Snapshot::None,
-     ReadCheckBox<&AppState::humanReadable, IDC_HUMAN_READABLE>, Redraw::Never},
+     ReadCheckBox<&OutputOptions::humanReadable, IDC_HUMAN_READABLE>, Redraw::Never},
     // Mirror takes its snapshot only when it acts.
     PaletteButton(IDC_MIRROR, "mirror", Redraw::WhenActed),
     {IDC_COPY_TO_CLIPBOARD, IDC_COPY_TO_CLIPBOARD, Snapshot::None, CopyToClipboard, Redraw::Never},
     {IDC_SMOOTH, IDC_SMOOTH, Snapshot::None,
-     ReadCheckBox<&AppState::smooth, IDC_SMOOTH>, Redraw::Preview},
+     ReadCheckBox<&OutputOptions::smooth, IDC_SMOOTH>, Redraw::Preview},
     PaletteButton(IDC_FILTER, "filter"),
     PaletteButton(IDC_RND, "rnd"),
     PaletteButton(IDC_LO, "lo"),
@@ -159,9 +159,11 @@ const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
 void ShowOutputOptions(const AppState& app) {
     // The template format has no item; the font item stands for it, as the settings do.
-    const int format = app.outputFormat >= 0 && app.outputFormat < kFormatCount ? app.outputFormat : 0;
+    const int format = app.output.outputFormat >= 0 && app.output.outputFormat < kFormatCount
+                           ? app.output.outputFormat
+                           : 0;
     platform::SetMenuRadioChecked(IDM_FORMAT_FIRST, IDM_FORMAT_LAST, IDM_FORMAT_FIRST + format);
-    platform::SetMenuItemChecked(IDM_MERGE_RUNS, app.mergeRuns != 0);
+    platform::SetMenuItemChecked(IDM_MERGE_RUNS, app.output.mergeRuns != 0);
 }
 
 const CommandRow* FindCommand(int commandId) {
@@ -173,9 +175,10 @@ const CommandRow* FindCommand(int commandId) {
 bool OnCommand(AppState& app, int commandId) {
     const CommandRow* command = FindCommand(commandId);
     if (!command) return false;
-    if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
-    bool acted = command->operation ? command->operation->apply(app)
-                                    : command->action(app, commandId);
+    if (command->snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app.edit);
+    bool acted = command->operation
+                     ? command->operation->apply(app.edit, app.selection, app.display)
+                     : command->action(app, commandId);
     if (command->redraw == RedrawRule::Always ||
         (command->redraw == RedrawRule::WhenActed && acted))
         RedrawAll();
@@ -188,13 +191,13 @@ namespace {
 
 struct ScrollBarRow {
     int id;
-    int AppState::*value;
+    int DisplayMapping::*value;
 };
 // Searched in this order; every move sets all three positions in this order too.
 constexpr ScrollBarRow kScrollBars[] = {
-    {IDC_WINDOW_BAR, &AppState::window},
-    {IDC_LEVEL_BAR, &AppState::level},
-    {IDC_ROLL_BAR, &AppState::roll},
+    {IDC_WINDOW_BAR, &DisplayMapping::window},
+    {IDC_LEVEL_BAR, &DisplayMapping::level},
+    {IDC_ROLL_BAR, &DisplayMapping::roll},
 };
 
 enum class ScrollMove { Step, Thumb, None };
@@ -230,7 +233,7 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
     for (const ScrollActionRow& candidate : kScrollActions)
         if (candidate.action == action) rule = &candidate;
 
-    int& value = app.*(bar->value);
+    int& value = app.display.*(bar->value);
     if (rule->move == ScrollMove::Step) {
         // Arrows and page areas stop at 255 on every bar, the R bar included.
         value += rule->step;
@@ -245,7 +248,7 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
     }
 
     for (const ScrollBarRow& each : kScrollBars)
-        platform::SetScrollPosition(each.id, app.*(each.value));
+        platform::SetScrollPosition(each.id, app.display.*(each.value));
 
     if (rule->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
     // The preview follows the thumb while it is dragged, whatever Follow Sliders says.

@@ -16,12 +16,13 @@ namespace {
 // that is not HTML comes as span elements.
 platform::TextBlock* BuildFragment(AppState& app, bool htmlPage) {
     std::size_t length = std::strlen(app.text);
-    long long count = CountVisibleUnits(app, app.text, length);
+    long long count = CountVisibleUnits(app.output, app.scanner, app.text, length);
     if (count == 0) return nullptr;
     platform::TextBlock* block =
-        platform::AllocTextBlock(FragmentCapacity(OutputStyleOf(app, htmlPage), length));
+        platform::AllocTextBlock(FragmentCapacity(OutputStyleOf(app.output, htmlPage), length));
     if (!block) return nullptr;
-    WriteGradientHtml(app, app.text, length, count, platform::TextBlockData(block), htmlPage);
+    WriteGradientHtml(app.output, app.selection, app.display, app.scanner, app.text, length, count,
+                      platform::TextBlockData(block), htmlPage);
     return block;
 }
 
@@ -55,7 +56,7 @@ void WritePreview(AppState& app, platform::TextBlock* block) {
     // Every preview of the run replaces the page at that path whole, through a new private
     // file renamed over it: whatever was put at the path since (a link to another file, a
     // removal) is replaced, never followed, and the page stays readable by the user only.
-    const std::string page = PreviewPageText(app, platform::TextBlockData(block));
+    const std::string page = PreviewPageText(app.output.backColor, platform::TextBlockData(block));
     char reason[300] = "";
     if (!files::ReplacePrivateFile(app.previewPath, page.data(), page.size(), reason,
                                    sizeof reason)) {
@@ -87,7 +88,7 @@ void DeletePreviewPage(AppState& app) {
 }
 
 void CopyRichText(AppState& app) {
-    ComputeDisplayPalette(app);
+    ComputeDisplayPalette(app.edit.palette, app.display);
     // Rich text is HTML whatever the chosen format.
     platform::TextBlock* block = BuildFragment(app, true);
     if (!block) return;

@@ -279,8 +279,9 @@ private:
 // are none (all it has are tags and, under Ignore Whitespace, whitespace).
 bool CollectTokens(AppState& app, TokenCollector& collector) {
     // The colours are the display palette's, as for Copy to Clipboard and Preview.
-    ComputeDisplayPalette(app);
-    return VisitColouredUnits(app, app.text, std::strlen(app.text), collector) > 0;
+    ComputeDisplayPalette(app.edit.palette, app.display);
+    return VisitColouredUnits(app.output, app.selection, app.display, app.scanner, app.text,
+                              std::strlen(app.text), collector) > 0;
 }
 
 // ---- Lines ------------------------------------------------------------------------------
@@ -366,8 +367,8 @@ void LayOutPreview(AppState& app, int width, PreviewLayout& layout) {
     layout.lineHeight = platform::CanvasMeasureText("Ag", 2, 0).height;
     if (layout.lineHeight <= 0) layout.lineHeight = 1;
 
-    TokenCollector collector(app.utf8Text != 0, false, layout.text, sizeof layout.text, g_tokens,
-                             kTextCapacity);
+    TokenCollector collector(app.output.utf8Text != 0, false, layout.text, sizeof layout.text,
+                             g_tokens, kTextCapacity);
     if (!CollectTokens(app, collector)) return;
     layout.textLength = int(collector.textLength());
     const int count = collector.tokenCount();
@@ -426,12 +427,12 @@ void PaintPreviewLayout(const PreviewLayout& layout, Rgb back, int width, int he
 void PaintLivePreview(AppState& app, int width, int height) {
     static PreviewLayout layout;
     LayOutPreview(app, width, layout);
-    PaintPreviewLayout(layout, app.backColor, width, height);
+    PaintPreviewLayout(layout, app.output.backColor, width, height);
 }
 
 std::size_t WritePlainText(AppState& app, char* buffer, std::size_t capacity) {
     if (capacity == 0) return 0;
-    TokenCollector collector(app.utf8Text != 0, true, buffer, capacity - 1, g_tokens,
+    TokenCollector collector(app.output.utf8Text != 0, true, buffer, capacity - 1, g_tokens,
                              kTextCapacity);
     const std::size_t length = CollectTokens(app, collector) ? collector.textLength() : 0;
     buffer[length] = '\0';

@@ -79,7 +79,8 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
 
 PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
     PaletteLoadError error;
-    const PaletteLoadResult result = LoadPalette(app.palette, path, app.perceptualSpread != 0, error);
+    const PaletteLoadResult result =
+        LoadPalette(app.edit.palette, path, app.edit.perceptualSpread != 0, error);
     if (result != PaletteLoadResult::Malformed) return result;
     // Files brought from another program are the one kind whose failure is shown: the user
     // could not otherwise tell a broken file from a palette that happens to look the same.
@@ -105,7 +106,7 @@ void SavePaletteCommand(AppState& app) {
     char fullPath[kPathCapacity];
     if (!ChoosePaletteFile(app, true, fullPath)) return;
     char reason[256] = "";
-    if (WritePaletteAs(app.palette, SaveFormat(fullPath, app.filterIndex), fullPath, reason,
+    if (WritePaletteAs(app.edit.palette, SaveFormat(fullPath, app.filterIndex), fullPath, reason,
                        sizeof reason))
         return;
     // A save that silently did nothing would be mistaken for success.
@@ -131,7 +132,7 @@ bool OpenPaletteAtStart(AppState& app, const char* path) {
     if (length >= sizeof directory) return false;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
-    SnapshotUndo(app);
+    SnapshotUndo(app.edit);
     // A file that does not parse has been reported and changed nothing.
     if (ReadPaletteReporting(app, path) == PaletteLoadResult::Malformed) return false;
     // The next dialog starts where this file lies, as after choosing it there.

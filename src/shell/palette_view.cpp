@@ -26,14 +26,14 @@ void Outline(int left, int top, int right, int bottom) {
 
 void PaintCell(const AppState& app, int column, int row) {
     int position = column + kGridColumns * row;
-    int entry = EntryAt(app, position);
+    int entry = EntryAt(app.display, position);
     int left = kGridLeft + kCellSize * column;
     int top = kGridTop + kCellSize * row;
 
     // Frames mark palette entries, so a frame moves with its entry when the roll changes.
-    if (entry == app.primary)
+    if (entry == app.selection.primary)
         platform::CanvasSetPen(platform::PenStyle::Dotted, kWhite);
-    else if (entry == app.secondary)
+    else if (entry == app.selection.secondary)
         platform::CanvasSetPen(platform::PenStyle::Dotted, kGreen);
     else
         platform::CanvasSetPen(platform::PenStyle::Solid, kBlack);
@@ -42,7 +42,7 @@ void PaintCell(const AppState& app, int column, int row) {
     platform::CanvasSetBackColour(previous);
 
     platform::CanvasFillRect(left + 1, top + 1, left + kCellSize - 1, top + kCellSize - 1,
-                             app.displayPalette[position]);
+                             app.display.displayPalette[position]);
 
     // The keyboard cursor: a white ring inside the frame with a black ring inside that, so
     // that one of them stands out on any colour and neither looks like a selection frame.
@@ -62,11 +62,11 @@ void InvalidateCell(int position) {
 }  // namespace
 
 void PaintPaletteView(AppState& app) {
-    const Rgb back = app.backColor;
+    const Rgb back = app.output.backColor;
     // The border stands out against the swatch: white up to a channel sum of 382.
     const Rgb border = back.red + back.green + back.blue <= 382 ? kWhite : kBlack;
 
-    ComputeDisplayPalette(app);
+    ComputeDisplayPalette(app.edit.palette, app.display);
 
     for (int row = 0; row < kGridRows; ++row)
         for (int column = 0; column < kGridColumns; ++column) PaintCell(app, column, row);
@@ -91,7 +91,7 @@ void PaintPaletteView(AppState& app) {
         for (int entry = 0; entry < 256; ++entry) {
             const int left = kStripLeft + kStripEntryWidth * entry;
             for (int x = left; x < left + kStripEntryWidth; ++x)
-                platform::CanvasSetPixel(x, y, app.displayPalette[entry]);
+                platform::CanvasSetPixel(x, y, app.display.displayPalette[entry]);
         }
     }
 }
@@ -103,17 +103,17 @@ CellBox CellBoxAt(int position) {
 }
 
 int GridCursorPosition(const AppState& app) {
-    return PositionOf(app, app.gridCursor < 0 ? app.primary : app.gridCursor);
+    return PositionOf(app.display, app.gridCursor < 0 ? app.selection.primary : app.gridCursor);
 }
 
 void OnGridFocus(AppState& app, bool focused) {
-    if (focused && app.gridCursor < 0) app.gridCursor = app.primary;
+    if (focused && app.gridCursor < 0) app.gridCursor = app.selection.primary;
     app.gridFocused = focused ? 1 : 0;
     InvalidateCell(GridCursorPosition(app));
 }
 
 void OnGridKey(AppState& app, GridKey key) {
-    if (app.gridCursor < 0) app.gridCursor = app.primary;
+    if (app.gridCursor < 0) app.gridCursor = app.selection.primary;
     const int position = GridCursorPosition(app);
     const int column = position % kGridColumns;
     const int row = position / kGridColumns;
@@ -127,8 +127,10 @@ void OnGridKey(AppState& app, GridKey key) {
         case GridKey::End: next = position - column + kGridColumns - 1; break;
         case GridKey::Select: SelectEntry(app, app.gridCursor); return;
         case GridKey::SelectOtherEnd:
-            if (app.gridCursor == app.primary || app.gridCursor == app.secondary) return;
-            app.secondary = app.gridCursor;
+            if (app.gridCursor == app.selection.primary ||
+                app.gridCursor == app.selection.secondary)
+                return;
+            app.selection.secondary = app.gridCursor;
             RedrawAll();
             return;
         case GridKey::ChooseColour:
@@ -137,7 +139,7 @@ void OnGridKey(AppState& app, GridKey key) {
             return;
     }
     if (next == position) return;
-    app.gridCursor = EntryAt(app, next);
+    app.gridCursor = EntryAt(app.display, next);
     InvalidateCell(position);
     InvalidateCell(next);
 }
@@ -149,14 +151,14 @@ int HitTestCell(const AppState& app, int x, int y) {
     int row = (y - kGridTop) / kCellSize;
     int position = column + kGridColumns * row;
     if (position > 255) return -1;
-    return EntryAt(app, position);
+    return EntryAt(app.display, position);
 }
 
 void SelectEntry(AppState& app, int hit) {
     if (hit < 0 || hit > 255) return;
-    if (hit == app.primary || hit == app.secondary) return;
-    app.secondary = app.primary;
-    app.primary = hit;
+    if (hit == app.selection.primary || hit == app.selection.secondary) return;
+    app.selection.secondary = app.selection.primary;
+    app.selection.primary = hit;
     RedrawAll();
 }
 
@@ -164,17 +166,17 @@ void PickEntryColor(AppState& app, int index) {
     if (index < 0 || index > 255) return;
     // The chooser starts from the stored colour, not the display-mapped one in the grid.
     Rgb chosen{};
-    if (!platform::ChooseColour(app.palette[index], app.customColors, &chosen)) return;
-    SnapshotUndo(app);
-    app.palette[index] = chosen;
+    if (!platform::ChooseColour(app.edit.palette[index], app.customColors, &chosen)) return;
+    SnapshotUndo(app.edit);
+    app.edit.palette[index] = chosen;
     RedrawAll();
 }
 
 void PickBackColor(AppState& app) {
     Rgb chosen{};
-    if (!platform::ChooseColour(app.backColor, app.customColors, &chosen)) return;
-    SnapshotUndo(app);
-    app.backColor = chosen;
+    if (!platform::ChooseColour(app.output.backColor, app.customColors, &chosen)) return;
+    SnapshotUndo(app.edit);
+    app.output.backColor = chosen;
     platform::InvalidateRegion(kSwatchLeft, kSwatchTop, kSwatchRight, kSwatchBottom);
     platform::InvalidateLivePreview();
 }

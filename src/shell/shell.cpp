@@ -9,7 +9,7 @@
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 #include "persist/profile_store.h"
-#include "persist/settings.h"
+#include "saved_settings.h"
 #include "platform.h"
 #include "resource_ids.h"
 
@@ -168,19 +168,19 @@ ScrollRange ScrollBarRange(int barId) {
 
 int ScrollBarValue(const AppState& app, int barId) {
     switch (barId) {
-        case IDC_WINDOW_BAR: return app.window;
-        case IDC_LEVEL_BAR: return app.level;
-        case IDC_ROLL_BAR: return app.roll;
-        default: return 0;
+    case IDC_WINDOW_BAR: return app.display.window;
+    case IDC_LEVEL_BAR: return app.display.level;
+    case IDC_ROLL_BAR: return app.display.roll;
+    default: return 0;
     }
 }
 
 void InitAppState(AppState& app) {
-    FillRollTable(app);
-    RandomFill(app);
+    FillRollTable(app.display);
+    RandomFill(app.edit);
     // The first snapshot holds the random palette, not the loaded one: an Undo right after
     // start-up brings the random palette back.
-    SnapshotUndo(app);
+    SnapshotUndo(app.edit);
     app.previewPath[0] = '\0';
     char path[1024];
     if (!platform::SettingsFilePath(path, sizeof path)) return;
@@ -196,13 +196,13 @@ void InitAppState(AppState& app) {
 }
 
 void OnCreate(AppState& app) {
-    platform::SetButtonChecked(IDC_IGNORE_WHITESPACE, app.ignoreSpaces == 1);
-    platform::SetButtonChecked(IDC_HUMAN_READABLE, app.humanReadable == 1);
-    platform::SetButtonChecked(IDC_SMOOTH, app.smooth == 1);
+    platform::SetButtonChecked(IDC_IGNORE_WHITESPACE, app.output.ignoreSpaces == 1);
+    platform::SetButtonChecked(IDC_HUMAN_READABLE, app.output.humanReadable == 1);
+    platform::SetButtonChecked(IDC_SMOOTH, app.output.smooth == 1);
     platform::SetControlText(IDC_TEXT, app.text);
     platform::SelectAllAndFocus(IDC_TEXT);
     platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
-    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.perceptualSpread != 0);
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.perceptualSpread != 0);
     ShowOutputOptions(app);
 }
 

@@ -350,7 +350,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     fe.app = &g_app;
     fe.instance = instance;
     // The text is UTF-8, as on the Linux desktop, already while the settings file is read.
-    g_app.utf8Text = 1;
+    g_app.output.utf8Text = 1;
     InitAppState(g_app);
     PrepareColourChooser(g_app);
 

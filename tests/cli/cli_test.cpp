@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "palette/oklab.h"
 #include "output/output_format.h"
@@ -847,21 +847,22 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
           "1"}},
     };
     for (const Case& c : cases) {
-        static AppState app;
-        app = AppState{};
-        app.utf8Text = 1;
-        FillRollTable(app);
-        RandomFill(app);
-        SnapshotUndo(app);
-        ApplyPreset(app.palette, *FindPreset("rainbow"), false);
-        app.secondary = 40;
-        app.outputFormat = int(c.format);
-        app.mergeRuns = c.merge;
-        app.ignoreSpaces = c.ignoreSpaces;
-        ComputeDisplayPalette(app);
-        long long count = CountVisibleUnits(app, text.data(), text.size());
-        std::vector<char> whole(FragmentCapacity(app, text.size()));
-        std::size_t length = WriteGradientHtml(app, text.data(), text.size(), count, whole.data());
+        static Records app;
+        app = Records{};
+        app.output.utf8Text = 1;
+        FillRollTable(app.display);
+        RandomFill(app.edit);
+        SnapshotUndo(app.edit);
+        ApplyPreset(app.edit.palette, *FindPreset("rainbow"), false);
+        app.selection.secondary = 40;
+        app.output.outputFormat = int(c.format);
+        app.output.mergeRuns = c.merge;
+        app.output.ignoreSpaces = c.ignoreSpaces;
+        ComputeDisplayPalette(app.edit.palette, app.display);
+        long long count = CountVisibleUnits(app.output, app.scanner, text.data(), text.size());
+        std::vector<char> whole(FragmentCapacity(app.output, text.size()));
+        std::size_t length = WriteGradientHtml(app.output, app.selection, app.display, app.scanner,
+                                               text.data(), text.size(), count, whole.data());
         const std::string expected(whole.data(), length);
 
         for (const std::string& threads : c.threadCounts) {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "format_reference.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
@@ -351,16 +351,16 @@ TEST(ClusterWalks, AReplayFromAClosedClusterLeavesWhatTheWalkLeaves) {
     }
 }
 
-std::unique_ptr<AppState> MakeApp(OutputFormat format, int options) {
+std::unique_ptr<Records> MakeApp(OutputFormat format, int options) {
     auto app = writer_runs::SteppedApp();
-    app->outputFormat = int(format);
-    app->codePointUnits = options & 1;
-    app->ignoreSpaces = (options >> 1) & 1;
-    app->mergeRuns = (options >> 2) & 1;
-    if (app->mergeRuns) {
+    app->output.outputFormat = int(format);
+    app->output.codePointUnits = options & 1;
+    app->output.ignoreSpaces = (options >> 1) & 1;
+    app->output.mergeRuns = (options >> 2) & 1;
+    if (app->output.mergeRuns) {
         // Smooth over a narrow range, so that there are neighbours to merge.
-        app->smooth = 1;
-        app->secondary = 7;
+        app->output.smooth = 1;
+        app->selection.secondary = 7;
     }
     return app;
 }
@@ -432,7 +432,8 @@ TEST(ClusterWalks, TextsThatRepeatClustersGiveWhatTheCharacterPathGives) {
                 ASSERT_EQ(Whole(*app, text), whole) << what;
                 if (format != OutputFormat::Template) {
                     ASSERT_EQ(format_reference::Render(format_reference::Units(*app, text), format,
-                                                       app->mergeRuns, false, app->ignoreSpaces),
+                                                       app->output.mergeRuns, false,
+                                                       app->output.ignoreSpaces),
                               whole)
                         << what;
                 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "format_reference.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
@@ -63,9 +63,9 @@ std::vector<std::string> AtBatchEnds(const std::string& unit) {
     return texts;
 }
 
-std::unique_ptr<AppState> MakeApp(OutputFormat format) {
+std::unique_ptr<Records> MakeApp(OutputFormat format) {
     auto app = writer_runs::SteppedApp();
-    app->outputFormat = int(format);
+    app->output.outputFormat = int(format);
     return app;
 }
 
@@ -94,11 +94,11 @@ TEST(CodeRuns, UnitsAtTheEndsOfBatchesGiveWhatThePlainModelGives) {
             for (OutputFormat format : kCodeFormats) {
                 for (const Options& options : AllOptions()) {
                     auto app = MakeApp(format);
-                    app->mergeRuns = options.merge;
-                    app->smooth = options.smooth;
-                    app->humanReadable = options.humanReadable;
-                    app->primary = options.primary;
-                    app->secondary = options.secondary;
+                    app->output.mergeRuns = options.merge;
+                    app->output.smooth = options.smooth;
+                    app->output.humanReadable = options.humanReadable;
+                    app->selection.primary = options.primary;
+                    app->selection.secondary = options.secondary;
                     const std::string what =
                         std::string(unit.name) + " after " + std::to_string(text.find(unit.unit)) +
                         " letters, format " + std::to_string(int(format)) + ", merge " +
@@ -125,9 +125,9 @@ TEST(CodeRuns, PiecesCutAnywhereGiveTheWholeFragment) {
         for (OutputFormat format : kCodeFormats) {
             for (int merge = 0; merge < 2; ++merge) {
                 auto app = MakeApp(format);
-                app->mergeRuns = merge;
-                app->smooth = 1;
-                app->secondary = merge ? 6 : 200;  // neighbours to merge
+                app->output.mergeRuns = merge;
+                app->output.smooth = 1;
+                app->selection.secondary = merge ? 6 : 200;  // neighbours to merge
                 const std::string whole = Whole(*app, text);
                 for (std::size_t size : {1, 2, 3, 5, 7, 16}) {
                     ASSERT_EQ(Pieces(*app, text, {size}), whole)
@@ -159,16 +159,16 @@ TEST(CodeRuns, Ansi256WritesEveryIndexOfTwoAndThreeDigits) {
     for (const std::string& unit : {std::string("x"), std::string("\xc3\xa9"),
                                     std::string("e\xcc\x81")}) {
         auto app = MakeApp(OutputFormat::Ansi256);
-        for (int p = 0; p < 240; ++p) app->displayPalette[p] = XtermColour(16 + p);
-        for (int p = 240; p < 248; ++p) app->displayPalette[p] = between[p - 240];
-        app->smooth = 0;
-        app->primary = 0;
-        app->secondary = 247;
+        for (int p = 0; p < 240; ++p) app->display.displayPalette[p] = XtermColour(16 + p);
+        for (int p = 240; p < 248; ++p) app->display.displayPalette[p] = between[p - 240];
+        app->output.smooth = 0;
+        app->selection.primary = 0;
+        app->selection.secondary = 247;
         std::string text;
         std::string expected;
         for (int k = 0; k < 2 * 248; ++k) {
             text += unit;
-            const Rgb colour = app->displayPalette[k % 248];
+            const Rgb colour = app->display.displayPalette[k % 248];
             char code[24];
             std::snprintf(code, sizeof code, "\x1b[38;5;%dm", format_reference::Xterm(colour));
             expected += code + unit;
@@ -176,7 +176,7 @@ TEST(CodeRuns, Ansi256WritesEveryIndexOfTwoAndThreeDigits) {
         expected += "\x1b[39m";
         EXPECT_EQ(Whole(*app, text), expected) << testing::PrintToString(unit);
         // With merging, one code for each unit still, as neighbours differ.
-        app->mergeRuns = 1;
+        app->output.mergeRuns = 1;
         EXPECT_EQ(Whole(*app, text), expected) << testing::PrintToString(unit) << " merged";
     }
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "palette/palette.h"
 #include "support/app_fixtures.h"
 
@@ -19,12 +19,12 @@ Palette Filled(Rgb c) {
     return p;
 }
 
-std::unique_ptr<AppState> MakeApp(const Palette& palette) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    app->palette = palette;
-    app->undoPalette = Filled(Rgb{7, 7, 7});
-    app->backColor = Rgb{1, 2, 3};
+std::unique_ptr<Records> MakeApp(const Palette& palette) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    app->edit.palette = palette;
+    app->edit.undoPalette = Filled(Rgb{7, 7, 7});
+    app->output.backColor = Rgb{1, 2, 3};
     return app;
 }
 
@@ -32,13 +32,14 @@ TEST(FiltersTest, SmoothOneBrightEntry) {
     Palette p{};
     p[10].red = 255;
     auto app = MakeApp(p);
-    SmoothPalette(*app);
+    SmoothPalette(app->edit);
     Palette expected{};
     expected[9].red = 63;
     expected[10].red = 127;
     expected[11].red = 63;
-    EXPECT_TRUE(SamePalette(app->palette, expected));
-    EXPECT_TRUE(SamePalette(app->undoPalette, p));  // the snapshot is of the unfiltered palette
+    EXPECT_TRUE(SamePalette(app->edit.palette, expected));
+    // The snapshot is of the unfiltered palette.
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, p));
 }
 
 TEST(FiltersTest, SmoothWrapsAroundWhateverTheRoll) {
@@ -47,12 +48,12 @@ TEST(FiltersTest, SmoothWrapsAroundWhateverTheRoll) {
     p[255] = Rgb{0, 0, 200};
     for (int roll : {0, 128}) {
         auto app = MakeApp(p);
-        app->roll = roll;
-        SmoothPalette(*app);
-        EXPECT_EQ(app->palette[0], (Rgb{50, 0, 50})) << roll;
-        EXPECT_EQ(app->palette[1], (Rgb{25, 0, 0})) << roll;
-        EXPECT_EQ(app->palette[254], (Rgb{0, 0, 50})) << roll;
-        EXPECT_EQ(app->palette[255], (Rgb{25, 0, 100})) << roll;
+        app->display.roll = roll;
+        SmoothPalette(app->edit);
+        EXPECT_EQ(app->edit.palette[0], (Rgb{50, 0, 50})) << roll;
+        EXPECT_EQ(app->edit.palette[1], (Rgb{25, 0, 0})) << roll;
+        EXPECT_EQ(app->edit.palette[254], (Rgb{0, 0, 50})) << roll;
+        EXPECT_EQ(app->edit.palette[255], (Rgb{25, 0, 100})) << roll;
     }
 }
 
@@ -61,18 +62,18 @@ TEST(FiltersTest, SmoothReadsOnlyTheUnfilteredPalette) {
     Palette p{};
     for (int i = 0; i < 256; ++i) p[i] = Rgb{std::uint8_t(i / 2), 0, std::uint8_t(255 - i / 4)};
     auto app = MakeApp(p);
-    SmoothPalette(*app);
+    SmoothPalette(app->edit);
     for (int i = 1; i < 255; ++i) {
         const int red = (p[i - 1].red + p[i + 1].red + 2 * p[i].red) / 4;
         const int blue = (p[i - 1].blue + p[i + 1].blue + 2 * p[i].blue) / 4;
-        ASSERT_EQ(app->palette[i], (Rgb{std::uint8_t(red), 0, std::uint8_t(blue)})) << i;
+        ASSERT_EQ(app->edit.palette[i], (Rgb{std::uint8_t(red), 0, std::uint8_t(blue)})) << i;
     }
 }
 
 TEST(FiltersTest, SmoothKeepsOneColour) {
     auto app = MakeApp(Filled(Rgb{9, 99, 199}));
-    SmoothPalette(*app);
-    EXPECT_TRUE(SamePalette(app->palette, Filled(Rgb{9, 99, 199})));
+    SmoothPalette(app->edit);
+    EXPECT_TRUE(SamePalette(app->edit.palette, Filled(Rgb{9, 99, 199})));
 }
 
 // The stretches pool all 768 values: the smallest and largest may sit in different
@@ -80,7 +81,7 @@ TEST(FiltersTest, SmoothKeepsOneColour) {
 TEST(FiltersTest, StretchesWorkedValues) {
     struct Case {
         const char* name;
-        void (*run)(AppState&);
+        void (*run)(EditedPalette&);
         int smallest, largest;
         int from, to;
     };
@@ -102,30 +103,30 @@ TEST(FiltersTest, StretchesWorkedValues) {
         p[200].blue = std::uint8_t(c.largest);
         p[9] = Rgb{std::uint8_t(c.from), std::uint8_t(c.smallest), std::uint8_t(c.largest)};
         auto app = MakeApp(p);
-        c.run(*app);
-        EXPECT_EQ(app->palette[9].red, c.to) << c.name << " " << c.from;
-        EXPECT_EQ(app->palette[100].blue, c.to) << c.name << " " << c.from;
+        c.run(app->edit);
+        EXPECT_EQ(app->edit.palette[9].red, c.to) << c.name << " " << c.from;
+        EXPECT_EQ(app->edit.palette[100].blue, c.to) << c.name << " " << c.from;
     }
 }
 
 TEST(FiltersTest, StretchOfOneValueEverywhere) {
     const struct {
-        void (*run)(AppState&);
+        void (*run)(EditedPalette&);
         Rgb result;
     } cases[] = {{StretchFull, {0, 0, 0}}, {StretchLow, {0, 0, 0}}, {StretchHigh, {170, 170, 170}}};
     for (const auto& c : cases) {
         auto app = MakeApp(Filled(Rgb{77, 77, 77}));
-        c.run(*app);
-        EXPECT_TRUE(SamePalette(app->palette, Filled(c.result))) << c.result;
+        c.run(app->edit);
+        EXPECT_TRUE(SamePalette(app->edit.palette, Filled(c.result))) << c.result;
     }
 }
 
 TEST(FiltersTest, ColourMapsWorkedValues) {
-    const auto solarize = [](AppState& a) { MapChannelSum(a, Channel::Red, Channel::Blue); };
-    const auto pseudo = [](AppState& a) { MapChannelSum(a, Channel::Blue, Channel::Red); };
+    const auto solarize = [](EditedPalette& a) { MapChannelSum(a, Channel::Red, Channel::Blue); };
+    const auto pseudo = [](EditedPalette& a) { MapChannelSum(a, Channel::Blue, Channel::Red); };
     const struct {
         const char* name;
-        std::function<void(AppState&)> run;
+        std::function<void(EditedPalette&)> run;
         Rgb from, to;
     } cases[] = {
         {"solarize", solarize, {255, 0, 0}, {255, 0, 0}},
@@ -150,19 +151,19 @@ TEST(FiltersTest, ColourMapsWorkedValues) {
         Palette p = AsymmetricPalette();
         p[77] = c.from;
         auto app = MakeApp(p);
-        c.run(*app);
-        EXPECT_EQ(app->palette[77], c.to) << c.name << " of " << c.from;
+        c.run(app->edit);
+        EXPECT_EQ(app->edit.palette[77], c.to) << c.name << " of " << c.from;
     }
 }
 
 TEST(FiltersTest, NegativeTwiceAndFalseThriceGiveThePaletteBack) {
     auto app = MakeApp(AsymmetricPalette());
-    InvertPalette(*app);
-    EXPECT_FALSE(SamePalette(app->palette, AsymmetricPalette()));
-    InvertPalette(*app);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
-    for (int i = 0; i < 3; ++i) RotateChannels(*app);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    InvertPalette(app->edit);
+    EXPECT_FALSE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    InvertPalette(app->edit);
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    for (int i = 0; i < 3; ++i) RotateChannels(app->edit);
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
 }
 
 // Only Filter takes its own snapshot; the dispatcher takes the others'. None touches the
@@ -170,7 +171,7 @@ TEST(FiltersTest, NegativeTwiceAndFalseThriceGiveThePaletteBack) {
 TEST(FiltersTest, SnapshotsAndBackground) {
     const struct {
         const char* name;
-        std::function<void(AppState&)> run;
+        std::function<void(EditedPalette&)> run;
         bool snapshot;
     } cases[] = {
         {"filter", SmoothPalette, true},
@@ -179,15 +180,17 @@ TEST(FiltersTest, SnapshotsAndBackground) {
         {"max", StretchFull, false},
         {"negative", InvertPalette, false},
         {"false", RotateChannels, false},
-        {"solarize", [](AppState& a) { MapChannelSum(a, Channel::Red, Channel::Blue); }, false},
+        {"solarize", [](EditedPalette& a) { MapChannelSum(a, Channel::Red, Channel::Blue); },
+         false},
         {"antique", AntiqueTint, false},
     };
     for (const auto& c : cases) {
         auto app = MakeApp(AsymmetricPalette());
-        c.run(*app);
-        EXPECT_TRUE(SamePalette(app->undoPalette, c.snapshot ? AsymmetricPalette() : Filled(Rgb{7, 7, 7})))
+        c.run(app->edit);
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette,
+                                c.snapshot ? AsymmetricPalette() : Filled(Rgb{7, 7, 7})))
             << c.name;
-        EXPECT_EQ(app->backColor, (Rgb{1, 2, 3})) << c.name;
+        EXPECT_EQ(app->output.backColor, (Rgb{1, 2, 3})) << c.name;
     }
 }
 

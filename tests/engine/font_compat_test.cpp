@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
@@ -64,27 +64,29 @@ std::uint64_t Fnv1a(const std::string& bytes) {
 
 // The state mirvo-cli starts with, under the row's options.
 std::string Fragment(const RecordedFragment& row, int codePointUnits) {
-    static AppState app;
-    app = AppState{};
-    app.utf8Text = row.utf8;
-    FillRollTable(app);
-    RandomFill(app);
-    SnapshotUndo(app);
-    app.smooth = row.smooth;
-    app.humanReadable = row.humanReadable;
-    app.ignoreSpaces = row.ignoreSpaces;
-    app.primary = row.primary;
-    app.secondary = row.secondary;
-    app.roll = row.roll;
-    app.window = row.window;
-    app.level = row.level;
-    app.codePointUnits = codePointUnits;
-    ComputeDisplayPalette(app);
-    const long long count = CountVisibleUnits(app, row.text.data(), row.text.size());
+    static Records app;
+    app = Records{};
+    app.output.utf8Text = row.utf8;
+    FillRollTable(app.display);
+    RandomFill(app.edit);
+    SnapshotUndo(app.edit);
+    app.output.smooth = row.smooth;
+    app.output.humanReadable = row.humanReadable;
+    app.output.ignoreSpaces = row.ignoreSpaces;
+    app.selection.primary = row.primary;
+    app.selection.secondary = row.secondary;
+    app.display.roll = row.roll;
+    app.display.window = row.window;
+    app.display.level = row.level;
+    app.output.codePointUnits = codePointUnits;
+    ComputeDisplayPalette(app.edit.palette, app.display);
+    const long long count =
+        CountVisibleUnits(app.output, app.scanner, row.text.data(), row.text.size());
     if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(app, row.text.size()));
+    std::vector<char> buffer(FragmentCapacity(app.output, row.text.size()));
     const std::size_t written =
-        WriteGradientHtml(app, row.text.data(), row.text.size(), count, buffer.data());
+        WriteGradientHtml(app.output, app.selection, app.display, app.scanner, row.text.data(),
+                          row.text.size(), count, buffer.data());
     return std::string(buffer.data(), written);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "../support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
 
@@ -31,9 +31,10 @@ struct Recorder : UnitVisitor {
     }
 };
 
-inline std::vector<Piece> Units(AppState& app, const std::string& text, long long* count = nullptr) {
+inline std::vector<Piece> Units(Records& app, const std::string& text, long long* count = nullptr) {
     Recorder recorder;
-    const long long units = VisitColouredUnits(app, text.data(), text.size(), recorder);
+    const long long units = VisitColouredUnits(app.output, app.selection, app.display, app.scanner,
+                                               text.data(), text.size(), recorder);
     if (count) *count = units;
     return recorder.pieces;
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_state.h"
+#include "../support/engine_records.h"
 #include "output/markup_scanner.h"
 #include "palette/palette.h"
 
@@ -60,11 +60,11 @@ struct Fragment {
     long long count = 0;
 };
 
-inline Rgb SmoothColour(const AppState& app, int low, int high, float step, long long k) {
+inline Rgb SmoothColour(const Records& app, int low, int high, float step, long long k) {
     const double pos = double(k) * double(step);
     const int idx = low + int(pos);
-    const Rgb c1 = app.displayPalette[idx];
-    const Rgb c2 = idx < high ? app.displayPalette[idx + 1] : c1;
+    const Rgb c1 = app.display.displayPalette[idx];
+    const Rgb c2 = idx < high ? app.display.displayPalette[idx + 1] : c1;
     const double sum = double(low) + pos;
     const double frac = sum - double(idx);
     const double keep = 1.0 - frac;
@@ -80,17 +80,19 @@ inline Rgb SmoothColour(const AppState& app, int low, int high, float step, long
 // The fragment of text under app's settings; uses app's scanner as the writer does. An
 // entity left open at the end goes out uncoloured, and the entity's collected bytes go out
 // uncoloured whenever the next character would carry them past 255 bytes.
-inline Fragment Build(AppState& app, const std::string& text) {
+inline Fragment Build(Records& app, const std::string& text) {
     Fragment f;
-    const bool utf8 = app.utf8Text != 0;
+    const bool utf8 = app.output.utf8Text != 0;
     const std::vector<std::string> chars = Characters(utf8, text);
-    ResetScanner(app);
-    for (const std::string& c : chars) f.count += CompletesUnit(app, static_cast<unsigned char>(c[0]));
+    ResetScanner(app.scanner);
+    for (const std::string& c : chars)
+        f.count +=
+            CompletesUnit(app.scanner, app.output.ignoreSpaces, static_cast<unsigned char>(c[0]));
 
-    const PositionRange range = SelectedRange(app);
+    const PositionRange range = SelectedRange(app.selection, app.display);
     const int span = range.high - range.low + 1;
     const float step = f.count <= 1 ? 0.0f : float(double(span - 1) / double(f.count - 1));
-    const char separator = app.humanReadable ? '\n' : ' ';
+    const char separator = app.output.humanReadable ? '\n' : ' ';
     int cursor = range.low;
     long long k = 0;
     std::string entity;
@@ -106,17 +108,18 @@ inline Fragment Build(AppState& app, const std::string& text) {
         f.html += t;
     };
 
-    ResetScanner(app);
+    ResetScanner(app.scanner);
     for (const std::string& c : chars) {
         const bool wasOpen = app.scanner.entityState == InEntity;
-        const int v = CompletesUnit(app, static_cast<unsigned char>(c[0]));
+        const int v =
+            CompletesUnit(app.scanner, app.output.ignoreSpaces, static_cast<unsigned char>(c[0]));
         if (!wasOpen && app.scanner.entityState == InEntity) entity.clear();
         if (v == 1) {
             Rgb colour;
-            if (app.smooth) {
+            if (app.output.smooth) {
                 colour = SmoothColour(app, range.low, range.high, step, k);
             } else {
-                colour = app.displayPalette[cursor];
+                colour = app.display.displayPalette[cursor];
                 cursor = cursor == range.high ? range.low : cursor + 1;
             }
             char open[40];

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "format_reference.h"
 #include "output/output_format.h"
 #include "output/parallel_render.h"
@@ -28,7 +28,7 @@ namespace {
 using writer_runs::Pieces;
 using writer_runs::Whole;
 
-std::unique_ptr<AppState> MakeApp() { return writer_runs::SteppedApp(); }
+std::unique_ptr<Records> MakeApp() { return writer_runs::SteppedApp(); }
 
 // Where a shortcut could stop one character early or late, or leave the scanner otherwise
 // than the per-character path does.
@@ -200,15 +200,15 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                     const bool html = format == OutputFormat::Font || format == OutputFormat::Span;
                     if ((options >> 3) & 1 && !html) continue;
                     auto app = MakeApp();
-                    app->outputFormat = int(format);
-                    app->codePointUnits = options & 1;
-                    app->ignoreSpaces = (options >> 1) & 1;
-                    app->mergeRuns = (options >> 2) & 1;
-                    app->humanReadable = (options >> 3) & 1;
-                    if (app->mergeRuns) {
+                    app->output.outputFormat = int(format);
+                    app->output.codePointUnits = options & 1;
+                    app->output.ignoreSpaces = (options >> 1) & 1;
+                    app->output.mergeRuns = (options >> 2) & 1;
+                    app->output.humanReadable = (options >> 3) & 1;
+                    if (app->output.mergeRuns) {
                         // Smooth over a narrow range, so that there are neighbours to merge.
-                        app->smooth = 1;
-                        app->secondary = 7;
+                        app->output.smooth = 1;
+                        app->selection.secondary = 7;
                     }
                     long long count = 0;
                     const std::string whole = Whole(*app, text, &count);
@@ -223,10 +223,11 @@ TEST(GradientWriterRuns, ShortcutsGiveWhatTheCharacterPathGives) {
                     // The same shortcuts hand units and uncoloured bytes to a visitor, in the
                     // pieces that the plain model of the formats reads (which Human Readable
                     // does not change).
-                    if (format != OutputFormat::Template && count > 0 && !app->humanReadable) {
+                    if (format != OutputFormat::Template && count > 0 &&
+                        !app->output.humanReadable) {
                         const std::string rendered = format_reference::Render(
-                            format_reference::Units(*app, text), format, app->mergeRuns,
-                            app->humanReadable, app->ignoreSpaces);
+                            format_reference::Units(*app, text), format, app->output.mergeRuns,
+                            app->output.humanReadable, app->output.ignoreSpaces);
                         ASSERT_EQ(rendered, whole) << what;
                     }
                 }
@@ -251,11 +252,11 @@ TEST(GradientWriterRuns, ColoursHeldForAWholeBatchGiveWhatTheCharacterPathGives)
         for (const auto& range : ranges) {
             for (int humanReadable = 0; humanReadable < 2; ++humanReadable) {
                 auto app = MakeApp();
-                app->outputFormat = int(format);
-                app->smooth = 1;
-                app->primary = range.low;
-                app->secondary = range.high;
-                app->humanReadable = humanReadable;
+                app->output.outputFormat = int(format);
+                app->output.smooth = 1;
+                app->selection.primary = range.low;
+                app->selection.secondary = range.high;
+                app->output.humanReadable = humanReadable;
                 const std::string what = "format " + std::to_string(int(format)) + ", range " +
                                          std::to_string(range.low) + ".." +
                                          std::to_string(range.high) +
@@ -290,13 +291,13 @@ TEST(GradientWriterRuns, EveryCutThroughARunGivesTheWholeFragment) {
         for (OutputFormat format : kFormats) {
             for (int options = 0; options < 8; ++options) {
                 auto app = MakeApp();
-                app->outputFormat = int(format);
-                app->codePointUnits = options & 1;
-                app->mergeRuns = (options >> 1) & 1;
+                app->output.outputFormat = int(format);
+                app->output.codePointUnits = options & 1;
+                app->output.mergeRuns = (options >> 1) & 1;
                 if (options & 4) {
                     // Smooth over a narrow range, so that units in a row share their colour.
-                    app->smooth = 1;
-                    app->secondary = 7;
+                    app->output.smooth = 1;
+                    app->selection.secondary = 7;
                 }
                 const std::string whole = Whole(*app, text);
                 for (std::size_t cut = 1; cut < text.size(); ++cut) {
@@ -324,10 +325,10 @@ TEST(GradientWriterRuns, EveryCutThroughAClusterGivesTheWholeFragment) {
         for (OutputFormat format : kFormats) {
             for (int options = 0; options < 8; ++options) {
                 auto app = MakeApp();
-                app->outputFormat = int(format);
-                app->codePointUnits = options & 1;
-                app->ignoreSpaces = (options >> 1) & 1;
-                app->mergeRuns = (options >> 2) & 1;
+                app->output.outputFormat = int(format);
+                app->output.codePointUnits = options & 1;
+                app->output.ignoreSpaces = (options >> 1) & 1;
+                app->output.mergeRuns = (options >> 2) & 1;
                 const std::string whole = Whole(*app, text);
                 for (std::size_t cut = 1; cut < text.size(); ++cut) {
                     const std::string what = "format " + std::to_string(int(format)) +
@@ -433,17 +434,18 @@ TEST(GradientWriterRuns, StretchesCountWhatTheWholeTextCounts) {
         starts.push_back(text.size());
         for (int options = 0; options < 4; ++options) {
             auto app = MakeApp();
-            app->codePointUnits = options & 1;
-            app->ignoreSpaces = (options >> 1) & 1;
-            const long long whole = CountVisibleUnits(*app, text.data(), text.size());
+            app->output.codePointUnits = options & 1;
+            app->output.ignoreSpaces = (options >> 1) & 1;
+            const long long whole =
+                CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
             MarkupScanner stepped{};
             long long steppedCount = 0;
             for (std::size_t i = 1; i < starts.size(); ++i) {
                 const std::size_t cut = starts[i];
-                steppedCount += CountUnitsFrom(*app, stepped, text.data() + starts[i - 1],
+                steppedCount += CountUnitsFrom(app->output, stepped, text.data() + starts[i - 1],
                                                cut - starts[i - 1]);
                 MarkupScanner scanner{};
-                long long count = CountUnitsFrom(*app, scanner, text.data(), cut);
+                long long count = CountUnitsFrom(app->output, scanner, text.data(), cut);
                 const std::string what = std::string(edge.name) + ", cut at " +
                                          std::to_string(cut) + ", options " +
                                          std::to_string(options);
@@ -453,8 +455,8 @@ TEST(GradientWriterRuns, StretchesCountWhatTheWholeTextCounts) {
                 ASSERT_EQ(scanner.entityState, stepped.entityState) << what;
                 ASSERT_EQ(scanner.clusterOpen, stepped.clusterOpen) << what;
                 if (cut == text.size()) break;
-                count += CountUnitsFrom(*app, scanner, text.data() + cut, text.size() - cut);
-                count += CountUnitsAtEnd(*app, scanner);
+                count += CountUnitsFrom(app->output, scanner, text.data() + cut, text.size() - cut);
+                count += CountUnitsAtEnd(app->output, scanner);
                 ASSERT_EQ(count, whole) << what;
             }
         }
@@ -471,9 +473,9 @@ TEST(GradientWriterRuns, ChunksCutInsideWindowsGiveTheOnePassFragment) {
     for (OutputFormat format : formats) {
         for (int options = 0; options < 4; ++options) {
             auto app = MakeApp();
-            app->outputFormat = int(format);
-            app->mergeRuns = options & 1;
-            app->ignoreSpaces = (options >> 1) & 1;
+            app->output.outputFormat = int(format);
+            app->output.mergeRuns = options & 1;
+            app->output.ignoreSpaces = (options >> 1) & 1;
             const std::string whole = Whole(*app, text);
             for (std::size_t chunkBytes : {70, 131, 300}) {
                 ASSERT_EQ(writer_runs::Chunked(*app, text, ChunkSettings{2, chunkBytes}), whole)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "gradient_reference.h"
 #include "writer_runs.h"
 #include "output/markup_scanner.h"
@@ -25,10 +25,10 @@ Rgb PositionColour(int p) {
     return Rgb{std::uint8_t(p), std::uint8_t((3 * p + 1) & 0xff), std::uint8_t(255 - p)};
 }
 
-std::unique_ptr<AppState> MakeApp() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    for (int p = 0; p < 256; ++p) app->displayPalette[p] = PositionColour(p);
+std::unique_ptr<Records> MakeApp() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    for (int p = 0; p < 256; ++p) app->display.displayPalette[p] = PositionColour(p);
     return app;
 }
 
@@ -41,10 +41,10 @@ std::string Element(Rgb c, const std::string& unit, char separator = ' ') {
 
 TEST(GradientWriterTest, OneElementHasTheDocumentedForm) {
     auto app = MakeApp();
-    app->displayPalette[0] = Rgb{255, 128, 0};
-    app->smooth = 0;
+    app->display.displayPalette[0] = Rgb{255, 128, 0};
+    app->output.smooth = 0;
     EXPECT_EQ(Whole(*app, "A"), "<font color=\"#ff8000\">A</font>");
-    app->humanReadable = 1;
+    app->output.humanReadable = 1;
     EXPECT_EQ(Whole(*app, "A"), "<font\ncolor=\"#ff8000\">A</font>");
 }
 
@@ -70,8 +70,8 @@ TEST(GradientWriterTest, TagsEntitiesAndWhitespace) {
     };
     for (const Case& c : cases) {
         auto app = MakeApp();
-        app->smooth = 0;
-        app->ignoreSpaces = c.ignoreSpaces;
+        app->output.smooth = 0;
+        app->output.ignoreSpaces = c.ignoreSpaces;
         std::string expected;
         int position = 0;
         for (const std::string& piece : c.pieces) {
@@ -94,16 +94,18 @@ TEST(GradientWriterTest, TextsWithoutVisibleUnitsCountZero) {
     } cases[] = {{"", 0}, {"<br>", 0}, {"<b><i>", 1}, {"  \t\n", 1}, {"&nbsp", 0}, {"<p>&x", 0}};
     for (const auto& c : cases) {
         auto app = MakeApp();
-        app->ignoreSpaces = c.ignoreSpaces;
-        EXPECT_EQ(CountVisibleUnits(*app, c.text, std::string(c.text).size()), 0) << c.text;
+        app->output.ignoreSpaces = c.ignoreSpaces;
+        EXPECT_EQ(CountVisibleUnits(app->output, app->scanner, c.text, std::string(c.text).size()),
+                  0)
+            << c.text;
     }
 }
 
 TEST(GradientWriterTest, SteppedUnitsCycleThroughTheRange) {
     auto app = MakeApp();
-    app->smooth = 0;
-    app->primary = 12;  // the order of the two ends does not matter
-    app->secondary = 10;
+    app->output.smooth = 0;
+    app->selection.primary = 12;  // the order of the two ends does not matter
+    app->selection.secondary = 10;
     std::string expected;
     for (int p : {10, 11, 12, 10, 11, 12, 10}) expected += Element(PositionColour(p), "x");
     EXPECT_EQ(Whole(*app, "xxxxxxx"), expected);
@@ -112,10 +114,10 @@ TEST(GradientWriterTest, SteppedUnitsCycleThroughTheRange) {
 TEST(GradientWriterTest, SteppedRangeFollowsTheRoll) {
     // With roll 15, entries 10 and 20 stand at positions 251 and 5: the range is 5..251.
     auto app = MakeApp();
-    app->smooth = 0;
-    app->roll = 15;
-    app->primary = 10;
-    app->secondary = 20;
+    app->output.smooth = 0;
+    app->display.roll = 15;
+    app->selection.primary = 10;
+    app->selection.secondary = 20;
     EXPECT_EQ(Whole(*app, "ab"), Element(PositionColour(5), "a") + Element(PositionColour(6), "b"));
 }
 
@@ -140,9 +142,9 @@ TEST(GradientWriterTest, SmoothBlendsBetweenNeighbouringPositions) {
     };
     for (const Case& c : cases) {
         auto app = MakeApp();
-        app->primary = c.low;
-        app->secondary = c.high;
-        for (const auto& [p, colour] : c.palette) app->displayPalette[p] = colour;
+        app->selection.primary = c.low;
+        app->selection.secondary = c.high;
+        for (const auto& [p, colour] : c.palette) app->display.displayPalette[p] = colour;
         std::string expected;
         for (std::size_t i = 0; i < c.colours.size(); ++i) {
             expected += Element(c.colours[i], c.text.substr(i, 1));
@@ -153,28 +155,29 @@ TEST(GradientWriterTest, SmoothBlendsBetweenNeighbouringPositions) {
 
 TEST(GradientWriterTest, SmoothStepIsSinglePrecision) {
     auto app = MakeApp();
-    app->primary = 0;
-    app->secondary = 10;
+    app->selection.primary = 0;
+    app->selection.secondary = 10;
     ColouringPass pass{};
-    BeginColouringPass(*app, pass, 4);
+    BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass, 4);
     EXPECT_EQ(double(pass.step), 3.3333332538604736);
-    BeginColouringPass(*app, pass, 1);
+    BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass, 1);
     EXPECT_EQ(pass.step, 0.0f);
 }
 
 // A unit number beyond 32 bits still lands inside the range where the Smooth rule puts it.
 TEST(GradientWriterTest, UnitNumbersAreSixtyFourBit) {
     auto app = MakeApp();
-    app->primary = 0;
-    app->secondary = 255;
+    app->selection.primary = 0;
+    app->selection.secondary = 255;
     const long long count = 5'000'000'000LL;
     for (long long k : {4'000'000'000LL, count - 1}) {
         ColouringPass pass{};
-        BeginColouringPass(*app, pass, count);
+        BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass, count);
         pass.k = k;
         std::vector<char> out(MaxPieceOutput(pass, 1) + MaxFinishOutput(pass));
-        std::size_t n = ColourPiece(*app, pass, "x", 1, out.data());
-        n += FinishColouringPass(*app, pass, out.data() + n);
+        std::size_t n =
+            ColourPiece(app->output, app->display, app->scanner, pass, "x", 1, out.data());
+        n += FinishColouringPass(app->output, app->display, app->scanner, pass, out.data() + n);
         const Rgb expected = reference::SmoothColour(*app, 0, 255, pass.step, k);
         EXPECT_EQ(std::string(out.data(), n), Element(expected, "x")) << k;
         EXPECT_EQ(pass.k, k + 1);
@@ -208,9 +211,9 @@ TEST(GradientWriterTest, Utf8SequencesAreOneCharacter) {
     };
     for (const Case& c : cases) {
         auto app = MakeApp();
-        app->smooth = 0;
-        app->utf8Text = c.utf8;
-        app->ignoreSpaces = c.ignoreSpaces;
+        app->output.smooth = 0;
+        app->output.utf8Text = c.utf8;
+        app->output.ignoreSpaces = c.ignoreSpaces;
         std::string expected;
         for (std::size_t i = 0; i < c.units.size(); ++i) {
             expected += Element(PositionColour(int(i)), c.units[i]);
@@ -237,8 +240,8 @@ TEST(GradientWriterTest, Utf8InsideEntitiesAndTags) {
     };
     for (const Case& c : cases) {
         auto app = MakeApp();
-        app->smooth = 0;
-        app->utf8Text = 1;
+        app->output.smooth = 0;
+        app->output.utf8Text = 1;
         std::string expected;
         int position = 0;
         for (const std::string& piece : c.pieces) {
@@ -265,7 +268,7 @@ TEST(GradientWriterTest, LongTagInsideEntityFlushesTheCollectedBytes) {
     };
     for (const Case& c : cases) {
         auto app = MakeApp();
-        app->smooth = 0;
+        app->output.smooth = 0;
         long long count = 0;
         EXPECT_EQ(Whole(*app, c.text, &count), c.plain + Element(PositionColour(0), c.unit))
             << c.text.size();
@@ -303,10 +306,10 @@ TEST(GradientWriterTest, PiecesGiveTheSameFragmentAsTheWholeText) {
         for (int smooth : {0, 1}) {
             for (const std::string& text : MixedTexts()) {
                 auto app = MakeApp();
-                app->utf8Text = utf8;
-                app->smooth = smooth;
-                app->primary = 3;
-                app->secondary = 17;
+                app->output.utf8Text = utf8;
+                app->output.smooth = smooth;
+                app->selection.primary = 3;
+                app->selection.secondary = 17;
                 long long count = 0;
                 const std::string whole = Whole(*app, text, &count);
                 for (const auto& s : sizes) {
@@ -327,7 +330,7 @@ TEST(GradientWriterTest, PiecesGiveTheSameFragmentAsTheWholeText) {
 TEST(GradientWriterTest, EverySplitPointGivesTheSameFragment) {
     const std::string text = "a\xf0\x9f\x98\x80&\xe2\x82\xac;<b\xc3\xa9>\xe2\x82x\xc3";
     auto app = MakeApp();
-    app->utf8Text = 1;
+    app->output.utf8Text = 1;
     const std::string whole = Whole(*app, text);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         EXPECT_EQ(Pieces(*app, text, {cut == 0 ? text.size() : cut, text.size()}), whole) << cut;
@@ -338,13 +341,13 @@ TEST(GradientWriterTest, MatchesThePlainModelAndStripsBackToTheText) {
     for (const std::string& text : MixedTexts()) {
         for (int options = 0; options < 16; ++options) {
             auto app = MakeApp();
-            app->smooth = options & 1;
-            app->humanReadable = (options >> 1) & 1;
-            app->ignoreSpaces = (options >> 2) & 1;
-            app->utf8Text = (options >> 3) & 1;
-            app->roll = 200;
-            app->primary = 250;
-            app->secondary = 190;
+            app->output.smooth = options & 1;
+            app->output.humanReadable = (options >> 1) & 1;
+            app->output.ignoreSpaces = (options >> 2) & 1;
+            app->output.utf8Text = (options >> 3) & 1;
+            app->display.roll = 200;
+            app->selection.primary = 250;
+            app->selection.secondary = 190;
             long long count = 0;
             const std::string html = Whole(*app, text, &count);
             const reference::Fragment model = reference::Build(*app, text);

@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 
 namespace {
 
 // The results of CompletesUnit over text, as a string of '0' and '1'.
-std::string Classify(AppState& app, const std::string& text) {
+std::string Classify(Records& app, const std::string& text) {
     std::string results;
-    for (unsigned char c : text) results += char('0' + CompletesUnit(app, c));
+    for (unsigned char c : text)
+        results += char('0' + CompletesUnit(app.scanner, app.output.ignoreSpaces, c));
     return results;
 }
 
@@ -50,23 +51,23 @@ TEST(MarkupScannerTest, ResultForEveryCharacter) {
         {";", 1, "1"},
     };
     for (const Case& c : cases) {
-        auto app = std::make_unique<AppState>();
-        app->ignoreSpaces = c.ignoreSpaces;
-        ResetScanner(*app);
+        auto app = std::make_unique<Records>();
+        app->output.ignoreSpaces = c.ignoreSpaces;
+        ResetScanner(app->scanner);
         EXPECT_EQ(Classify(*app, c.text), c.results)
             << testing::PrintToString(c.text) << " ignoreSpaces " << c.ignoreSpaces;
     }
 }
 
 TEST(MarkupScannerTest, EntityStateAndLength) {
-    auto app = std::make_unique<AppState>();
-    ResetScanner(*app);
+    auto app = std::make_unique<Records>();
+    ResetScanner(app->scanner);
     Classify(*app, "&a<b>c");
     EXPECT_EQ(app->scanner.entityState, InEntity);
     EXPECT_EQ(app->scanner.entityLength, 3);  // the tag's characters do not count
-    EXPECT_EQ(CompletesUnit(*app, ';'), 1);
+    EXPECT_EQ(CompletesUnit(app->scanner, app->output.ignoreSpaces, ';'), 1);
     EXPECT_EQ(app->scanner.entityState, EntityEnded);
-    EXPECT_EQ(CompletesUnit(*app, 'x'), 1);
+    EXPECT_EQ(CompletesUnit(app->scanner, app->output.ignoreSpaces, 'x'), 1);
     EXPECT_EQ(app->scanner.entityState, NoEntity);
 
     Classify(*app, "&nbsp");
@@ -75,11 +76,11 @@ TEST(MarkupScannerTest, EntityStateAndLength) {
 }
 
 TEST(MarkupScannerTest, AmpersandEmptiesTheEntityBuffer) {
-    auto app = std::make_unique<AppState>();
+    auto app = std::make_unique<Records>();
     std::snprintf(app->scanner.entityBuffer, sizeof app->scanner.entityBuffer, "left over");
     app->scanner.entityBufferLength = 9;
-    ResetScanner(*app);
-    EXPECT_EQ(CompletesUnit(*app, '&'), 0);
+    ResetScanner(app->scanner);
+    EXPECT_EQ(CompletesUnit(app->scanner, app->output.ignoreSpaces, '&'), 0);
     EXPECT_EQ(app->scanner.entityBuffer[0], '\0');
     EXPECT_EQ(app->scanner.entityBufferLength, 0);
 }
@@ -96,10 +97,10 @@ TEST(MarkupScannerTest, ResetLeavesATagAndAnEntity) {
         {"&a<tag", "b>", "11"},
     };
     for (const Case& c : cases) {
-        auto app = std::make_unique<AppState>();
-        ResetScanner(*app);
+        auto app = std::make_unique<Records>();
+        ResetScanner(app->scanner);
         Classify(*app, c.before);
-        ResetScanner(*app);
+        ResetScanner(app->scanner);
         EXPECT_EQ(app->scanner.inTag, 0);
         EXPECT_EQ(app->scanner.entityState, NoEntity);
         EXPECT_EQ(Classify(*app, c.after), c.results) << c.before;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "palette/range_ops.h"
+#include "palette/stops.h"
 #include "support/app_fixtures.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "format_reference.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
@@ -23,22 +23,23 @@ namespace {
 // #aabbcc has letters, for {HEX}.
 constexpr Rgb kColours[4] = {{0x11, 0x22, 0x33}, {0x11, 0x22, 0x33}, {0xaa, 0xbb, 0xcc}, {0x77, 0x88, 0x99}};
 
-std::unique_ptr<AppState> MakeApp(OutputFormat format) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    for (int p = 0; p < 256; ++p) app->displayPalette[p] = kColours[p % 4];
-    app->smooth = 0;
-    app->primary = 0;
-    app->secondary = 3;
-    app->utf8Text = 1;
-    app->outputFormat = int(format);
+std::unique_ptr<Records> MakeApp(OutputFormat format) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    for (int p = 0; p < 256; ++p) app->display.displayPalette[p] = kColours[p % 4];
+    app->output.smooth = 0;
+    app->selection.primary = 0;
+    app->selection.secondary = 3;
+    app->output.utf8Text = 1;
+    app->output.outputFormat = int(format);
     return app;
 }
 
 using writer_runs::Whole;
 
 // Pieces of one size until the text is used up.
-std::string Pieces(AppState& app, const std::string& text, std::size_t size, long long* coloured = nullptr) {
+std::string Pieces(Records& app, const std::string& text, std::size_t size,
+                   long long* coloured = nullptr) {
     return writer_runs::Pieces(app, text, {size}, coloured);
 }
 
@@ -105,9 +106,9 @@ const FormatCase kFormatCases[] = {
 TEST(OutputFormats, EachFormatWritesItsElementsAndPassesItsMarkup) {
     for (const FormatCase& c : kFormatCases) {
         auto app = MakeApp(c.format);
-        app->ignoreSpaces = c.ignoreSpaces;
-        app->humanReadable = c.humanReadable;
-        app->mergeRuns = c.merge;
+        app->output.ignoreSpaces = c.ignoreSpaces;
+        app->output.humanReadable = c.humanReadable;
+        app->output.mergeRuns = c.merge;
         const std::string text = c.text;
         EXPECT_EQ(Whole(*app, text), c.expected)
             << FormatRowOf(c.format).name << " " << testing::PrintToString(text) << " merge " << c.merge;
@@ -150,7 +151,7 @@ const UnitCase kUnitCases[] = {
 TEST(GraphemeUnits, AUnitIsAWholeClusterThatNeverSpansMarkupOrWhitespace) {
     for (const UnitCase& c : kUnitCases) {
         auto app = MakeApp(OutputFormat::Font);
-        app->codePointUnits = c.codePointUnits;
+        app->output.codePointUnits = c.codePointUnits;
         std::string expected;
         int position = 0;
         for (const std::string& piece : c.pieces) {
@@ -175,17 +176,22 @@ TEST(GraphemeUnits, PiecesThatCutEveryClusterGiveTheSameFragment) {
     for (OutputFormat format : {OutputFormat::Font, OutputFormat::Ansi}) {
         for (int merge : {0, 1}) {
             auto app = MakeApp(format);
-            app->mergeRuns = merge;
+            app->output.mergeRuns = merge;
             long long count = 0;
             const std::string whole = Whole(*app, text, &count);
             for (std::size_t cut = 1; cut < text.size(); ++cut) {
-                const long long units = CountVisibleUnits(*app, text.data(), text.size());
+                const long long units =
+                    CountVisibleUnits(app->output, app->scanner, text.data(), text.size());
                 ColouringPass pass{};
-                BeginColouringPass(*app, pass, units);
+                BeginColouringPass(app->output, app->selection, app->display, app->scanner, pass,
+                                   units);
                 std::vector<char> out(MaxPieceOutput(pass, text.size()) + MaxFinishOutput(pass));
-                std::size_t n = ColourPiece(*app, pass, text.data(), cut, out.data());
-                n += ColourPiece(*app, pass, text.data() + cut, text.size() - cut, out.data() + n);
-                n += FinishColouringPass(*app, pass, out.data() + n);
+                std::size_t n = ColourPiece(app->output, app->display, app->scanner, pass,
+                                            text.data(), cut, out.data());
+                n += ColourPiece(app->output, app->display, app->scanner, pass, text.data() + cut,
+                                 text.size() - cut, out.data() + n);
+                n += FinishColouringPass(app->output, app->display, app->scanner, pass,
+                                         out.data() + n);
                 EXPECT_EQ(std::string(out.data(), n), whole) << "cut at " << cut;
                 EXPECT_EQ(pass.k, count) << "cut at " << cut;
             }
@@ -220,8 +226,8 @@ TEST(Templates, FieldsBracesAndMerging) {
     };
     for (const TemplateCase& c : cases) {
         auto app = MakeApp(OutputFormat::Template);
-        std::strcpy(app->outputTemplate, c.source);
-        app->mergeRuns = c.merge;
+        std::strcpy(app->output.outputTemplate, c.source);
+        app->output.mergeRuns = c.merge;
         EXPECT_EQ(Whole(*app, c.text), c.expected) << c.source;
         EXPECT_EQ(Pieces(*app, c.text, 1), c.expected) << c.source;
     }
@@ -273,9 +279,9 @@ TEST(Templates, DecimalFieldsInEveryPlaceAndLength) {
     const std::string text = "abcdefg";
     for (const char* source : sources) {
         auto app = MakeApp(OutputFormat::Template);
-        for (int p = 0; p < 256; ++p) app->displayPalette[p] = colours[p % 3];
-        app->secondary = 2;
-        std::strcpy(app->outputTemplate, source);
+        for (int p = 0; p < 256; ++p) app->display.displayPalette[p] = colours[p % 3];
+        app->selection.secondary = 2;
+        std::strcpy(app->output.outputTemplate, source);
         const std::string expected = ByHand(source, text, colours);
         EXPECT_EQ(Whole(*app, text), expected) << source;
         EXPECT_EQ(Pieces(*app, text, 1), expected) << source;
@@ -389,10 +395,10 @@ TEST(RoundTrip, EveryFormatIsTheTextWithOnlyItsColoursAdded) {
         for (const std::string& text : MixedTexts()) {
             for (int options = 0; options < 16; ++options) {
                 auto app = MakeApp(format);
-                app->mergeRuns = options & 1;
-                app->ignoreSpaces = (options >> 1) & 1;
-                app->humanReadable = (options >> 2) & 1;
-                app->codePointUnits = (options >> 3) & 1;
+                app->output.mergeRuns = options & 1;
+                app->output.ignoreSpaces = (options >> 1) & 1;
+                app->output.humanReadable = (options >> 2) & 1;
+                app->output.codePointUnits = (options >> 3) & 1;
                 long long count = 0;
                 const std::vector<format_reference::Piece> pieces = format_reference::Units(*app, text, &count);
                 EXPECT_EQ(format_reference::Joined(pieces), text);
@@ -400,9 +406,11 @@ TEST(RoundTrip, EveryFormatIsTheTextWithOnlyItsColoursAdded) {
                 const std::string out = Whole(*app, text, &written);
                 EXPECT_EQ(written, count);
                 if (count == 0) continue;
-                EXPECT_EQ(out, format_reference::Render(pieces, format, app->mergeRuns, app->humanReadable,
-                                                        app->ignoreSpaces))
-                    << FormatRowOf(format).name << " options " << options << " " << testing::PrintToString(text);
+                EXPECT_EQ(out, format_reference::Render(pieces, format, app->output.mergeRuns,
+                                                        app->output.humanReadable,
+                                                        app->output.ignoreSpaces))
+                    << FormatRowOf(format).name << " options " << options << " "
+                    << testing::PrintToString(text);
             }
         }
     }

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "persist/palette_file.h"
 #include "files.h"
 #include "support/app_fixtures.h"
@@ -34,13 +34,13 @@ TEST(ReadPaletteFile, ReplacesAsManyBytesAsTheFileHolds) {
         const std::string bytes = FileBytes(size);
         WriteAll(path, bytes);
         auto app = MakeApp();
-        ReadPaletteFile(*app, path.c_str());
+        ReadPaletteFile(app->edit.palette, path.c_str());
         const std::size_t taken = size < 768 ? size : 768;
         const Palette before = AsymmetricPalette();
         unsigned char expected[768];
         std::memcpy(expected, &before, 768);
         std::memcpy(expected, bytes.data(), taken);
-        EXPECT_EQ(std::memcmp(&app->palette, expected, 768), 0) << size << " bytes";
+        EXPECT_EQ(std::memcmp(&app->edit.palette, expected, 768), 0) << size << " bytes";
     }
 }
 
@@ -49,13 +49,13 @@ TEST(ReadPaletteFile, AHundredBytesReachTheRedChannelOfEntry33) {
     const std::string path = folder / "p.tfp";
     WriteAll(path, FileBytes(100));
     auto app = MakeApp();
-    ReadPaletteFile(*app, path.c_str());
+    ReadPaletteFile(app->edit.palette, path.c_str());
     const Palette before = AsymmetricPalette();
-    EXPECT_EQ(app->palette[32].blue, std::uint8_t((98 * 7 + 200) & 0xff));
-    EXPECT_EQ(app->palette[33].red, std::uint8_t((99 * 7 + 200) & 0xff));
-    EXPECT_EQ(app->palette[33].green, before[33].green);
-    EXPECT_EQ(app->palette[33].blue, before[33].blue);
-    EXPECT_EQ(app->palette[34], before[34]);
+    EXPECT_EQ(app->edit.palette[32].blue, std::uint8_t((98 * 7 + 200) & 0xff));
+    EXPECT_EQ(app->edit.palette[33].red, std::uint8_t((99 * 7 + 200) & 0xff));
+    EXPECT_EQ(app->edit.palette[33].green, before[33].green);
+    EXPECT_EQ(app->edit.palette[33].blue, before[33].blue);
+    EXPECT_EQ(app->edit.palette[34], before[34]);
 }
 
 TEST(ReadPaletteFile, WhatCannotBeReadChangesNothing) {
@@ -65,12 +65,12 @@ TEST(ReadPaletteFile, WhatCannotBeReadChangesNothing) {
                                  folder / "missing/p.tfp"};
     for (const std::string& path : cases) {
         auto app = MakeApp();
-        ReadPaletteFile(*app, path.c_str());
-        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << path;
+        ReadPaletteFile(app->edit.palette, path.c_str());
+        EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << path;
     }
     auto app = MakeApp();
-    ReadPaletteFile(*app, nullptr);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    ReadPaletteFile(app->edit.palette, nullptr);
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
 }
 
 TEST(ReadPaletteFile, AFileWithoutReadPermissionChangesNothing) {
@@ -80,8 +80,8 @@ TEST(ReadPaletteFile, AFileWithoutReadPermissionChangesNothing) {
     WriteAll(path, FileBytes(768));
     fs::permissions(path, fs::perms::none);
     auto app = MakeApp();
-    ReadPaletteFile(*app, path.c_str());
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    ReadPaletteFile(app->edit.palette, path.c_str());
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
 }
 
 TEST(WritePaletteFile, Writes768BytesInEntryOrderRedGreenBlue) {
@@ -90,17 +90,17 @@ TEST(WritePaletteFile, Writes768BytesInEntryOrderRedGreenBlue) {
     WriteAll(path, std::string(2000, 'o'));
     auto app = MakeApp();
     char reason[64] = "stale";
-    ASSERT_TRUE(WritePaletteFile(*app, path.c_str(), reason, sizeof reason));
+    ASSERT_TRUE(WritePaletteFile(app->edit.palette, path.c_str(), reason, sizeof reason));
     EXPECT_STREQ(reason, "");
     const std::string bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), 768u) << "a longer old file is not left over at the end";
-    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 0]), app->palette[5].red);
-    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 1]), app->palette[5].green);
-    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 2]), app->palette[5].blue);
+    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 0]), app->edit.palette[5].red);
+    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 1]), app->edit.palette[5].green);
+    EXPECT_EQ(std::uint8_t(bytes[3 * 5 + 2]), app->edit.palette[5].blue);
     auto other = MakeApp();
-    other->palette = MarkerPalette();
-    ReadPaletteFile(*other, path.c_str());
-    EXPECT_TRUE(SamePalette(other->palette, app->palette));
+    other->edit.palette = MarkerPalette();
+    ReadPaletteFile(other->edit.palette, path.c_str());
+    EXPECT_TRUE(SamePalette(other->edit.palette, app->edit.palette));
 }
 
 TEST(WritePaletteFile, AFailedWriteKeepsTheOldPaletteWholeAndSaysWhy) {
@@ -112,7 +112,8 @@ TEST(WritePaletteFile, AFailedWriteKeepsTheOldPaletteWholeAndSaysWhy) {
     for (long long after : {0LL, 1LL, 384LL, 767LL}) {
         files::InjectWriteFailureForTesting(after);
         char reason[128] = "";
-        EXPECT_FALSE(WritePaletteFile(*app, path.c_str(), reason, sizeof reason)) << after;
+        EXPECT_FALSE(WritePaletteFile(app->edit.palette, path.c_str(), reason, sizeof reason))
+            << after;
         EXPECT_STREQ(reason, std::strerror(ENOSPC)) << after;
         EXPECT_EQ(ReadAll(path), old) << after;
     }
@@ -129,11 +130,12 @@ TEST(WritePaletteFile, AnUnwritablePlaceFailsWithAReason) {
     for (const std::string& path : cases) {
         auto app = MakeApp();
         char reason[128] = "";
-        EXPECT_FALSE(WritePaletteFile(*app, path.c_str(), reason, sizeof reason)) << path;
+        EXPECT_FALSE(WritePaletteFile(app->edit.palette, path.c_str(), reason, sizeof reason))
+            << path;
         EXPECT_NE(reason[0], '\0') << path;
     }
     auto app = MakeApp();
-    EXPECT_FALSE(WritePaletteFile(*app, (folder / "missing/p.tfp").c_str()))
+    EXPECT_FALSE(WritePaletteFile(app->edit.palette, (folder / "missing/p.tfp").c_str()))
         << "no reason buffer is needed";
 }
 

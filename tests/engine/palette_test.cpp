@@ -6,22 +6,22 @@
 #include <memory>
 #include <set>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "support/app_fixtures.h"
 
 namespace {
 
-std::unique_ptr<AppState> MakeApp() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> MakeApp() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     return app;
 }
 
 TEST(PaletteTest, RollTableHoldsEveryIndexTwice) {
     auto app = MakeApp();
     for (int j = 0; j < 256; ++j) {
-        EXPECT_EQ(app->rollTable[j], j);
-        EXPECT_EQ(app->rollTable[j + 256], j);
+        EXPECT_EQ(app->display.rollTable[j], j);
+        EXPECT_EQ(app->display.rollTable[j + 256], j);
     }
 }
 
@@ -34,17 +34,18 @@ TEST(PaletteTest, EntryAtAndPositionOf) {
     };
     for (const auto& c : cases) {
         auto app = MakeApp();
-        app->roll = c.roll;
-        EXPECT_EQ(EntryAt(*app, c.position), c.entry) << "roll " << c.roll;
-        EXPECT_EQ(PositionOf(*app, c.entry), c.position) << "roll " << c.roll;
+        app->display.roll = c.roll;
+        EXPECT_EQ(EntryAt(app->display, c.position), c.entry) << "roll " << c.roll;
+        EXPECT_EQ(PositionOf(app->display, c.entry), c.position) << "roll " << c.roll;
     }
 }
 
 TEST(PaletteTest, PositionOfInvertsEntryAtForEveryRoll) {
     auto app = MakeApp();
     for (int roll = 0; roll <= 256; ++roll) {
-        app->roll = roll;
-        for (int k = 0; k < 256; ++k) ASSERT_EQ(PositionOf(*app, EntryAt(*app, k)), k) << roll;
+        app->display.roll = roll;
+        for (int k = 0; k < 256; ++k)
+            ASSERT_EQ(PositionOf(app->display, EntryAt(app->display, k)), k) << roll;
     }
 }
 
@@ -61,10 +62,10 @@ TEST(PaletteTest, SelectedRangeRunsUpwardsWhicheverEndIsPrimary) {
     };
     for (const auto& c : cases) {
         auto app = MakeApp();
-        app->primary = c.primary;
-        app->secondary = c.secondary;
-        app->roll = c.roll;
-        const PositionRange r = SelectedRange(*app);
+        app->selection.primary = c.primary;
+        app->selection.secondary = c.secondary;
+        app->display.roll = c.roll;
+        const PositionRange r = SelectedRange(app->selection, app->display);
         EXPECT_EQ(r.low, c.low) << c.primary << " " << c.secondary << " roll " << c.roll;
         EXPECT_EQ(r.high, c.high) << c.primary << " " << c.secondary << " roll " << c.roll;
     }
@@ -91,20 +92,23 @@ TEST(PaletteTest, DisplayMappingWorkedValues) {
     const int values[6] = {0, 1, 100, 128, 254, 255};
     for (const auto& c : cases) {
         auto app = MakeApp();
-        app->level = c.level;
-        app->window = c.window;
+        app->display.level = c.level;
+        app->display.window = c.window;
         // Each value in a different channel of a different entry, so a mix-up shows.
         for (int i = 0; i < 6; ++i) {
-            app->palette[i] = Rgb{std::uint8_t(values[i]), 0, 0};
-            app->palette[10 + i] = Rgb{0, std::uint8_t(values[i]), 0};
-            app->palette[20 + i] = Rgb{0, 0, std::uint8_t(values[i])};
+            app->edit.palette[i] = Rgb{std::uint8_t(values[i]), 0, 0};
+            app->edit.palette[10 + i] = Rgb{0, std::uint8_t(values[i]), 0};
+            app->edit.palette[20 + i] = Rgb{0, 0, std::uint8_t(values[i])};
         }
-        ComputeDisplayPalette(*app);
+        ComputeDisplayPalette(app->edit.palette, app->display);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_EQ(app->displayPalette[i].red, c.mapped[i]) << c.level << "/" << c.window;
-            EXPECT_EQ(app->displayPalette[10 + i].green, c.mapped[i]) << c.level << "/" << c.window;
-            EXPECT_EQ(app->displayPalette[20 + i].blue, c.mapped[i]) << c.level << "/" << c.window;
-            EXPECT_EQ(app->displayPalette[i].green, c.mapped[0]);
+            EXPECT_EQ(app->display.displayPalette[i].red, c.mapped[i])
+                << c.level << "/" << c.window;
+            EXPECT_EQ(app->display.displayPalette[10 + i].green, c.mapped[i])
+                << c.level << "/" << c.window;
+            EXPECT_EQ(app->display.displayPalette[20 + i].blue, c.mapped[i])
+                << c.level << "/" << c.window;
+            EXPECT_EQ(app->display.displayPalette[i].green, c.mapped[0]);
         }
     }
 }
@@ -112,21 +116,22 @@ TEST(PaletteTest, DisplayMappingWorkedValues) {
 TEST(PaletteTest, DisplayPaletteIsInDisplayOrder) {
     auto app = MakeApp();
     for (int i = 0; i < 256; ++i) {
-        app->palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
+        app->edit.palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
     }
     for (int roll : {0, 1, 100, 255, 256}) {
-        app->roll = roll;
-        ComputeDisplayPalette(*app);
+        app->display.roll = roll;
+        ComputeDisplayPalette(app->edit.palette, app->display);
         for (int k = 0; k < 256; ++k) {
-            ASSERT_EQ(app->displayPalette[k], app->palette[(k + roll) % 256]) << roll << " " << k;
+            ASSERT_EQ(app->display.displayPalette[k], app->edit.palette[(k + roll) % 256])
+                << roll << " " << k;
         }
     }
 }
 
 TEST(PaletteTest, FirstRandomFillAndTheStateAfterIt) {
     auto app = MakeApp();
-    ASSERT_EQ(app->lcgState, 5);
-    RandomFill(*app);
+    ASSERT_EQ(app->edit.lcgState, 5);
+    RandomFill(app->edit);
     const struct {
         int entry;
         Rgb colour;
@@ -135,32 +140,32 @@ TEST(PaletteTest, FirstRandomFillAndTheStateAfterIt) {
         {3, {14, 74, 115}},  {4, {65, 73, 111}},   {5, {46, 233, 145}},
         {255, {176, 116, 68}},
     };
-    for (const auto& c : cases) EXPECT_EQ(app->palette[c.entry], c.colour) << c.entry;
-    EXPECT_EQ(app->lcgState, 17413);
-    RandomFill(*app);
-    EXPECT_EQ(app->palette[0], (Rgb{84, 164, 54}));
+    for (const auto& c : cases) EXPECT_EQ(app->edit.palette[c.entry], c.colour) << c.entry;
+    EXPECT_EQ(app->edit.lcgState, 17413);
+    RandomFill(app->edit);
+    EXPECT_EQ(app->edit.palette[0], (Rgb{84, 164, 54}));
 }
 
 TEST(PaletteTest, RandomFillTouchesOnlyThePalette) {
     auto app = MakeApp();
-    app->backColor = Rgb{1, 2, 3};
-    app->undoPalette[9] = Rgb{4, 5, 6};
-    RandomFill(*app);
-    EXPECT_EQ(app->backColor, (Rgb{1, 2, 3}));
-    EXPECT_EQ(app->undoPalette[9], (Rgb{4, 5, 6}));
+    app->output.backColor = Rgb{1, 2, 3};
+    app->edit.undoPalette[9] = Rgb{4, 5, 6};
+    RandomFill(app->edit);
+    EXPECT_EQ(app->output.backColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->edit.undoPalette[9], (Rgb{4, 5, 6}));
 }
 
 TEST(PaletteTest, GeneratorRepeatsAfter16384Steps) {
     auto app = MakeApp();
     std::set<int> seen;
     for (int i = 0; i < 16384; ++i) {
-        NextRandomByte(*app);
-        seen.insert(app->lcgState);
+        NextRandomByte(app->edit);
+        seen.insert(app->edit.lcgState);
     }
-    EXPECT_EQ(app->lcgState, 5);
+    EXPECT_EQ(app->edit.lcgState, 5);
     EXPECT_EQ(seen.size(), 16384u);
-    EXPECT_EQ(NextRandomByte(*app), 25 >> 8);
-    EXPECT_EQ(app->lcgState, 25);
+    EXPECT_EQ(NextRandomByte(app->edit), 25 >> 8);
+    EXPECT_EQ(app->edit.lcgState, 25);
 }
 
 }  // namespace

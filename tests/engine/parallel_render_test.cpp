@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"
@@ -127,50 +127,52 @@ const std::vector<Text>& Texts() {
     return texts;
 }
 
-std::unique_ptr<AppState> MakeApp(const Options& options) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->smooth = options.smooth;
-    app->humanReadable = options.humanReadable;
-    app->ignoreSpaces = options.ignoreSpaces;
-    app->utf8Text = options.utf8Text;
-    app->primary = options.primary;
-    app->secondary = options.secondary;
-    app->roll = options.roll;
-    ComputeDisplayPalette(*app);
+std::unique_ptr<Records> MakeApp(const Options& options) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->output.smooth = options.smooth;
+    app->output.humanReadable = options.humanReadable;
+    app->output.ignoreSpaces = options.ignoreSpaces;
+    app->output.utf8Text = options.utf8Text;
+    app->selection.primary = options.primary;
+    app->selection.secondary = options.secondary;
+    app->display.roll = options.roll;
+    ComputeDisplayPalette(app->edit.palette, app->display);
     if (options.nearColours) {
-        const PositionRange range = SelectedRange(*app);
+        const PositionRange range = SelectedRange(app->selection, app->display);
         for (int k = range.low; k <= range.high; ++k) {
-            app->displayPalette[k] = Rgb{std::uint8_t(200 + 5 * (k - range.low)), 30, 90};
+            app->display.displayPalette[k] = Rgb{std::uint8_t(200 + 5 * (k - range.low)), 30, 90};
         }
     }
     return app;
 }
 
 // The single-thread path: one colouring pass over the whole text.
-std::string OnePass(AppState& app, const std::string& text, long long& count,
+std::string OnePass(Records& app, const std::string& text, long long& count,
                     bool previewPage = false) {
-    count = CountVisibleUnits(app, text.data(), text.size());
+    count = CountVisibleUnits(app.output, app.scanner, text.data(), text.size());
     if (count == 0) return "";
-    std::vector<char> buffer(FragmentCapacity(OutputStyleOf(app, previewPage), text.size()));
+    std::vector<char> buffer(FragmentCapacity(OutputStyleOf(app.output, previewPage), text.size()));
     const std::size_t n =
-        WriteGradientHtml(app, text.data(), text.size(), count, buffer.data(), previewPage);
+        WriteGradientHtml(app.output, app.selection, app.display, app.scanner, text.data(),
+                          text.size(), count, buffer.data(), previewPage);
     return std::string(buffer.data(), n);
 }
 
-std::string Chunked(const AppState& app, const std::string& text, const ChunkSettings& settings,
+std::string Chunked(const Records& app, const std::string& text, const ChunkSettings& settings,
                     long long& count, bool previewPage = false) {
-    const ChunkPlan plan = PlanChunks(app, text.data(), text.size(), settings);
+    const ChunkPlan plan = PlanChunks(app.output, text.data(), text.size(), settings);
     count = plan.count;
     if (plan.count == 0) return "";
     std::string out;
-    const bool ok = ColourChunks(app, text.data(), text.size(), plan, settings,
-                                 [&](const char* bytes, std::size_t length) {
-                                     out.append(bytes, length);
-                                     return true;
-                                 },
-                                 previewPage);
+    const bool ok = ColourChunks(
+        app.output, app.selection, app.display, text.data(), text.size(), plan, settings,
+        [&](const char* bytes, std::size_t length) {
+            out.append(bytes, length);
+            return true;
+        },
+        previewPage);
     EXPECT_TRUE(ok);
     return out;
 }
@@ -201,7 +203,7 @@ TEST(ParallelRender, EveryTextOptionThreadCountAndChunkSizeGivesTheOnePassFragme
 
 // Each line coloured on its own, one after another: the fragment of each line up to its line
 // end (LF, or CR LF), then the line end.
-std::string LineByLine(AppState& app, const std::string& text, bool previewPage) {
+std::string LineByLine(Records& app, const std::string& text, bool previewPage) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t feed = text.find('\n', at);
@@ -209,10 +211,13 @@ std::string LineByLine(AppState& app, const std::string& text, bool previewPage)
         std::size_t end = feed == std::string::npos ? text.size() : feed;
         if (feed != std::string::npos && end > at && text[end - 1] == '\r') --end;
         const std::string line = text.substr(at, end - at);
-        const long long count = CountVisibleUnits(app, line.data(), line.size());
-        std::vector<char> buffer(FragmentCapacity(OutputStyleOf(app, previewPage), line.size()));
-        out.append(buffer.data(), WriteGradientHtml(app, line.data(), line.size(), count,
-                                                    buffer.data(), previewPage));
+        const long long count =
+            CountVisibleUnits(app.output, app.scanner, line.data(), line.size());
+        std::vector<char> buffer(
+            FragmentCapacity(OutputStyleOf(app.output, previewPage), line.size()));
+        out.append(buffer.data(),
+                   WriteGradientHtml(app.output, app.selection, app.display, app.scanner,
+                                     line.data(), line.size(), count, buffer.data(), previewPage));
         out += text.substr(end, next - end);
         at = next;
     }
@@ -231,7 +236,7 @@ TEST(ParallelRender, LinesInJobsGiveEachLineItsOwnGradient) {
     for (const Options& options : {kOptions[0], kOptions[3], kNarrowOptions[1]}) {
         for (OutputFormat format : {OutputFormat::Font, OutputFormat::Ansi, OutputFormat::BBCode}) {
             auto app = MakeApp(options);
-            app->outputFormat = int(format);
+            app->output.outputFormat = int(format);
             for (const Text& text : kLineTexts) {
                 for (bool previewPage : {false, true}) {
                     const std::string expected = LineByLine(*app, text.bytes, previewPage);
@@ -244,7 +249,8 @@ TEST(ParallelRender, LinesInJobsGiveEachLineItsOwnGradient) {
                                      std::to_string(split.chunkBytes));
                         std::string got;
                         EXPECT_TRUE(ColourLinesInChunks(
-                            *app, text.bytes.data(), text.bytes.size(), split,
+                            app->output, app->selection, app->display, text.bytes.data(),
+                            text.bytes.size(), split,
                             [&](const char* bytes, std::size_t length) {
                                 got.append(bytes, length);
                                 return true;
@@ -296,10 +302,10 @@ TEST_P(EveryFormat, AsItselfAndInThePreviewFormGivesTheOnePassFragment) {
     for (int merge = 0; merge < 2; ++merge) {
         for (const Rule& rule : kRules) {
             auto app = MakeApp(rule.options);
-            app->outputFormat = int(format.format);
-            std::strcpy(app->outputTemplate, format.outputTemplate);
-            app->mergeRuns = merge;
-            app->codePointUnits = rule.codePoints;
+            app->output.outputFormat = int(format.format);
+            std::strcpy(app->output.outputTemplate, format.outputTemplate);
+            app->output.mergeRuns = merge;
+            app->output.codePointUnits = rule.codePoints;
             for (bool previewPage : {false, true}) {
                 const std::string mode = std::string("merge ") + std::to_string(merge) + " " +
                                          rule.options.name + " code points " +
@@ -348,14 +354,14 @@ TEST(ParallelRender, CheckpointsHoldWhatCountingUpToThemGives) {
     };
     for (const Case& c : kCases) {
         auto app = MakeApp(c.options);
-        app->outputFormat = int(c.format);
+        app->output.outputFormat = int(c.format);
         for (const Text& text : Texts()) {
             for (const ChunkSettings& split : {ChunkSettings{4, 1}, ChunkSettings{8, 5}}) {
                 SCOPED_TRACE(std::string(c.options.name) + " / " + text.name + " / " +
                              std::to_string(split.threads) + " threads / chunks of " +
                              std::to_string(split.chunkBytes));
                 const ChunkPlan plan =
-                    PlanChunks(*app, text.bytes.data(), text.bytes.size(), split);
+                    PlanChunks(app->output, text.bytes.data(), text.bytes.size(), split);
                 ASSERT_FALSE(plan.checkpoints.empty());
                 EXPECT_EQ(plan.checkpoints[0].offset, 0u);
                 // One counting pass from the start, stopping at each checkpoint in turn.
@@ -365,7 +371,7 @@ TEST(ParallelRender, CheckpointsHoldWhatCountingUpToThemGives) {
                 for (const Checkpoint& point : plan.checkpoints) {
                     SCOPED_TRACE("at offset " + std::to_string(point.offset));
                     ASSERT_TRUE(point.offset == 0 || point.offset > at);
-                    units += CountUnitsFrom(*app, scanner, text.bytes.data() + at,
+                    units += CountUnitsFrom(app->output, scanner, text.bytes.data() + at,
                                             point.offset - at);
                     at = point.offset;
                     EXPECT_NE(point.state.entityState, InEntity);
@@ -393,8 +399,8 @@ TEST(ParallelRender, CheckpointsHoldWhatCountingUpToThemGives) {
 TEST(ParallelRender, TextWithoutVisibleUnitsCountsNone) {
     auto app = MakeApp(kOptions[3]);  // Ignore Whitespace
     const std::string text = Repeat("<p> \t</p>\n", 50);
-    EXPECT_EQ(PlanChunks(*app, text.data(), text.size(), {4, 8}).count, 0);
-    EXPECT_EQ(PlanChunks(*app, "", 0, {4, 8}).count, 0);
+    EXPECT_EQ(PlanChunks(app->output, text.data(), text.size(), {4, 8}).count, 0);
+    EXPECT_EQ(PlanChunks(app->output, "", 0, {4, 8}).count, 0);
 }
 
 // Where a cut may fall in UTF-8 text: between two ASCII characters, and also between
@@ -414,7 +420,7 @@ TEST(ParallelRender, TextWithoutAsciiPairsIsCutBetweenCharactersThatStandApart) 
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const ChunkPlan plan = PlanChunks(*app, c.text.data(), c.text.size(), {4, 64});
+        const ChunkPlan plan = PlanChunks(app->output, c.text.data(), c.text.size(), {4, 64});
         if (c.cut) {
             EXPECT_GT(plan.checkpoints.size(), c.text.size() / 128);
         } else {
@@ -430,11 +436,12 @@ TEST(ParallelRender, AFailingSinkStopsTheWork) {
     const std::string text = Repeat("some <b>text</b> &amp; more ", 200);
     for (int threads : {1, 2, 8}) {
         const ChunkSettings settings{threads, 16};
-        const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(), settings);
+        const ChunkPlan plan = PlanChunks(app->output, text.data(), text.size(), settings);
         ASSERT_GT(plan.checkpoints.size(), 20u);
         int calls = 0;
-        const bool ok = ColourChunks(*app, text.data(), text.size(), plan, settings,
-                                     [&](const char*, std::size_t) { return ++calls < 3; });
+        const bool ok =
+            ColourChunks(app->output, app->selection, app->display, text.data(), text.size(), plan,
+                         settings, [&](const char*, std::size_t) { return ++calls < 3; });
         EXPECT_FALSE(ok);
         EXPECT_EQ(calls, 3) << threads << " threads";
     }
@@ -453,17 +460,18 @@ TEST(ParallelRender, ThreadsThatSleepForASlowSinkAreWokenByItsHandOffsAndItsStop
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failAt ? "failing sink" : "sink that never fails");
         const ChunkSettings settings{4, 64};
-        const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(), settings);
+        const ChunkPlan plan = PlanChunks(app->output, text.data(), text.size(), settings);
         ASSERT_GT(plan.checkpoints.size(), 40u);
         int calls = 0;
         std::string out;
-        const bool ok = ColourChunks(*app, text.data(), text.size(), plan, settings,
-                                     [&](const char* bytes, std::size_t length) {
-                                         if (++calls <= 4)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(15));
-                                         out.append(bytes, length);
-                                         return calls != c.failAt;
-                                     });
+        const bool ok =
+            ColourChunks(app->output, app->selection, app->display, text.data(), text.size(), plan,
+                         settings, [&](const char* bytes, std::size_t length) {
+                             if (++calls <= 4)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                             out.append(bytes, length);
+                             return calls != c.failAt;
+                         });
         if (c.failAt) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(calls, c.failAt);

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 
 namespace {
 
-std::string Page(const AppState& app, const char* fragment) {
+std::string Page(const Records& app, const char* fragment) {
     std::FILE* file = std::tmpfile();
     if (!file) {
         ADD_FAILURE() << "no temporary file";
         return "";
     }
-    WritePreviewPage(app, file, fragment);
+    WritePreviewPage(app.output.backColor, file, fragment);
     std::string bytes(std::size_t(std::ftell(file)), '\0');
     std::rewind(file);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
@@ -26,8 +26,8 @@ std::string Page(const AppState& app, const char* fragment) {
 }
 
 TEST(PreviewPageTest, WholePageAroundTheFragment) {
-    auto app = std::make_unique<AppState>();
-    app->backColor = Rgb{0, 128, 255};
+    auto app = std::make_unique<Records>();
+    app->output.backColor = Rgb{0, 128, 255};
     EXPECT_EQ(Page(*app, "<font color=\"#ff8000\">A</font>"),
               "<HTML>\n"
               "<HEAD>\n"
@@ -49,8 +49,8 @@ TEST(PreviewPageTest, BackgroundIsRedGreenBlueInLowerCaseHex) {
         {{0xab, 0x0c, 0xd1}, "<BODY BGCOLOR=\"#ab0cd1\">\n"},
     };
     for (const auto& c : cases) {
-        auto app = std::make_unique<AppState>();
-        app->backColor = c.colour;
+        auto app = std::make_unique<Records>();
+        app->output.backColor = c.colour;
         const std::string page = Page(*app, "");
         EXPECT_NE(page.find(std::string("</HEAD>\n") + c.line + "</BODY>\n"), std::string::npos)
             << page;
@@ -59,7 +59,7 @@ TEST(PreviewPageTest, BackgroundIsRedGreenBlueInLowerCaseHex) {
 
 // The fragment goes in byte for byte: line feeds stay single, a "%" is no format.
 TEST(PreviewPageTest, FragmentIsCopiedUnchanged) {
-    auto app = std::make_unique<AppState>();
+    auto app = std::make_unique<Records>();
     const std::string fragment = "<font\ncolor=\"#0a0b0c\">%s%d</font>\n\n";
     const std::string page = Page(*app, fragment.c_str());
     EXPECT_NE(page.find("\">\n" + fragment + "</BODY>\n</HTML>\n"), std::string::npos) << page;

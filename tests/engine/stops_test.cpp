@@ -100,18 +100,18 @@ TEST(Presets, EachStartsAndEndsAtItsStopsInBothRamps) {
 }
 
 TEST(Presets, RandomIsTheFirstRandomFill) {
-    AppState app;
-    RandomFill(app);
+    Records app;
+    RandomFill(app.edit);
     Palette palette = AsymmetricPalette();
     const Preset* random = FindPreset("random");
     ASSERT_NE(random, nullptr);
     ApplyPreset(palette, *random, true);
-    EXPECT_TRUE(SamePalette(palette, app.palette));
+    EXPECT_TRUE(SamePalette(palette, app.edit.palette));
     // The generator of a running program is not touched by it.
-    AppState after;
-    after.lcgState = 1234;
-    ApplyPreset(after.palette, *random, false);
-    EXPECT_EQ(after.lcgState, 1234);
+    Records after;
+    after.edit.lcgState = 1234;
+    ApplyPreset(after.edit.palette, *random, false);
+    EXPECT_EQ(after.edit.lcgState, 1234);
 }
 
 TEST(Presets, NamesAreFoundExactly) {

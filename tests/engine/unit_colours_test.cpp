@@ -7,21 +7,21 @@
 #include <memory>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "gradient_reference.h"
 #include "output/unit_colours.h"
 #include "palette/palette.h"
 
 namespace {
 
-std::unique_ptr<AppState> AsymmetricPalette() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> AsymmetricPalette() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     // Unequal channels that rise, fall and jump, so that a swapped channel, a wrong
     // neighbour or a blend rounded the other way shows.
     for (int i = 0; i < 256; ++i) {
-        app->displayPalette.entries[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - (i * 7) % 256),
-                                             std::uint8_t((i * i) % 251)};
+        app->display.displayPalette.entries[i] =
+            Rgb{std::uint8_t(i), std::uint8_t(255 - (i * 7) % 256), std::uint8_t((i * i) % 251)};
     }
     return app;
 }
@@ -56,13 +56,13 @@ const RampCase kRamps[] = {
 // the start of the palette, where the positions carry the most fraction bits, it truncates to
 // one below the entry now and then), among neighbours a step apart, whose colours hold for
 // many units.
-std::unique_ptr<AppState> SharedChannelPalette() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> SharedChannelPalette() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     for (int i = 0; i < 256; ++i) {
-        app->displayPalette.entries[i] = Rgb{std::uint8_t(i < 2 ? 255 : i / 2),
-                                             std::uint8_t(i % 3 == 0 ? 250 : 77),
-                                             std::uint8_t(255 - i)};
+        app->display.displayPalette.entries[i] =
+            Rgb{std::uint8_t(i < 2 ? 255 : i / 2), std::uint8_t(i % 3 == 0 ? 250 : 77),
+                std::uint8_t(255 - i)};
     }
     return app;
 }
@@ -70,12 +70,12 @@ std::unique_ptr<AppState> SharedChannelPalette() {
 // Channels at the ends of a byte: neighbours that jump between 0 and 255, and a channel that
 // stays at 255, whose blends reach both ends of the byte exactly and must keep them when the
 // lanes are packed to bytes.
-std::unique_ptr<AppState> ExtremePalette() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> ExtremePalette() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     for (int i = 0; i < 256; ++i) {
-        app->displayPalette.entries[i] = Rgb{std::uint8_t(i % 2 ? 255 : 0),
-                                             std::uint8_t(i % 3 ? 0 : 255), 255};
+        app->display.displayPalette.entries[i] =
+            Rgb{std::uint8_t(i % 2 ? 255 : 0), std::uint8_t(i % 3 ? 0 : 255), 255};
     }
     return app;
 }
@@ -92,7 +92,7 @@ const RampCase kLongRamps[] = {
 TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
     const struct {
         const char* name;
-        std::unique_ptr<AppState> (*make)();
+        std::unique_ptr<Records> (*make)();
     } kPalettes[] = {
         {"asymmetric", AsymmetricPalette},
         {"neighbours sharing a channel", SharedChannelPalette},
@@ -105,7 +105,7 @@ TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
         ramps.insert(ramps.end(), std::begin(kLongRamps), std::end(kLongRamps));
         for (const RampCase& ramp : ramps) {
             SCOPED_TRACE(ramp.name);
-            const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
+            const SmoothRamp smooth{app->display.displayPalette.entries, ramp.low, ramp.high,
                                     StepOf(ramp.low, ramp.high, ramp.count)};
             for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
                 if (!ScanLevelAvailable(level)) continue;
@@ -133,26 +133,26 @@ TEST(SmoothColours, EveryLevelGivesTheOneUnitRuleAndTheModel) {
 
 // Neighbours that share exactly one channel (green holds across each pair of entries), among
 // reds that rise and blues that fall by different amounts.
-std::unique_ptr<AppState> OneSharedChannelPalette() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> OneSharedChannelPalette() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     for (int i = 0; i < 256; ++i) {
-        app->displayPalette.entries[i] = Rgb{std::uint8_t((i * 37) % 256),
-                                             std::uint8_t(200 - i / 2),
-                                             std::uint8_t(255 - (i * 11) % 256)};
+        app->display.displayPalette.entries[i] =
+            Rgb{std::uint8_t((i * 37) % 256), std::uint8_t(200 - i / 2),
+                std::uint8_t(255 - (i * 11) % 256)};
     }
     return app;
 }
 
 // Entries in runs of three equal ones, so that some neighbours share all three channels and
 // the next pair changes every channel at once.
-std::unique_ptr<AppState> EqualNeighboursPalette() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> EqualNeighboursPalette() {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     for (int i = 0; i < 256; ++i) {
         const int run = i / 3;
-        app->displayPalette.entries[i] = Rgb{std::uint8_t(run * 3), std::uint8_t(250 - run * 2),
-                                             std::uint8_t((run * 89) % 256)};
+        app->display.displayPalette.entries[i] =
+            Rgb{std::uint8_t(run * 3), std::uint8_t(250 - run * 2), std::uint8_t((run * 89) % 256)};
     }
     return app;
 }
@@ -195,7 +195,7 @@ const StretchRamp kStretchRamps[] = {
 TEST(SmoothColours, BatchesOfEveryLengthAtEveryPlaceGiveTheOneUnitRule) {
     const struct {
         const char* name;
-        std::unique_ptr<AppState> (*make)();
+        std::unique_ptr<Records> (*make)();
     } kPalettes[] = {
         {"asymmetric", AsymmetricPalette},
         {"neighbours sharing one channel", OneSharedChannelPalette},
@@ -208,7 +208,7 @@ TEST(SmoothColours, BatchesOfEveryLengthAtEveryPlaceGiveTheOneUnitRule) {
         auto app = palette.make();
         for (const StretchRamp& ramp : kStretchRamps) {
             SCOPED_TRACE(ramp.name);
-            const SmoothRamp smooth{app->displayPalette.entries, ramp.low, ramp.high,
+            const SmoothRamp smooth{app->display.displayPalette.entries, ramp.low, ramp.high,
                                     StepOf(ramp.low, ramp.high, ramp.count)};
             std::vector<long long> starts = {0, 1, 3, ramp.count - kLongest, ramp.count - 1,
                                              (1LL << 53) - kLongest, (1LL << 53) - 1};
@@ -280,7 +280,7 @@ TEST(SmoothColours, LongBatchesOverWideStepsGiveTheOneUnitRule) {
     };
     for (const auto& batch : kBatches) {
         SCOPED_TRACE(batch.name);
-        const SmoothRamp smooth{app->displayPalette.entries, batch.low, batch.high,
+        const SmoothRamp smooth{app->display.displayPalette.entries, batch.low, batch.high,
                                 StepOf(batch.low, batch.high, batch.count)};
         ExpectEveryLevelGivesTheOneUnitRule(smooth, 0, batch.length);
     }
@@ -301,7 +301,8 @@ TEST(SmoothColours, BatchesOverManyRampsGiveTheOneUnitRule) {
         // Text lengths from a few units to a billion, spread over their orders of magnitude.
         long long count = 2 + draw(10);
         for (long long digits = draw(9); digits > 0; --digits) count = count * 10 + draw(10);
-        const SmoothRamp smooth{app->displayPalette.entries, low, high, StepOf(low, high, count)};
+        const SmoothRamp smooth{app->display.displayPalette.entries, low, high,
+                                StepOf(low, high, count)};
         SCOPED_TRACE(testing::Message() << "range " << low << ".." << high << ", " << count << " units");
         for (int batch = 0; batch < 4; ++batch) {
             const long long first = draw(count);
@@ -331,21 +332,23 @@ TEST(UnitColoursTest, CountersWrittenBackAfterPartOfABatchGoOnWhereTheyStopped) 
     for (const auto& mode : kModes) {
         SCOPED_TRACE(mode.name);
         const float step = StepOf(mode.low, mode.high, count);
-        UnitColours whole(app->displayPalette.entries, mode.smooth, mode.low, mode.high, step, 0);
+        UnitColours whole(app->display.displayPalette.entries, mode.smooth, mode.low, mode.high,
+                          step, 0);
         std::vector<std::uint32_t> expected;
         for (long long k = 0; k < count; ++k) {
             expected.push_back(whole.Next());
             if (!mode.smooth) {
                 const int entry = mode.low + int(k % (mode.high - mode.low + 1));
-                ASSERT_EQ(expected.back(), Pack(app->displayPalette.entries[entry])) << "unit " << k;
+                ASSERT_EQ(expected.back(), Pack(app->display.displayPalette.entries[entry]))
+                    << "unit " << k;
             }
         }
 
         long long k = 0;
         // Pieces of every length from 1 up, so that stops fall at every place in a batch.
         for (int piece = 1; k < count; ++piece) {
-            UnitColours colours(app->displayPalette.entries, mode.smooth, mode.low, mode.high,
-                                step, k);
+            UnitColours colours(app->display.displayPalette.entries, mode.smooth, mode.low,
+                                mode.high, step, k);
             for (int i = 0; i < piece && k < count; ++i, ++k) {
                 ASSERT_EQ(colours.Next(), expected[std::size_t(k)]) << "unit " << k;
             }

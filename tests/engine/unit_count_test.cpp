@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
@@ -21,14 +21,14 @@
 
 namespace {
 
-std::unique_ptr<AppState> MakeApp(OutputFormat format, int options) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    RandomFill(*app);
-    app->utf8Text = 1;
-    app->outputFormat = int(format);
-    app->codePointUnits = options & 1;
-    app->ignoreSpaces = (options >> 1) & 1;
+std::unique_ptr<Records> MakeApp(OutputFormat format, int options) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
+    RandomFill(app->edit);
+    app->output.utf8Text = 1;
+    app->output.outputFormat = int(format);
+    app->output.codePointUnits = options & 1;
+    app->output.ignoreSpaces = (options >> 1) & 1;
     return app;
 }
 
@@ -116,14 +116,14 @@ const OutputFormat kFormats[] = {OutputFormat::Font,      OutputFormat::BBCode,
                                  OutputFormat::Ansi,      OutputFormat::Template};
 
 // The count of text[0..length) a character at a time, and the scanner it leaves.
-long long CountByCharacters(const AppState& app, const std::string& text, std::size_t length,
+long long CountByCharacters(const Records& app, const std::string& text, std::size_t length,
                             MarkupScanner& scanner) {
     scanner = MarkupScanner{};
     long long count = 0;
     for (std::size_t at = 0; at < length;) {
         std::size_t next = at + 1;
         while (next < length && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-        count += CountUnitsFrom(app, scanner, text.data() + at, next - at);
+        count += CountUnitsFrom(app.output, scanner, text.data() + at, next - at);
         at = next;
     }
     return count;
@@ -143,10 +143,10 @@ std::string Fields(const MarkupScanner& s) {
 
 // The windows' count of the whole text and the scanner they leave, against the count a
 // character at a time.
-void ExpectWindowsCountAsCharacters(const AppState& app, const std::string& text,
+void ExpectWindowsCountAsCharacters(const Records& app, const std::string& text,
                                     const std::string& what) {
     MarkupScanner whole{};
-    const long long count = CountUnitsFrom(app, whole, text.data(), text.size());
+    const long long count = CountUnitsFrom(app.output, whole, text.data(), text.size());
     MarkupScanner stepped{};
     const long long expected = CountByCharacters(app, text, text.size(), stepped);
     ASSERT_EQ(count, expected) << what;
@@ -255,7 +255,7 @@ TEST(UnitCount, CheckpointsHoldWhatCountingUpToThemHolds) {
             auto app = MakeApp(format, options);
             for (int threads : {1, 3}) {
                 for (std::size_t chunkBytes : {67, 131, 500}) {
-                    const ChunkPlan plan = PlanChunks(*app, text.data(), text.size(),
+                    const ChunkPlan plan = PlanChunks(app->output, text.data(), text.size(),
                                                       ChunkSettings{threads, chunkBytes});
                     for (const Checkpoint& point : plan.checkpoints) {
                         MarkupScanner stepped{};

@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"
 
 namespace {
 
-std::unique_ptr<AppState> MakeApp(int smooth, int ignoreSpaces, int utf8) {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
+std::unique_ptr<Records> MakeApp(int smooth, int ignoreSpaces, int utf8) {
+    auto app = std::make_unique<Records>();
+    FillRollTable(app->display);
     for (int p = 0; p < 256; ++p)
-        app->displayPalette[p] = Rgb{std::uint8_t(p), std::uint8_t((7 * p + 3) & 0xff), std::uint8_t(255 - p)};
-    app->primary = 4;
-    app->secondary = 200;
-    app->smooth = smooth;
-    app->ignoreSpaces = ignoreSpaces;
-    app->utf8Text = utf8;
+        app->display.displayPalette[p] =
+            Rgb{std::uint8_t(p), std::uint8_t((7 * p + 3) & 0xff), std::uint8_t(255 - p)};
+    app->selection.primary = 4;
+    app->selection.secondary = 200;
+    app->output.smooth = smooth;
+    app->output.ignoreSpaces = ignoreSpaces;
+    app->output.utf8Text = utf8;
     return app;
 }
 
@@ -67,14 +68,18 @@ TEST(VisitColouredUnits, EveryByteOnceAndEveryUnitAsTheFragmentHasIt) {
     for (const VisitCase& c : cases) {
         auto app = MakeApp(c.smooth, c.ignoreSpaces, c.utf8);
         Recorder recorder;
-        const long long units = VisitColouredUnits(*app, c.text.data(), c.text.size(), recorder);
+        const long long units =
+            VisitColouredUnits(app->output, app->selection, app->display, app->scanner,
+                               c.text.data(), c.text.size(), recorder);
         EXPECT_EQ(recorder.text, c.text) << c.name;
         EXPECT_EQ(recorder.units, units) << c.name;
-        const long long count = CountVisibleUnits(*app, c.text.data(), c.text.size());
+        const long long count =
+            CountVisibleUnits(app->output, app->scanner, c.text.data(), c.text.size());
         EXPECT_EQ(units, count) << c.name;
         if (count == 0) continue;
-        std::string fragment(FragmentCapacity(*app, c.text.size()), '\0');
-        fragment.resize(WriteGradientHtml(*app, c.text.data(), c.text.size(), count, fragment.data()));
+        std::string fragment(FragmentCapacity(app->output, c.text.size()), '\0');
+        fragment.resize(WriteGradientHtml(app->output, app->selection, app->display, app->scanner,
+                                          c.text.data(), c.text.size(), count, fragment.data()));
         EXPECT_EQ(recorder.fragment, fragment) << c.name;
     }
 }

@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         StartWithFixturePalette();
-        app_->smooth = 0;  // stepped: the k-th unit takes entry k
-        app_->backColor = kBack;
+        app_->output.smooth = 0;  // stepped: the k-th unit takes entry k
+        app_->output.backColor = kBack;
     }
     void SetText(const char* text) {
         qobject_cast<QLineEdit*>(Control(IDC_TEXT))->setText(QString::fromUtf8(text));
@@ -120,7 +120,7 @@ TEST_F(LivePreviewTest, TypingAndTheBackColourRepaintItAtOnce) {
     EXPECT_EQ(CountColour(GrabPreview(), line, Fixture(1)), 0);
     SetText("HM");  // the edit box reports the change as typing does
     EXPECT_GT(CountColour(GrabPreview(), line, Fixture(1)), 20);
-    app_->backColor = Rgb{200, 100, 50};
+    app_->output.backColor = Rgb{200, 100, 50};
     platform::InvalidateLivePreview();
     EXPECT_TRUE(SameColour(Rgb{200, 100, 50}, PixelAt(GrabPreview(), 1, 1)));
 }
@@ -168,10 +168,11 @@ TEST_F(LivePreviewTest, CopyAsRichTextGivesHtmlAndPlainText) {
     EXPECT_TRUE(data->hasHtml());
     EXPECT_TRUE(data->hasText());
     const std::size_t length = std::strlen(app_->text);
-    std::string fragment(FragmentCapacity(*app_, length), '\0');
-    ComputeDisplayPalette(*app_);
-    fragment.resize(WriteGradientHtml(*app_, app_->text, length,
-                                      CountVisibleUnits(*app_, app_->text, length), fragment.data()));
+    std::string fragment(FragmentCapacity(app_->output, length), '\0');
+    ComputeDisplayPalette(app_->edit.palette, app_->display);
+    fragment.resize(WriteGradientHtml(
+        app_->output, app_->selection, app_->display, app_->scanner, app_->text, length,
+        CountVisibleUnits(app_->output, app_->scanner, app_->text, length), fragment.data()));
     EXPECT_EQ(data->data(QStringLiteral("text/html")).toStdString(), fragment);
     EXPECT_EQ(data->data(QStringLiteral("text/plain")).toStdString(), "H& i");
 

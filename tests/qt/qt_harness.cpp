@@ -138,9 +138,9 @@ std::string WindowTest::ReadFile(const std::string& path) const {
 
 void WindowTest::Start(const QString& paletteFile) {
     app_ = std::make_unique<AppState>();
-    app_->utf8Text = 1;
+    app_->output.utf8Text = 1;
     InitAppState(*app_);
-    app_->utf8Text = 1;
+    app_->output.utf8Text = 1;
     window_ = mirvo_qt::StartMainWindow(*app_, paletteFile);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
     window_->activateWindow();
@@ -150,12 +150,12 @@ void WindowTest::Start(const QString& paletteFile) {
 
 void WindowTest::StartWithFixturePalette() {
     Start();
-    for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
-    app_->window = 255;
-    app_->level = 0;
-    app_->roll = 0;
-    app_->primary = 0;
-    app_->secondary = 255;
+    for (int i = 0; i < 256; ++i) app_->edit.palette[i] = Fixture(i);
+    app_->display.window = 255;
+    app_->display.level = 0;
+    app_->display.roll = 0;
+    app_->selection.primary = 0;
+    app_->selection.secondary = 255;
 }
 
 void WindowTest::CloseWindow() {

@@ -58,7 +58,7 @@ TEST_F(GridKeyTest, TabFromTheEditBoxReachesTheGridWhichShowsItsCursorOnThePrima
     QTest::keyClick(Control(IDC_TEXT), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Grid());
     EXPECT_TRUE(app_->gridFocused);
-    EXPECT_EQ(app_->gridCursor, app_->primary);
+    EXPECT_EQ(app_->gridCursor, app_->selection.primary);
     QImage image = Grab();
     EXPECT_TRUE(SameColour(kWhite, Inside(image, 0)));
     EXPECT_TRUE(SameColour(kBlack, PixelAt(image, CellBoxAt(0).left + 2, CellBoxAt(0).top + 2)));
@@ -87,8 +87,8 @@ TEST_F(GridKeyTest, ArrowsMoveTheCursorAndSpaceEnterAndShiftSpaceSelect) {
         Press(step.key, step.modifiers);
         SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
         EXPECT_EQ(app_->gridCursor, step.cursor);
-        EXPECT_EQ(app_->primary, step.primary);
-        EXPECT_EQ(app_->secondary, step.secondary);
+        EXPECT_EQ(app_->selection.primary, step.primary);
+        EXPECT_EQ(app_->selection.secondary, step.secondary);
     }
     const QImage image = Grab();
     EXPECT_TRUE(SameColour(kWhite, Inside(image, 0)));
@@ -114,8 +114,8 @@ TEST_F(GridKeyTest, TheMenuKeyAndShiftF10OpenTheChooserForTheCursorsCell) {
         Press(c.key, c.modifiers);
         const Rgb before = Fixture(c.cell);
         EXPECT_EQ(initial, QColor(before.red, before.green, before.blue));
-        EXPECT_TRUE(SameColour(Rgb{10, 20, 30}, app_->palette[c.cell]));
-        EXPECT_EQ(app_->primary, c.cell);
+        EXPECT_TRUE(SameColour(Rgb{10, 20, 30}, app_->edit.palette[c.cell]));
+        EXPECT_EQ(app_->selection.primary, c.cell);
         QApplication::setActiveWindow(window_.data());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
         Grid()->setFocus(Qt::TabFocusReason);
@@ -143,8 +143,8 @@ TEST_F(AccessTest, EveryControlHasANameAndADescription) {
 }
 
 TEST_F(AccessTest, TheGridIsATableOf256CellsNamedByEntryAndColour) {
-    app_->roll = 3;
-    app_->palette[20] = Rgb{0xff, 0x88, 0x00};
+    app_->display.roll = 3;
+    app_->edit.palette[20] = Rgb{0xff, 0x88, 0x00};
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window_->grid());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->role(), QAccessible::Table);
@@ -172,7 +172,7 @@ TEST_F(AccessTest, TheGridIsATableOf256CellsNamedByEntryAndColour) {
 }
 
 TEST_F(AccessTest, TheSwatchSaysItsColour) {
-    app_->backColor = Rgb{1, 0x20, 0xab};
+    app_->output.backColor = Rgb{1, 0x20, 0xab};
     QAccessibleInterface* swatch = QAccessible::queryAccessibleInterface(window_->swatch());
     ASSERT_NE(swatch, nullptr);
     EXPECT_EQ(Text(swatch, QAccessible::Name), QStringLiteral("BackColor, #0120ab"));
@@ -185,7 +185,7 @@ TEST_F(AccessTest, ButtonsAndCheckBoxesHaveTooltipsAndSlidersShowTheirValue) {
         EXPECT_EQ(Control(control.id)->toolTip(),
                   QString::fromUtf8(FindControlHelp(control.id)->description)) << control.id;
     }
-    app_->level = 42;
+    app_->display.level = 42;
     QWidget* bar = Control(IDC_LEVEL_BAR);
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(bar, &help);
@@ -272,7 +272,7 @@ TEST_P(LargeFontTest, EveryLabelFitsItsControlAndTheWholeClientAreaScales) {
     EXPECT_TRUE(SameColour(kBlack, PixelAt(image, device.left(), device.center().y())));
     // A click in the middle of that cell selects it.
     QTest::mouseClick(window_->clientArea(), Qt::LeftButton, {}, device.center());
-    EXPECT_EQ(app_->primary, 77);
+    EXPECT_EQ(app_->selection.primary, 77);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LargeFontTest,

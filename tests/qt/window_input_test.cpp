@@ -61,35 +61,36 @@ protected:
 
 TEST_F(InputTest, LeftClicksMoveTheSelectionAlong) {
     QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(35));
-    EXPECT_EQ(app_->primary, 35);
-    EXPECT_EQ(app_->secondary, 0);
+    EXPECT_EQ(app_->selection.primary, 35);
+    EXPECT_EQ(app_->selection.secondary, 0);
     QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(40));
-    EXPECT_EQ(app_->primary, 40);
-    EXPECT_EQ(app_->secondary, 35);
+    EXPECT_EQ(app_->selection.primary, 40);
+    EXPECT_EQ(app_->selection.secondary, 35);
     // The green-framed cell and the white-framed cell change nothing.
     QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(35));
     QTest::mouseClick(client(), Qt::LeftButton, {}, CellCentre(40));
-    EXPECT_EQ(app_->primary, 40);
-    EXPECT_EQ(app_->secondary, 35);
+    EXPECT_EQ(app_->selection.primary, 40);
+    EXPECT_EQ(app_->selection.secondary, 35);
     // Frame pixels belong to their cell; the pixel left of the grid to none.
     QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(23, 19));
-    EXPECT_EQ(app_->primary, 0);
+    EXPECT_EQ(app_->selection.primary, 0);
     QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(7, 4));
-    EXPECT_EQ(app_->primary, 0);
+    EXPECT_EQ(app_->selection.primary, 0);
     const QImage image = Grab();
     EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, PixelAt(image, 8, 4)));
     EXPECT_TRUE(SameColour(Rgb{0, 192, 0}, PixelAt(image, 8 + 16 * 8, 4 + 16)));
 }
 
 TEST_F(InputTest, ClickWithRollSelectsTheEntryShownInTheCell) {
-    app_->roll = 1;
+    app_->display.roll = 1;
     QTest::mouseClick(client(), Qt::LeftButton, {}, QPoint(8, 4));
-    EXPECT_EQ(app_->primary, 1);
+    EXPECT_EQ(app_->selection.primary, 1);
 }
 
 TEST_F(InputTest, RightClickOnCellOpensTheChooserWithTheStoredColour) {
-    app_->window = 100;  // the grid shows mapped colours; the chooser must start from the entry
-    const Palette before = app_->palette;
+    app_->display.window =
+        100;  // the grid shows mapped colours; the chooser must start from the entry
+    const Palette before = app_->edit.palette;
     QColor initial;
     AnswerNextModal<QColorDialog>([&](QColorDialog* dialog) {
         initial = dialog->currentColor();
@@ -98,21 +99,21 @@ TEST_F(InputTest, RightClickOnCellOpensTheChooserWithTheStoredColour) {
     });
     QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(70));
     EXPECT_EQ(initial, QColor(70, 185, (70 * 37) & 255));
-    EXPECT_TRUE(SameColour(Rgb{10, 200, 30}, app_->palette[70]));
-    EXPECT_TRUE(SameColour(before[70], app_->undoPalette[70]));
-    EXPECT_EQ(app_->primary, 70);
+    EXPECT_TRUE(SameColour(Rgb{10, 200, 30}, app_->edit.palette[70]));
+    EXPECT_TRUE(SameColour(before[70], app_->edit.undoPalette[70]));
+    EXPECT_EQ(app_->selection.primary, 70);
 }
 
 TEST_F(InputTest, CancelledChooserChangesNothing) {
-    const Palette before = app_->palette;
-    const Palette undo = app_->undoPalette;
+    const Palette before = app_->edit.palette;
+    const Palette undo = app_->edit.undoPalette;
     AnswerNextModal<QColorDialog>([](QColorDialog* dialog) {
         dialog->setCurrentColor(QColor(1, 2, 3));
         dialog->reject();
     });
     QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(9));
-    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
-    EXPECT_EQ(0, std::memcmp(&undo, &app_->undoPalette, sizeof undo));
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&undo, &app_->edit.undoPalette, sizeof undo));
 }
 
 TEST_F(InputTest, CustomColoursLastFromOneChooserToTheNext) {
@@ -146,7 +147,7 @@ TEST_F(InputTest, RightClickOnSwatchSetsTheBackColourAndRepaintsTheSwatch) {
         dialog->accept();
     });
     QTest::mouseClick(client(), Qt::RightButton, {}, QPoint(432, 158));
-    EXPECT_TRUE(SameColour(Rgb{0, 128, 255}, app_->backColor));
+    EXPECT_TRUE(SameColour(Rgb{0, 128, 255}, app_->output.backColor));
     const QImage image = Grab();
     EXPECT_TRUE(SameColour(Rgb{0, 128, 255}, PixelAt(image, 420, 150)));
     // Just outside the hit area nothing opens.
@@ -163,26 +164,26 @@ TEST_F(InputTest, ButtonsRunTheirCommandsByMouseAndKeyboard) {
     auto* swap = qobject_cast<QPushButton*>(Control(IDC_SWAP));
     ASSERT_NE(swap, nullptr);
     QTest::mouseClick(swap, Qt::LeftButton);
-    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
-    EXPECT_TRUE(SameColour(Fixture(0), app_->palette[255]));
+    EXPECT_TRUE(SameColour(Fixture(255), app_->edit.palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(0), app_->edit.palette[255]));
     // Space and Enter on the focused button press it again, swapping back and forth.
     swap->setFocus(Qt::TabFocusReason);
     QTest::keyClick(swap, Qt::Key_Space);
-    EXPECT_TRUE(SameColour(Fixture(0), app_->palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(0), app_->edit.palette[0]));
     QTest::keyClick(swap, Qt::Key_Return);
     QTest::qWait(200);  // Enter animates the click
-    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(255), app_->edit.palette[0]));
 
     QTest::mouseClick(Control(IDC_COPYOVER), Qt::LeftButton);
-    EXPECT_TRUE(SameColour(app_->palette[255], app_->palette[0]));
-    EXPECT_TRUE(SameColour(Fixture(255), app_->undoPalette[0]));
+    EXPECT_TRUE(SameColour(app_->edit.palette[255], app_->edit.palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(255), app_->edit.undoPalette[0]));
 }
 
 // Enter runs no command away from a push button: the palette, the flags, the text and the
 // sliders stay as they were, as on the Windows desktop.
 TEST_F(InputTest, EnterOnTheEditBoxCheckBoxesAndSlidersDoesNothing) {
     Edit()->setText(QStringLiteral("Enter"));
-    const Palette palette = app_->palette;
+    const Palette palette = app_->edit.palette;
     const AppState before = *app_;
     for (int id : {IDC_TEXT, IDC_IGNORE_WHITESPACE, IDC_HUMAN_READABLE, IDC_SMOOTH, IDC_WINDOW_BAR,
                    IDC_ROLL_BAR}) {
@@ -192,12 +193,12 @@ TEST_F(InputTest, EnterOnTheEditBoxCheckBoxesAndSlidersDoesNothing) {
         QTest::keyClick(control, Qt::Key_Return);
         QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::qWait(50);
-        EXPECT_TRUE(SamePalette(app_->palette, palette)) << id;
-        EXPECT_EQ(app_->ignoreSpaces, before.ignoreSpaces) << id;
-        EXPECT_EQ(app_->humanReadable, before.humanReadable) << id;
-        EXPECT_EQ(app_->smooth, before.smooth) << id;
-        EXPECT_EQ(app_->window, before.window) << id;
-        EXPECT_EQ(app_->roll, before.roll) << id;
+        EXPECT_TRUE(SamePalette(app_->edit.palette, palette)) << id;
+        EXPECT_EQ(app_->output.ignoreSpaces, before.output.ignoreSpaces) << id;
+        EXPECT_EQ(app_->output.humanReadable, before.output.humanReadable) << id;
+        EXPECT_EQ(app_->output.smooth, before.output.smooth) << id;
+        EXPECT_EQ(app_->display.window, before.display.window) << id;
+        EXPECT_EQ(app_->display.roll, before.display.roll) << id;
         EXPECT_EQ(Text(), "Enter") << id;
     }
 }
@@ -208,21 +209,21 @@ TEST_F(InputTest, CheckBoxesToggleTheirFlagsWithoutRepainting) {
     client()->installEventFilter(&paints);
     struct Case {
         int id;
-        int AppState::*flag;
+        int OutputOptions::*flag;
     };
-    const Case cases[] = {{IDC_IGNORE_WHITESPACE, &AppState::ignoreSpaces},
-                          {IDC_HUMAN_READABLE, &AppState::humanReadable},
-                          {IDC_SMOOTH, &AppState::smooth}};
+    const Case cases[] = {{IDC_IGNORE_WHITESPACE, &OutputOptions::ignoreSpaces},
+                          {IDC_HUMAN_READABLE, &OutputOptions::humanReadable},
+                          {IDC_SMOOTH, &OutputOptions::smooth}};
     for (const Case& c : cases) {
         auto* box = qobject_cast<QCheckBox*>(Control(c.id));
         ASSERT_NE(box, nullptr);
-        const int before = (*app_).*c.flag;
+        const int before = app_->output.*c.flag;
         EXPECT_EQ(box->isChecked(), before == 1) << c.id;
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        EXPECT_EQ((*app_).*c.flag, 1 - before) << c.id;
+        EXPECT_EQ(app_->output.*c.flag, 1 - before) << c.id;
         box->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box, Qt::Key_Space);
-        EXPECT_EQ((*app_).*c.flag, before) << c.id;
+        EXPECT_EQ(app_->output.*c.flag, before) << c.id;
     }
     QCoreApplication::processEvents();
     client()->removeEventFilter(&paints);
@@ -329,7 +330,9 @@ struct SliderCase {
 class SliderTest : public InputTest, public ::testing::WithParamInterface<SliderCase> {};
 
 int& ValueOf(AppState& app, int bar) {
-    return bar == IDC_WINDOW_BAR ? app.window : bar == IDC_LEVEL_BAR ? app.level : app.roll;
+    return bar == IDC_WINDOW_BAR  ? app.display.window
+           : bar == IDC_LEVEL_BAR ? app.display.level
+                                  : app.display.roll;
 }
 
 TEST_P(SliderTest, ActionGivesTheClampedValueOnTheBarAndInTheState) {
@@ -359,13 +362,13 @@ TEST_F(InputTest, BarsHaveTheirRangesAndMoveOnlyTheirOwnValue) {
     EXPECT_EQ(Bar(IDC_WINDOW_BAR)->maximum(), 255);
     EXPECT_EQ(Bar(IDC_LEVEL_BAR)->maximum(), 255);
     EXPECT_EQ(Bar(IDC_ROLL_BAR)->maximum(), 256);
-    app_->window = 40;
-    app_->level = 50;
-    app_->roll = 60;
+    app_->display.window = 40;
+    app_->display.level = 50;
+    app_->display.roll = 60;
     Bar(IDC_LEVEL_BAR)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(app_->window, 40);
-    EXPECT_EQ(app_->level, 51);
-    EXPECT_EQ(app_->roll, 60);
+    EXPECT_EQ(app_->display.window, 40);
+    EXPECT_EQ(app_->display.level, 51);
+    EXPECT_EQ(app_->display.roll, 60);
     // Every bar shows the state's value afterwards.
     EXPECT_EQ(Bar(IDC_WINDOW_BAR)->value(), 40);
     EXPECT_EQ(Bar(IDC_ROLL_BAR)->value(), 60);
@@ -375,16 +378,16 @@ TEST_F(InputTest, MouseAndKeysOnABarGiveLineAndPageSteps) {
     QScrollBar* bar = Bar(IDC_LEVEL_BAR);
     const int middle = bar->height() / 2;
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, middle));
-    EXPECT_EQ(app_->level, 1);
+    EXPECT_EQ(app_->display.level, 1);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, middle));
-    EXPECT_EQ(app_->level, 17);
+    EXPECT_EQ(app_->display.level, 17);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(2, middle));
-    EXPECT_EQ(app_->level, 16);
+    EXPECT_EQ(app_->display.level, 16);
     bar->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bar, Qt::Key_Right);
-    EXPECT_EQ(app_->level, 17);
+    EXPECT_EQ(app_->display.level, 17);
     QTest::keyClick(bar, Qt::Key_Home);  // no scroll code of its own: nothing moves
-    EXPECT_EQ(app_->level, 17);
+    EXPECT_EQ(app_->display.level, 17);
     EXPECT_EQ(bar->value(), 17);
 }
 
@@ -393,12 +396,12 @@ TEST_F(InputTest, DraggingRollToTheRightEndGives256WhichShowsLike0) {
     bar->setSliderDown(true);
     bar->setSliderPosition(256);
     bar->setSliderDown(false);
-    EXPECT_EQ(app_->roll, 256);
+    EXPECT_EQ(app_->display.roll, 256);
     const QImage image = Grab();
     EXPECT_TRUE(SameColour(Fixture(0), PixelAt(image, 9, 5)));
     EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, PixelAt(image, 8, 4)));
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(app_->roll, 255);
+    EXPECT_EQ(app_->display.roll, 255);
 }
 
 TEST_F(InputTest, ThumbDragRepaintsOnlyOnReleaseUnlessFollowSlidersIsOn) {
@@ -409,7 +412,7 @@ TEST_F(InputTest, ThumbDragRepaintsOnlyOnReleaseUnlessFollowSlidersIsOn) {
     bar->setSliderDown(true);
     bar->setSliderPosition(90);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app_->window, 90);
+    EXPECT_EQ(app_->display.window, 90);
     EXPECT_EQ(paints.count, 0);
     bar->setSliderDown(false);
     QCoreApplication::processEvents();
@@ -421,7 +424,7 @@ TEST_F(InputTest, ThumbDragRepaintsOnlyOnReleaseUnlessFollowSlidersIsOn) {
     bar->setSliderDown(true);
     bar->setSliderPosition(70);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app_->window, 70);
+    EXPECT_EQ(app_->display.window, 70);
     EXPECT_GE(paints.count, 1);
     bar->setSliderDown(false);
     client()->removeEventFilter(&paints);
@@ -429,13 +432,13 @@ TEST_F(InputTest, ThumbDragRepaintsOnlyOnReleaseUnlessFollowSlidersIsOn) {
 
 TEST_F(InputTest, WheelNotchesAreArrowClicks) {
     QScrollBar* bar = Bar(IDC_WINDOW_BAR);
-    app_->window = 200;
+    app_->display.window = 200;
     platform::SetScrollPosition(IDC_WINDOW_BAR, 200);
     const QPoint at(bar->width() / 2, bar->height() / 2);
     QWheelEvent down(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &down);
-    EXPECT_EQ(app_->window, 202);
+    EXPECT_EQ(app_->display.window, 202);
 }
 
 }  // namespace

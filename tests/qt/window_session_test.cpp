@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         Start();
-        for (int i = 0; i < 256; ++i) app_->palette[i] = Fixture(i);
+        for (int i = 0; i < 256; ++i) app_->edit.palette[i] = Fixture(i);
     }
     // Opens a menu with Alt and its mnemonic, then picks an item by its mnemonic.
     void MenuKeys(Qt::Key menu, Qt::Key item) {
@@ -129,7 +129,7 @@ TEST_F(SessionTest, OutputFormatSubmenuChoosesTheFormatTheClipboardGets) {
     ASSERT_NE(submenu, nullptr) << "no submenu opened";
     QTest::keyClick(submenu, Qt::Key_B);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app_->outputFormat, 2);
+    EXPECT_EQ(app_->output.outputFormat, 2);
     EXPECT_TRUE(bbcode->isChecked());
     EXPECT_FALSE(font->isChecked());
 
@@ -145,10 +145,10 @@ TEST_F(SessionTest, AltOThenMTogglesMergeSameColoursAndItsCheckMark) {
     ASSERT_NE(merge, nullptr);
     EXPECT_FALSE(merge->isChecked());
     MenuKeys(Qt::Key_O, Qt::Key_M);
-    EXPECT_EQ(app_->mergeRuns, 1);
+    EXPECT_EQ(app_->output.mergeRuns, 1);
     EXPECT_TRUE(merge->isChecked());
     MenuKeys(Qt::Key_O, Qt::Key_M);
-    EXPECT_EQ(app_->mergeRuns, 0);
+    EXPECT_EQ(app_->output.mergeRuns, 0);
     EXPECT_FALSE(merge->isChecked());
 }
 
@@ -190,7 +190,7 @@ TEST_F(SessionTest, TwoAboutDialogsEndOneAtATimeWhileTheWindowWorks) {
     DeleteLaterNow();
     EXPECT_EQ(OpenInfoDialogs(QStringLiteral("About...")).size(), 1u);
     QTest::mouseClick(Control(IDC_SWAP), Qt::LeftButton);
-    EXPECT_TRUE(SameColour(Fixture(255), app_->palette[0]));
+    EXPECT_TRUE(SameColour(Fixture(255), app_->edit.palette[0]));
     // The close box ends the other one the same way.
     OpenInfoDialogs(QStringLiteral("About...")).front()->close();
     DeleteLaterNow();
@@ -284,7 +284,7 @@ TEST_F(SessionTest, TextWithoutVisibleCharactersLeavesTheClipboardAlone) {
 }
 
 TEST_F(SessionTest, PreviewOpensOnePageFileThatGoesAtExit) {
-    app_->backColor = Rgb{0, 128, 255};
+    app_->output.backColor = Rgb{0, 128, 255};
     TypeText(QStringLiteral("Hi"));
     QTest::mouseClick(Control(IDC_PREVIEW), Qt::LeftButton);
     QTest::mouseClick(Control(IDC_PREVIEW), Qt::LeftButton);
@@ -449,23 +449,23 @@ TEST_F(SessionTest, TextThatIsNotUtf8IsReadInTheOlderProgramsCodePage) {
 
 // Ctrl+Z is the palette's Undo everywhere but in the edit box, which keeps it for its typing.
 TEST_F(SessionTest, CtrlZUndoesThePaletteOutsideTheEditBoxAndTheTypingInIt) {
-    const Palette before = app_->palette;
-    app_->primary = 10;
-    app_->secondary = 200;
+    const Palette before = app_->edit.palette;
+    app_->selection.primary = 10;
+    app_->selection.secondary = 200;
     OnCommand(*app_, IDC_RND);
     Control(IDC_SPREAD)->setFocus();
     QTest::keyClick(Control(IDC_SPREAD), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
 
     Edit()->setText(QStringLiteral("Hi"));
     Edit()->setFocus();
     qt_harness::TypeText(Edit(), QStringLiteral("!"));
     OnCommand(*app_, IDC_RND);
-    const Palette randomised = app_->palette;
+    const Palette randomised = app_->edit.palette;
     QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Edit()->text(), QStringLiteral("Hi"));
     EXPECT_EQ(std::string(app_->text), "Hi");
-    EXPECT_EQ(0, std::memcmp(&randomised, &app_->palette, sizeof randomised));
+    EXPECT_EQ(0, std::memcmp(&randomised, &app_->edit.palette, sizeof randomised));
 }
 
 TEST_F(SessionTest, ShutDownRunsOnceHoweverOftenTheWindowIsClosed) {
@@ -481,7 +481,7 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     const std::string palette = PaletteFile("warm.tfp");
     WritePaletteFile(palette, 7);
     TypeText(QStringLiteral("Hello <b>there</b>"));
-    app_->window = 200;
+    app_->display.window = 200;
     window_->menuCommand(IDM_FOLLOW_SLIDERS)->trigger();
     window_->menuCommand(IDM_FORMAT_ANSI)->trigger();
     window_->menuCommand(IDM_MERGE_RUNS)->trigger();
@@ -499,7 +499,7 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     CloseWindow();
 
     Start();
-    EXPECT_EQ(app_->window, 200);
+    EXPECT_EQ(app_->display.window, 200);
     EXPECT_EQ(qobject_cast<QScrollBar*>(Control(IDC_WINDOW_BAR))->value(), 200);
     EXPECT_EQ(Edit()->text(), QStringLiteral("Hello <b>there</b>"));
     EXPECT_EQ(Edit()->selectedText(), Edit()->text());
@@ -508,8 +508,8 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     EXPECT_TRUE(window_->menuCommand(IDM_FORMAT_ANSI)->isChecked());
     EXPECT_FALSE(window_->menuCommand(IDM_FORMAT_FONT)->isChecked());
     EXPECT_TRUE(window_->menuCommand(IDM_MERGE_RUNS)->isChecked());
-    EXPECT_EQ(app_->outputFormat, 5);
-    EXPECT_EQ(app_->mergeRuns, 1);
+    EXPECT_EQ(app_->output.outputFormat, 5);
+    EXPECT_EQ(app_->output.mergeRuns, 1);
     recent = window_->menuCommand(IDM_RECENT_FIRST);
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->text(), QStringLiteral("warm.tfp"));
@@ -517,7 +517,7 @@ TEST_F(SessionTest, StateAndRecentPalettesComeBackAfterARestart) {
     WritePaletteFile(palette, 9);
     recent->trigger();
     DeleteLaterNow();
-    EXPECT_TRUE(SameColour(Rgb{9, 9, 9}, app_->palette[100]));
+    EXPECT_TRUE(SameColour(Rgb{9, 9, 9}, app_->edit.palette[100]));
     ASSERT_NE(window_->menuCommand(IDM_RECENT_FIRST), nullptr);
     EXPECT_EQ(window_->menuCommand(IDM_RECENT_FIRST + 1), nullptr);
 }
@@ -532,7 +532,7 @@ TEST_F(SessionTest, APaletteFileOnTheCommandLineIsLoadedAndRemembered) {
     AddRecent(*app_, "older.tfp", (root_.path() + u'/').toUtf8().constData());
     CloseWindow();
     Start(QString::fromStdString(named));
-    EXPECT_TRUE(SameColour(Rgb{77, 77, 77}, app_->palette[200]));
+    EXPECT_TRUE(SameColour(Rgb{77, 77, 77}, app_->edit.palette[200]));
     QAction* first = window_->menuCommand(IDM_RECENT_FIRST);
     QAction* second = window_->menuCommand(IDM_RECENT_FIRST + 1);
     ASSERT_NE(first, nullptr);
@@ -541,7 +541,7 @@ TEST_F(SessionTest, APaletteFileOnTheCommandLineIsLoadedAndRemembered) {
     EXPECT_EQ(second->text(), QStringLiteral("older.tfp"));
     // Undo goes back to the palette the window started with.
     window_->menuCommand(IDC_UNDO)->trigger();
-    EXPECT_FALSE(SameColour(Rgb{77, 77, 77}, app_->palette[200]));
+    EXPECT_FALSE(SameColour(Rgb{77, 77, 77}, app_->edit.palette[200]));
 }
 
 TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {
@@ -557,7 +557,7 @@ TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {
                                   "Adobe Color Tables (*.act)", "GIMP Palettes (*.gpl)",
                                   "JASC Palettes (*.pal)", "Hex Lists (*.hex)", "All Files (*.*)"}));
     EXPECT_TRUE(startType.startsWith(QStringLiteral("Palettes (*.tfp;*.act;*.gpl;*.pal;*.hex)")));
-    EXPECT_TRUE(SameColour(Rgb{40, 40, 40}, app_->palette[3]));
+    EXPECT_TRUE(SameColour(Rgb{40, 40, 40}, app_->edit.palette[3]));
     EXPECT_EQ(std::string(app_->paletteDir), folder.toStdString() + "/");
     EXPECT_EQ(app_->filterIndex, 7);
 
@@ -585,10 +585,10 @@ TEST_F(SessionTest, LoadRefusesANameThatDoesNotExist) {
         refused = !qt_harness::AcceptOrCancel(dialog);
         delete warning.data();
     });
-    const Palette before = app_->palette;
+    const Palette before = app_->edit.palette;
     window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
     EXPECT_TRUE(refused);
-    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
     EXPECT_EQ(app_->recent.count, 0);
 }
 
@@ -634,30 +634,30 @@ TEST_F(SessionTest, AMalformedPaletteFromElsewhereIsNamedWithItsLineInAMessage) 
         text = box->text();
         box->accept();
     });
-    const Palette before = app_->palette;
+    const Palette before = app_->edit.palette;
     window_->menuCommand(IDM_LOAD_PALETTE)->trigger();
     EXPECT_EQ(title, QStringLiteral("Load Palette"));
     EXPECT_TRUE(text.contains(QString::fromStdString(path))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Line 4: expected red, green and blue"))) << text.toStdString();
-    EXPECT_EQ(0, std::memcmp(&before, &app_->palette, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
 }
 
 TEST_F(SessionTest, APresetReplacesThePaletteWithUndoAndPerceptualSpreadIsACheckItem) {
-    const Palette before = app_->palette;
+    const Palette before = app_->edit.palette;
     MenuKeys(Qt::Key_O, Qt::Key_P);
-    EXPECT_EQ(app_->perceptualSpread, 1);
+    EXPECT_EQ(app_->edit.perceptualSpread, 1);
     EXPECT_TRUE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
     window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();  // greyscale
     // In OKLab the grey ramp is even in lightness, so its middle is darker than 128.
-    EXPECT_TRUE(SameColour(Rgb{0, 0, 0}, app_->palette[0]));
-    EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, app_->palette[255]));
-    EXPECT_LT(app_->palette[128].red, 110);
-    EXPECT_EQ(0, std::memcmp(&before, &app_->undoPalette, sizeof before));
+    EXPECT_TRUE(SameColour(Rgb{0, 0, 0}, app_->edit.palette[0]));
+    EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, app_->edit.palette[255]));
+    EXPECT_LT(app_->edit.palette[128].red, 110);
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.undoPalette, sizeof before));
     MenuKeys(Qt::Key_O, Qt::Key_P);
-    EXPECT_EQ(app_->perceptualSpread, 0);
+    EXPECT_EQ(app_->edit.perceptualSpread, 0);
     EXPECT_FALSE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
     window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();
-    EXPECT_TRUE(SameColour(Rgb{128, 128, 128}, app_->palette[128]));
+    EXPECT_TRUE(SameColour(Rgb{128, 128, 128}, app_->edit.palette[128]));
 }
 
 }  // namespace

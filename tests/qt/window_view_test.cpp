@@ -223,7 +223,7 @@ TEST_F(ViewTest, SelectionFramesAreDottedWithBlackGaps) {
 }
 
 TEST_F(ViewTest, RollMovesColoursAndFramesWithTheirEntries) {
-    app_->roll = 1;
+    app_->display.roll = 1;
     const QImage image = Grab();
     EXPECT_TRUE(SameColour(Fixture(1), PixelAt(image, 9, 5)));
     EXPECT_TRUE(SameColour(Fixture(0), PixelAt(image, 22 + 16 * 31, 18 + 16 * 7)));
@@ -235,8 +235,8 @@ TEST_F(ViewTest, RollMovesColoursAndFramesWithTheirEntries) {
 }
 
 TEST_F(ViewTest, WindowAndLevelMapColoursButNotFrames) {
-    app_->window = 0;
-    app_->level = 100;
+    app_->display.window = 0;
+    app_->display.level = 100;
     const QImage image = Grab();
     const Rgb flat{100, 100, 100};
     EXPECT_TRUE(SameColour(flat, PixelAt(image, 9, 5)));
@@ -269,7 +269,7 @@ TEST_F(ViewTest, SwatchBorderFollowsTheBrightnessOfTheBackColour) {
     const Case cases[] = {{{128, 127, 127}, kWhite}, {{128, 128, 127}, kBlack},
                           {{0, 0, 0}, kWhite},       {{255, 200, 10}, kBlack}};
     for (const Case& c : cases) {
-        app_->backColor = c.back;
+        app_->output.backColor = c.back;
         const QImage image = Grab();
         SCOPED_TRACE(int(c.back.red) + int(c.back.green) + int(c.back.blue));
         for (QPoint p : {QPoint(417, 143), QPoint(431, 143), QPoint(431, 157), QPoint(417, 157)}) {

@@ -17,12 +17,12 @@
 namespace {
 
 std::unique_ptr<AppState> AppWithText(const char* text) {
-    auto app = MakeApp();
-    app->primary = 3;
-    app->secondary = 250;
-    app->backColor = Rgb{0, 128, 255};
+    auto app = MakeApp<AppState>();
+    app->selection.primary = 3;
+    app->selection.secondary = 250;
+    app->output.backColor = Rgb{0, 128, 255};
     std::strcpy(app->text, text);
-    ComputeDisplayPalette(*app);
+    ComputeDisplayPalette(app->edit.palette, app->display);
     return app;
 }
 
@@ -30,11 +30,12 @@ std::unique_ptr<AppState> AppWithText(const char* text) {
 std::string Fragment(const AppState& app) {
     auto copy = std::make_unique<AppState>(app);
     std::size_t length = std::strlen(copy->text);
-    long long count = CountVisibleUnits(*copy, copy->text, length);
+    long long count = CountVisibleUnits(copy->output, copy->scanner, copy->text, length);
     const bool previewPage = copy->previewMode != 0;
-    std::string buffer(FragmentCapacity(OutputStyleOf(*copy, previewPage), length), '\0');
+    std::string buffer(FragmentCapacity(OutputStyleOf(copy->output, previewPage), length), '\0');
     std::size_t written =
-        WriteGradientHtml(*copy, copy->text, length, count, buffer.data(), previewPage);
+        WriteGradientHtml(copy->output, copy->selection, copy->display, copy->scanner, copy->text,
+                          length, count, buffer.data(), previewPage);
     return buffer.substr(0, written);
 }
 
@@ -55,7 +56,7 @@ TEST(BuildGradientHtml, TheBlockHoldsTheFragmentWithRoomForTheWholeText) {
     auto app = AppWithText("Hi <i>there</i> &amp; you");
     platform::TextBlock* block = BuildGradientHtml(*app);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(fake::Fake().lastBlockSize, FragmentCapacity(*app, std::strlen(app->text)));
+    EXPECT_EQ(fake::Fake().lastBlockSize, FragmentCapacity(app->output, std::strlen(app->text)));
     EXPECT_EQ(std::string(platform::TextBlockData(block)), Fragment(*app));
     platform::FreeTextBlock(block);
 }
@@ -89,8 +90,8 @@ TEST(Clipboard, NoVisibleUnitLeavesTheClipboardAsItWas) {
 
 std::string Page(const AppState& app, const std::string& fragment) {
     char body[64];
-    std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.backColor.red,
-                  app.backColor.green, app.backColor.blue);
+    std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.output.backColor.red,
+                  app.output.backColor.green, app.output.backColor.blue);
     return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n" +
            std::string(body) + fragment + "</BODY>\n</HTML>\n";
 }
@@ -118,7 +119,7 @@ TEST(Preview, APreviewLaterInTheRunRewritesTheSameFile) {
     OnCommand(*app, IDC_PREVIEW);
     const std::string path = app->previewPath;
     std::strcpy(app->text, "2nd");
-    app->backColor = Rgb{255, 255, 255};
+    app->output.backColor = Rgb{255, 255, 255};
     OnCommand(*app, IDC_PREVIEW);
     EXPECT_EQ(std::string(app->previewPath), path);
     ASSERT_EQ(fake::Fake().opened.size(), 2u);
@@ -141,7 +142,7 @@ TEST(Preview, EachRunGetsAFreshNameBesideAnEarlierPage) {
 
 TEST(Preview, NoVisibleUnitWritesNoPageAndKeepsTheNameEmpty) {
     auto app = AppWithText("  <p> ");
-    app->ignoreSpaces = 1;
+    app->output.ignoreSpaces = 1;
     OnCommand(*app, IDC_PREVIEW);
     EXPECT_EQ(app->previewPath[0], '\0');
     EXPECT_TRUE(fake::Fake().opened.empty());

@@ -196,7 +196,7 @@ void ReadAnEndlessOrHugeSettingsFile(const TempFolder& folder) {
     InitAppState(*app);
     ASSERT_EQ(fake::Fake().errors.size(), 1u);
     EXPECT_NE(fake::Fake().errors[0].message.find(fake::SettingsPath()), std::string::npos);
-    EXPECT_EQ(app->window, 255) << "the default, not the file's 12";
+    EXPECT_EQ(app->display.window, 255) << "the default, not the file's 12";
     std::strcpy(app->text, "typed");
     OnDestroy(*app);
     EXPECT_EQ(fake::ReadFileBytes(fake::SettingsPath()), body);
@@ -327,7 +327,7 @@ void InvalidUtf8KeepsItsLetters(const TempFolder& folder) {
 // ---- F7: the preview page is rewritten with fopen("wb") -----------------------------------
 
 void PreviewPageRewrite(const TempFolder& folder) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     std::strcpy(app->text, "Hi");
     const mode_t oldMask = umask(022);
     OnCommand(*app, IDC_PREVIEW);
@@ -393,10 +393,10 @@ void StaleTemporaryFiles(const TempFolder& folder) {
     // A save leaves nothing of its own after a failure it sees.
     fs::remove(running);
     fs::remove(notOurs);
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     for (long long after : {0LL, 1LL, 767LL}) {
         files::InjectWriteFailureForTesting(after);
-        EXPECT_FALSE(WritePaletteFile(*app, (folder / "p.tfp").c_str())) << after;
+        EXPECT_FALSE(WritePaletteFile(app->edit.palette, (folder / "p.tfp").c_str())) << after;
         EXPECT_FALSE(fs::exists(stale) || HasTemporaryFiles(folder.path)) << after;
     }
 }

@@ -72,7 +72,7 @@ TEST(Templates, TheOneButtonIsTheDefaultAndEndsTheDialog) {
             ++buttons;
             EXPECT_NE(std::string(control.text), "") << form->name;
             fake::Reset();
-            auto app = MakeApp();
+            auto app = MakeApp<AppState>();
             app->infoDialogMode = 1;
             platform::DialogRef ref = reinterpret_cast<platform::DialogRef>(0x50);
             EXPECT_TRUE(InfoDialogProc(*app, ref, InfoDialogMessage::Command, control.id))
@@ -108,7 +108,7 @@ TEST(Templates, FoundByName) {
 }
 
 struct Opened {
-    std::unique_ptr<AppState> app = MakeApp();
+    std::unique_ptr<AppState> app = MakeApp<AppState>();
     Opened() {
         fake::Fake().onDialogInit = [this](platform::DialogRef dialog) {
             EXPECT_TRUE(InfoDialogProc(*app, dialog, InfoDialogMessage::InitDialog, 0));
@@ -159,7 +159,7 @@ TEST(InfoDialogs, TheSiteAddressIsAWebAddressWithoutATrailingSlash) {
 }
 
 TEST(InfoDialogs, InitialisationWithoutAModeSetsNothing) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     platform::DialogRef ref = reinterpret_cast<platform::DialogRef>(0x40);
     EXPECT_TRUE(InfoDialogProc(*app, ref, InfoDialogMessage::InitDialog, 0));
     EXPECT_TRUE(fake::Fake().dialogs.empty());

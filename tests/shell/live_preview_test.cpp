@@ -26,11 +26,11 @@ using fake::kGlyphWidth;
 constexpr int WidthFor(int characters) { return 2 * kLivePreviewMargin + characters * kGlyphWidth; }
 
 std::unique_ptr<AppState> AppWith(const char* text, bool utf8 = true) {
-    auto app = MakeApp();
-    app->primary = 0;
-    app->secondary = 255;
-    app->smooth = 0;  // stepped: unit k takes position k
-    app->utf8Text = utf8 ? 1 : 0;
+    auto app = MakeApp<AppState>();
+    app->selection.primary = 0;
+    app->selection.secondary = 255;
+    app->output.smooth = 0;  // stepped: unit k takes position k
+    app->output.utf8Text = utf8 ? 1 : 0;
     std::strcpy(app->text, text);
     return app;
 }
@@ -88,7 +88,7 @@ TEST(LivePreviewLayout, WrapsAtSpacesAndBreaksLines) {
     };
     for (const LinesCase& c : cases) {
         auto app = AppWith(c.text);
-        app->ignoreSpaces = c.ignoreSpaces ? 1 : 0;
+        app->output.ignoreSpaces = c.ignoreSpaces ? 1 : 0;
         auto layout = LayOut(*app, WidthFor(c.characters));
         EXPECT_EQ(Lines(*layout), c.lines) << c.name;
     }
@@ -197,10 +197,11 @@ TEST(LivePreviewLayout, SingleByteTextShowsEntitiesAsCodePageBytes) {
 // The colours of the fragment's elements, in order, as the writer writes them.
 std::vector<std::uint32_t> FragmentColours(AppState& app) {
     const std::size_t length = std::strlen(app.text);
-    const long long count = CountVisibleUnits(app, app.text, length);
-    std::string fragment(FragmentCapacity(app, length), '\0');
-    ComputeDisplayPalette(app);
-    fragment.resize(WriteGradientHtml(app, app.text, length, count, fragment.data()));
+    const long long count = CountVisibleUnits(app.output, app.scanner, app.text, length);
+    std::string fragment(FragmentCapacity(app.output, length), '\0');
+    ComputeDisplayPalette(app.edit.palette, app.display);
+    fragment.resize(WriteGradientHtml(app.output, app.selection, app.display, app.scanner, app.text,
+                                      length, count, fragment.data()));
     std::vector<std::uint32_t> colours;
     for (std::size_t at = 0; (at = fragment.find("color=\"#", at)) != std::string::npos; at += 8)
         colours.push_back(std::uint32_t(std::stoul(fragment.substr(at + 8, 6), nullptr, 16)));
@@ -239,10 +240,10 @@ TEST(LivePreviewLayout, EveryUnitHasTheColourOfItsElementInTheFragment) {
     };
     for (const ColourCase& c : cases) {
         auto app = AppWith(c.text);
-        app->smooth = c.smooth;
-        app->humanReadable = c.humanReadable;
-        app->window = c.window;
-        app->roll = c.roll;
+        app->output.smooth = c.smooth;
+        app->output.humanReadable = c.humanReadable;
+        app->display.window = c.window;
+        app->display.roll = c.roll;
         auto copy = std::make_unique<AppState>(*app);
         auto layout = LayOut(*app, WidthFor(60));
         EXPECT_EQ(ShownColours(*layout), FragmentColours(*copy)) << c.name;
@@ -262,7 +263,7 @@ TEST(LivePreviewLayout, NeighboursOfOneColourAndStyleShareARun) {
 TEST(LivePreviewLayout, ATextWithoutVisibleUnitsShowsNothing) {
     for (const char* text : {"", "<br><b></b>", "   "}) {
         auto app = AppWith(text);
-        app->ignoreSpaces = 1;
+        app->output.ignoreSpaces = 1;
         auto layout = LayOut(*app, WidthFor(40));
         EXPECT_EQ(layout->runCount, 0) << text;
     }
@@ -281,7 +282,7 @@ TEST(LivePreviewLayout, TheLongestTextFits) {
 
 TEST(PaintLivePreview, FillsTheBackColourThenDrawsTheRunsAboveTheBottom) {
     auto app = AppWith("ab<br>c<br>d");
-    app->backColor = Rgb{1, 2, 3};
+    app->output.backColor = Rgb{1, 2, 3};
     const int height = kLivePreviewMargin + 2 * fake::kLineHeight;  // room for two lines
     PaintLivePreview(*app, 100, height);
     const std::vector<std::string> expected = {
@@ -396,17 +397,18 @@ TEST(CopyRichText, PutsTheFragmentAndThePlainTextTogether) {
     EXPECT_EQ(fake::Fake().richGifts, 1);
     EXPECT_EQ(fake::Fake().clipboard, "H& i\njB");
     const std::size_t length = std::strlen(copy->text);
-    std::string fragment(FragmentCapacity(*copy, length), '\0');
-    ComputeDisplayPalette(*copy);
-    fragment.resize(WriteGradientHtml(*copy, copy->text, length,
-                                      CountVisibleUnits(*copy, copy->text, length), fragment.data()));
+    std::string fragment(FragmentCapacity(copy->output, length), '\0');
+    ComputeDisplayPalette(copy->edit.palette, copy->display);
+    fragment.resize(WriteGradientHtml(
+        copy->output, copy->selection, copy->display, copy->scanner, copy->text, length,
+        CountVisibleUnits(copy->output, copy->scanner, copy->text, length), fragment.data()));
     EXPECT_EQ(fake::Fake().clipboardHtml, fragment);
     EXPECT_EQ(fake::Fake().liveBlocks, 0);
 }
 
 TEST(CopyRichText, ThePlainTextKeepsWhitespaceAsWritten) {
     auto app = AppWith("a \t b");
-    app->ignoreSpaces = 1;
+    app->output.ignoreSpaces = 1;
     OnCommand(*app, IDM_COPY_RICH_TEXT);
     EXPECT_EQ(fake::Fake().clipboard, "a \t b");
 }

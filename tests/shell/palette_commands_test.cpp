@@ -41,7 +41,7 @@ Palette Reversed() {
 }
 
 TEST(LoadPalette, TheDialogIsAskedForAnExistingPaletteFile) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     OnCommand(*app, IDM_LOAD_PALETTE);
     ASSERT_EQ(fake::Fake().fileCalls.size(), 1u);
     const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
@@ -58,13 +58,13 @@ TEST(LoadPalette, TheDialogIsAskedForAnExistingPaletteFile) {
 }
 
 TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     std::strcpy(app->paletteDir, "/kept/");
     app->filterIndex = 2;
     fake::Fake().fileScript.push_back(fake::FileAnswer{});
     EXPECT_TRUE(OnCommand(*app, IDM_LOAD_PALETTE));
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
     EXPECT_STREQ(app->paletteDir, "/kept/");
     EXPECT_EQ(app->filterIndex, 2);
@@ -73,12 +73,12 @@ TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
 }
 
 TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
     fake::Fake().fileScript.push_back({true, Dir() + "warm.tfp", -1, 2});
     OnCommand(*app, IDM_LOAD_PALETTE);
-    EXPECT_TRUE(SamePalette(app->palette, Reversed()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     EXPECT_STREQ(app->fileTitle, "warm.tfp");
     EXPECT_EQ(std::string(app->paletteDir), Dir());
     EXPECT_EQ(app->filterIndex, 2);
@@ -97,17 +97,17 @@ TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
 }
 
 TEST(LoadPalette, AFileThatCannotBeReadIsStillRememberedAndNothingIsShown) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::Fake().fileScript.push_back({true, Dir() + "missing.tfp", -1, 1});
     OnCommand(*app, IDM_LOAD_PALETTE);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_EQ(std::string(app->paletteDir), Dir());
     EXPECT_TRUE(fake::Fake().errors.empty());
 }
 
 TEST(LoadPalette, RootOfADriveGivesAThreeCharacterDirectory) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::Fake().fileScript.push_back({true, "C:\\sunset.tfp", 3, 1});
     LoadPaletteCommand(*app);
     EXPECT_STREQ(app->paletteDir, "C:\\");
@@ -117,7 +117,7 @@ TEST(LoadPalette, RootOfADriveGivesAThreeCharacterDirectory) {
 }
 
 TEST(SavePalette, TheDialogAcceptsANewNameAndAsksBeforeReplacing) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     SavePaletteCommand(*app);
     ASSERT_EQ(fake::Fake().fileCalls.size(), 1u);
     const fake::FileDialogCall& call = fake::Fake().fileCalls[0];
@@ -130,11 +130,11 @@ TEST(SavePalette, TheDialogAcceptsANewNameAndAsksBeforeReplacing) {
 }
 
 TEST(SavePalette, AcceptWritesThePaletteWithoutSnapshotOrRepaint) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::Fake().fileScript.push_back({true, Dir() + "new.tfp", -1, 1});
     OnCommand(*app, IDM_SAVE_PALETTE);
     EXPECT_EQ(fake::ReadFileBytes(Dir() + "new.tfp"), PaletteBytes(AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_EQ(app->filterIndex, 1);
@@ -158,7 +158,7 @@ TEST(SavePalette, TheTypedExtensionElseTheChosenTypeDecidesTheFormat) {
     };
     for (const Case& c : cases) {
         fake::Reset();
-        auto app = MakeApp();
+        auto app = MakeApp<AppState>();
         const std::string path = Dir() + c.name;
         fake::Fake().fileScript.push_back({true, path, -1, c.filterIndex});
         SavePaletteCommand(*app);
@@ -174,8 +174,8 @@ TEST(SavePalette, TheTypedExtensionElseTheChosenTypeDecidesTheFormat) {
 TEST(LoadPalette, ReadsEveryFormatAndSpreadsShortPalettesAsThePerceptualFlagSays) {
     for (int perceptual : {0, 1}) {
         fake::Reset();
-        auto app = MakeApp();
-        app->perceptualSpread = perceptual;
+        auto app = MakeApp<AppState>();
+        app->edit.perceptualSpread = perceptual;
         const std::string path = Dir() + "three.gpl";
         fake::WriteFileBytes(path, "GIMP Palette\n255 0 0\n0 0 255\n255 255 0\n");
         fake::Fake().fileScript.push_back({true, path, -1, 1});
@@ -183,8 +183,8 @@ TEST(LoadPalette, ReadsEveryFormatAndSpreadsShortPalettesAsThePerceptualFlagSays
         Palette expected{};
         const Rgb stops[] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
         SpreadStops(expected, stops, 3, perceptual != 0);
-        EXPECT_TRUE(SamePalette(app->palette, expected)) << perceptual;
-        EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+        EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << perceptual;
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
         EXPECT_TRUE(fake::Fake().errors.empty());
     }
 }
@@ -204,17 +204,17 @@ TEST(LoadPalette, AMalformedFileFromElsewhereChangesNothingAndSaysFileLineAndRea
     for (const Case& c : cases) {
         for (bool fromRecent : {false, true}) {
             fake::Reset();
-            auto app = MakeApp();
+            auto app = MakeApp<AppState>();
             const std::string path = Dir() + c.name;
             fake::WriteFileBytes(path, c.bytes);
             fake::Fake().fileScript.push_back({true, path, -1, 1});
             OnCommand(*app, IDM_LOAD_PALETTE);
             if (fromRecent) {
                 fake::Fake().errors.clear();
-                app->palette = AsymmetricPalette();
+                app->edit.palette = AsymmetricPalette();
                 OnCommand(*app, IDM_RECENT_FIRST);
             }
-            EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << c.name;
+            EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << c.name;
             ASSERT_EQ(fake::Fake().errors.size(), 1u) << c.name;
             EXPECT_EQ(fake::Fake().errors[0].title, "Load Palette");
             EXPECT_EQ(fake::Fake().errors[0].message,
@@ -225,19 +225,19 @@ TEST(LoadPalette, AMalformedFileFromElsewhereChangesNothingAndSaysFileLineAndRea
 }
 
 TEST(LoadPalette, AFileWithoutAKnownHeaderIsStillReadSilentlyAsBefore) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     const std::string path = Dir() + "short.act";
     fake::WriteFileBytes(path, "\x01\x02\x03\x04");
     fake::Fake().fileScript.push_back({true, path, -1, 1});
     OnCommand(*app, IDM_LOAD_PALETTE);
-    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
-    EXPECT_EQ(app->palette[1].red, 4);
-    EXPECT_EQ(app->palette[1].green, AsymmetricPalette()[1].green);
+    EXPECT_EQ(app->edit.palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->edit.palette[1].red, 4);
+    EXPECT_EQ(app->edit.palette[1].green, AsymmetricPalette()[1].green);
     EXPECT_TRUE(fake::Fake().errors.empty());
 }
 
 TEST(SavePalette, CancelWritesNothing) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::Fake().fileScript.push_back(fake::FileAnswer{});
     OnCommand(*app, IDM_SAVE_PALETTE);
     EXPECT_EQ(app->recent.count, 0);
@@ -247,7 +247,7 @@ TEST(SavePalette, CancelWritesNothing) {
 }
 
 TEST(SavePalette, AFileThatCannotBeWrittenIsReportedByName) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     const std::string path = Dir() + "no-such-folder/p.tfp";
     fake::Fake().fileScript.push_back({true, path, -1, 1});
     SavePaletteCommand(*app);
@@ -262,12 +262,12 @@ TEST(SavePalette, AFileThatCannotBeWrittenIsReportedByName) {
 // ---- A palette named on the command line ------------------------------------------------
 
 TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "older.tfp", "/elsewhere/");
     fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
     EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "warm.tfp").c_str()));
-    EXPECT_TRUE(SamePalette(app->palette, Reversed()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     ASSERT_EQ(app->recent.count, 2);
     EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
     EXPECT_EQ(std::string(app->recent.slots[0].directory), Dir());
@@ -279,10 +279,10 @@ TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList
 }
 
 TEST(OpenPaletteAtStart, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     const std::string missing = Dir() + "missing.tfp";
     EXPECT_FALSE(OpenPaletteAtStart(*app, missing.c_str()));
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(app->recent.count, 0);
     ASSERT_EQ(fake::Fake().errors.size(), 1u);
     EXPECT_NE(fake::Fake().errors[0].message.find(missing), std::string::npos);
@@ -294,7 +294,7 @@ TEST(OpenPaletteAtStart, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
     const std::string broken = Dir() + "bad.gpl";
     fake::WriteFileBytes(broken, "GIMP Palette\n1 2 3\n4 5\n");
     EXPECT_FALSE(OpenPaletteAtStart(*app, broken.c_str()));
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(app->recent.count, 0);
     ASSERT_EQ(fake::Fake().errors.size(), 1u);
     EXPECT_EQ(fake::Fake().errors[0].title, "Load Palette");

@@ -36,7 +36,7 @@ void AddNames(AppState& app, std::initializer_list<const char*> names) {
 }
 
 TEST(RecentMenu, TheFirstEntryAppearsAfterTheFixedItems) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "sunset.tfp", "C:\\Palettes\\");
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_STREQ(app->recent.slots[0].directory, "C:\\Palettes\\");
@@ -45,7 +45,7 @@ TEST(RecentMenu, TheFirstEntryAppearsAfterTheFixedItems) {
 }
 
 TEST(RecentMenu, ANewEntryRebuildsTheItemsInSlotOrder) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddNames(*app, {"a.tfp", "b.tfp"});
     fake::Fake().menuLog.clear();
     AddNames(*app, {"c.tfp"});
@@ -58,7 +58,7 @@ TEST(RecentMenu, ANewEntryRebuildsTheItemsInSlotOrder) {
 }
 
 TEST(RecentMenu, TheEntryAlreadyFirstChangesNothingNotEvenLetterCase) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "Sunset.TFP", "C:\\PAL\\");
     fake::Fake().menuLog.clear();
     AddRecent(*app, "sunset.tfp", "c:\\pal\\");
@@ -68,7 +68,7 @@ TEST(RecentMenu, TheEntryAlreadyFirstChangesNothingNotEvenLetterCase) {
 }
 
 TEST(RecentMenu, AnEntryDifferingInLetterCaseMovesFirstAndTakesTheNewCase) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "Sunset.TFP", "C:\\PAL\\");
     AddRecent(*app, "other.tfp", "C:\\PAL\\");
     AddRecent(*app, "sunset.tfp", "c:\\pal\\");
@@ -78,7 +78,7 @@ TEST(RecentMenu, AnEntryDifferingInLetterCaseMovesFirstAndTakesTheNewCase) {
 }
 
 TEST(RecentMenu, ANinthFileDropsTheOldest) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddNames(*app, {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
     EXPECT_EQ(app->recent.count, 8);
     EXPECT_EQ(Names(*app), (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2"}));
@@ -89,20 +89,20 @@ TEST(RecentMenu, ANinthFileDropsTheOldest) {
 }
 
 TEST(RecentMenu, SameNameInTwoDirectoriesGivesTwoItemsWithTheSameText) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "p.tfp", "/one/");
     AddRecent(*app, "p.tfp", "/two/");
     EXPECT_EQ(RecentItems(), (std::vector<std::string>{"6809 p.tfp", "6810 p.tfp"}));
 }
 
 TEST(RecentMenu, AnAmpersandReachesTheMenuUnchanged) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddRecent(*app, "Salt&Pepper.tfp", "/p/");
     EXPECT_EQ(RecentItems(), std::vector<std::string>{"6809 Salt&Pepper.tfp"});
 }
 
 TEST(RestoreRecent, KeepsTheSettingsOrderAndTheFirstOfTwins) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     auto add = [&](const char* name, const char* dir) {
         RecentEntry& e = app->startupRecent.slots[app->startupRecent.count++];
         std::snprintf(e.fileName, sizeof e.fileName, "%s", name);
@@ -119,7 +119,7 @@ TEST(RestoreRecent, KeepsTheSettingsOrderAndTheFirstOfTwins) {
 }
 
 TEST(RestoreRecent, NothingSavedLeavesTheMenuAlone) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     RestoreRecent(*app);
     EXPECT_EQ(app->recent.count, 0);
     EXPECT_TRUE(fake::Fake().menuLog.empty());
@@ -133,7 +133,7 @@ std::string PaletteBytes() {
 }
 
 TEST(OpenRecent, TheFourthOfSixMovesFirstAndThePaletteIsRead) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddNames(*app, {"f.tfp", "e.tfp", "d.tfp", "c.tfp", "b.tfp", "a.tfp"});
     fake::WriteFileBytes(Dir() + "d.tfp", PaletteBytes());
     fake::Fake().invalidations.clear();
@@ -144,29 +144,29 @@ TEST(OpenRecent, TheFourthOfSixMovesFirstAndThePaletteIsRead) {
               (std::vector<std::string>{"d.tfp", "a.tfp", "b.tfp", "c.tfp", "e.tfp", "f.tfp"}));
     EXPECT_EQ(RecentItems().front(), "6809 d.tfp");
     EXPECT_EQ(RecentItems().size(), 6u);
-    EXPECT_EQ(app->palette[0], (Rgb{255, 0, 40}));
-    EXPECT_EQ(app->palette[200], (Rgb{55, 200, 40}));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_EQ(app->edit.palette[0], (Rgb{255, 0, 40}));
+    EXPECT_EQ(app->edit.palette[200], (Rgb{55, 200, 40}));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
 }
 
 TEST(OpenRecent, TheFirstEntryIsReadAgainWithoutTouchingTheMenu) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddNames(*app, {"b.tfp", "a.tfp"});
     fake::WriteFileBytes(Dir() + "a.tfp", PaletteBytes());
     fake::Fake().menuLog.clear();
     OnCommand(*app, IDM_RECENT_FIRST);
     EXPECT_TRUE(fake::Fake().menuLog.empty());
-    EXPECT_EQ(app->palette[1], (Rgb{254, 1, 40}));
+    EXPECT_EQ(app->edit.palette[1], (Rgb{254, 1, 40}));
 }
 
 TEST(OpenRecent, AFileThatHasGoneStillSnapshotsMovesAndRepaints) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     AddNames(*app, {"gone.tfp", "a.tfp"});
     fake::Fake().invalidations.clear();
     OnCommand(*app, IDM_RECENT_FIRST + 1);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     EXPECT_EQ(Names(*app), (std::vector<std::string>{"gone.tfp", "a.tfp"}));
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
     EXPECT_TRUE(fake::Fake().errors.empty());

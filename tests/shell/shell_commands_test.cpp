@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "commands.h"
@@ -31,26 +32,35 @@ struct PaletteCommandCase {
     void (*reference)(AppState&);  // the operation itself, for the expected palette
 };
 
-void Spread(AppState& a) { SpreadRange(a); }
-void Mirror(AppState& a) { MirrorRange(a); }
-void Solarize(AppState& a) { MapChannelSum(a, Channel::Red, Channel::Blue); }
-void Pseudo(AppState& a) { MapChannelSum(a, Channel::Blue, Channel::Red); }
+// The operation on the state's records.
+template <auto Operation>
+void On(AppState& a) {
+    if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&, const Selection&,
+                                      const DisplayMapping&>)
+        Operation(a.edit, a.selection, a.display);
+    else if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&, const Selection&>)
+        Operation(a.edit, a.selection);
+    else
+        Operation(a.edit);
+}
+void Solarize(AppState& a) { MapChannelSum(a.edit, Channel::Red, Channel::Blue); }
+void Pseudo(AppState& a) { MapChannelSum(a.edit, Channel::Blue, Channel::Red); }
 
 const PaletteCommandCase kPaletteCommands[] = {
-    {"Spread", IDC_SPREAD, true, true, Spread},
-    {"Swap", IDC_SWAP, false, true, SwapSelected},
-    {"Mirror", IDC_MIRROR, true, true, Mirror},
-    {"Filter", IDC_FILTER, true, true, SmoothPalette},
-    {"Rnd", IDC_RND, true, true, RandomFill},
-    {"Lo", IDC_LO, true, true, StretchLow},
-    {"Hi", IDC_HI, true, true, StretchHigh},
-    {"Max", IDC_MAX, true, true, StretchFull},
-    {"CopyOver", IDC_COPYOVER, true, true, CopyOverSelected},
-    {"Negative", IDC_NEGATIVE, false, true, InvertPalette},
-    {"False", IDC_FALSE, false, true, RotateChannels},
+    {"Spread", IDC_SPREAD, true, true, On<SpreadRange>},
+    {"Swap", IDC_SWAP, false, true, On<SwapSelected>},
+    {"Mirror", IDC_MIRROR, true, true, On<MirrorRange>},
+    {"Filter", IDC_FILTER, true, true, On<SmoothPalette>},
+    {"Rnd", IDC_RND, true, true, On<static_cast<void (*)(EditedPalette&)>(RandomFill)>},
+    {"Lo", IDC_LO, true, true, On<StretchLow>},
+    {"Hi", IDC_HI, true, true, On<StretchHigh>},
+    {"Max", IDC_MAX, true, true, On<StretchFull>},
+    {"CopyOver", IDC_COPYOVER, true, true, On<CopyOverSelected>},
+    {"Negative", IDC_NEGATIVE, false, true, On<InvertPalette>},
+    {"False", IDC_FALSE, false, true, On<RotateChannels>},
     {"Solarize", IDC_SOLARIZE, true, true, Solarize},
     {"Pseudo", IDC_PSEUDO, true, true, Pseudo},
-    {"Antique", IDC_ANTIQUE, false, true, AntiqueTint},
+    {"Antique", IDC_ANTIQUE, false, true, On<AntiqueTint>},
 };
 
 class PaletteCommandTest : public testing::TestWithParam<PaletteCommandCase> {};
@@ -66,22 +76,22 @@ Palette NarrowPalette() {
 
 TEST_P(PaletteCommandTest, RunsItsOperationWithItsSnapshotAndRepaintRules) {
     const PaletteCommandCase& c = GetParam();
-    auto app = MakeApp();
-    app->palette = NarrowPalette();
-    app->primary = 10;
-    app->secondary = 200;
+    auto app = MakeApp<AppState>();
+    app->edit.palette = NarrowPalette();
+    app->selection.primary = 10;
+    app->selection.secondary = 200;
     auto expected = std::make_unique<AppState>(*app);
     c.reference(*expected);
-    const Palette before = app->palette;
+    const Palette before = app->edit.palette;
 
     EXPECT_TRUE(OnCommand(*app, c.id));
 
-    EXPECT_TRUE(SamePalette(app->palette, expected->palette)) << c.name;
-    EXPECT_FALSE(SamePalette(app->palette, before)) << c.name << " should change this palette";
+    EXPECT_TRUE(SamePalette(app->edit.palette, expected->edit.palette)) << c.name;
+    EXPECT_FALSE(SamePalette(app->edit.palette, before)) << c.name << " should change this palette";
     if (c.snapshot)
-        EXPECT_TRUE(SamePalette(app->undoPalette, before)) << c.name;
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette, before)) << c.name;
     else
-        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << c.name;
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << c.name;
     EXPECT_EQ(fake::CountWholeInvalidations(), c.redraw ? 1 : 0) << c.name;
     EXPECT_EQ(fake::Fake().invalidations.size(), c.redraw ? 1u : 0u) << c.name;
 }
@@ -104,66 +114,66 @@ TEST(Commands, EveryPaletteOperationIsTheCommandOfOneButton) {
 }
 
 TEST(Commands, UndoExchangesPaletteAndSnapshotAndTwiceRestores) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
-    EXPECT_TRUE(SamePalette(app->palette, MarkerPalette()));
-    EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
     EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(fake::CountWholeInvalidations(), 2);
 }
 
 TEST(Commands, UndoAfterSwapReturnsToTheLastSnapshotNotToBeforeTheSwap) {
-    auto app = MakeApp();
-    app->primary = 10;
-    app->secondary = 200;
+    auto app = MakeApp<AppState>();
+    app->selection.primary = 10;
+    app->selection.secondary = 200;
     OnCommand(*app, IDC_RND);  // snapshot holds the asymmetric palette
-    const Palette random = app->palette;
+    const Palette random = app->edit.palette;
     OnCommand(*app, IDC_SWAP);
     OnCommand(*app, IDC_UNDO);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
-    EXPECT_FALSE(SamePalette(app->palette, random));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    EXPECT_FALSE(SamePalette(app->edit.palette, random));
 }
 
 TEST(Commands, MirrorOfANarrowRangeDoesNothingAtAll) {
     // Display positions 10 and 14 are 4 apart: too narrow for Mirror.
     for (int secondary : {11, 14}) {
         fake::Reset();
-        auto app = MakeApp();
-        app->primary = 10;
-        app->secondary = secondary;
+        auto app = MakeApp<AppState>();
+        app->selection.primary = 10;
+        app->selection.secondary = secondary;
         EXPECT_TRUE(OnCommand(*app, IDC_MIRROR));
-        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << secondary;
-        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << secondary;
+        EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << secondary;
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << secondary;
         EXPECT_TRUE(fake::Fake().invalidations.empty()) << secondary;
     }
 }
 
 struct CheckBoxCase {
     int id;
-    int AppState::*flag;
+    int OutputOptions::*flag;
 };
 
 TEST(Commands, CheckBoxesCopyTheControlStateIntoTheirFlagWithoutRepaint) {
     const CheckBoxCase cases[] = {
-        {IDC_IGNORE_WHITESPACE, &AppState::ignoreSpaces},
-        {IDC_HUMAN_READABLE, &AppState::humanReadable},
-        {IDC_SMOOTH, &AppState::smooth},
+        {IDC_IGNORE_WHITESPACE, &OutputOptions::ignoreSpaces},
+        {IDC_HUMAN_READABLE, &OutputOptions::humanReadable},
+        {IDC_SMOOTH, &OutputOptions::smooth},
     };
     for (const CheckBoxCase& c : cases) {
-        auto app = MakeApp();
+        auto app = MakeApp<AppState>();
         // Set the other boxes so that reading the wrong control shows.
         for (const CheckBoxCase& other : cases) fake::Fake().buttonChecked[other.id] = true;
         fake::Fake().buttonChecked[c.id] = false;
-        app.get()->*c.flag = 1;
+        app->output.*c.flag = 1;
         EXPECT_TRUE(OnCommand(*app, c.id));
-        EXPECT_EQ(app.get()->*c.flag, 0) << c.id;
+        EXPECT_EQ(app->output.*c.flag, 0) << c.id;
 
         for (const CheckBoxCase& other : cases) fake::Fake().buttonChecked[other.id] = false;
         fake::Fake().buttonChecked[c.id] = true;
         EXPECT_TRUE(OnCommand(*app, c.id));
-        EXPECT_EQ(app.get()->*c.flag, 1) << c.id;
-        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+        EXPECT_EQ(app->output.*c.flag, 1) << c.id;
+        EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
         EXPECT_TRUE(fake::Fake().invalidations.empty()) << c.id;
     }
 }
@@ -186,7 +196,7 @@ TEST(Commands, EditBoxTextIsCopiedAndCutTo2039Characters) {
         {"a\xc3\xa9" + emoji, 3 + 4 * 2037},
     };
     for (const Case& c : cases) {
-        auto app = MakeApp();
+        auto app = MakeApp<AppState>();
         std::memset(app->text, '#', sizeof app->text);  // a missing terminator shows
         fake::Fake().controlTexts[IDC_TEXT] = c.typed;
         EXPECT_TRUE(OnCommand(*app, IDC_TEXT));
@@ -197,7 +207,7 @@ TEST(Commands, EditBoxTextIsCopiedAndCutTo2039Characters) {
 }
 
 TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     EXPECT_TRUE(OnCommand(*app, IDM_FOLLOW_SLIDERS));
     EXPECT_EQ(app->followSliders, 1);
     EXPECT_TRUE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
@@ -212,15 +222,15 @@ TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
 }
 
 TEST(Commands, PerceptualSpreadTogglesFlagAndCheckMark) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
-    EXPECT_EQ(app->perceptualSpread, 1);
+    EXPECT_EQ(app->edit.perceptualSpread, 1);
     EXPECT_TRUE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
     EXPECT_FALSE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
     EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
-    EXPECT_EQ(app->perceptualSpread, 0);
+    EXPECT_EQ(app->edit.perceptualSpread, 0);
     EXPECT_FALSE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
 
@@ -229,19 +239,20 @@ TEST(Commands, EachPresetTakesASnapshotReplacesThePaletteAndRepaints) {
     for (int perceptual : {0, 1}) {
         for (int k = 0; k < kPresetCount; ++k) {
             fake::Reset();
-            auto app = MakeApp();
-            app->perceptualSpread = perceptual;
-            app->primary = 10;
-            app->secondary = 20;
+            auto app = MakeApp<AppState>();
+            app->edit.perceptualSpread = perceptual;
+            app->selection.primary = 10;
+            app->selection.secondary = 20;
             Palette expected = AsymmetricPalette();
             ApplyPreset(expected, kPresets[k], perceptual != 0);
             EXPECT_TRUE(OnCommand(*app, IDM_PRESET_FIRST + k));
-            EXPECT_TRUE(SamePalette(app->palette, expected)) << kPresets[k].name;
-            EXPECT_TRUE(SamePalette(app->undoPalette, AsymmetricPalette())) << kPresets[k].name;
+            EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << kPresets[k].name;
+            EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()))
+                << kPresets[k].name;
             EXPECT_EQ(fake::CountWholeInvalidations(), 1) << kPresets[k].name;
             // The range is the user's, as after Load Palette.
-            EXPECT_EQ(app->primary, 10);
-            EXPECT_EQ(app->secondary, 20);
+            EXPECT_EQ(app->selection.primary, 10);
+            EXPECT_EQ(app->selection.secondary, 20);
         }
     }
 }
@@ -280,11 +291,11 @@ TEST(Commands, OutputFormatItemsChooseTheFormatTheMarkAndTheClipboard) {
         {IDM_FORMAT_ANSI256, OutputFormat::Ansi256, "\x1b[38;5;"},
     };
     for (const FormatCase& c : cases) {
-        auto app = MakeApp();
-        app->outputFormat = int(OutputFormat::Ansi);
+        auto app = MakeApp<AppState>();
+        app->output.outputFormat = int(OutputFormat::Ansi);
         std::strcpy(app->text, "Hi");
         EXPECT_TRUE(OnCommand(*app, c.id)) << c.id;
-        EXPECT_EQ(app->outputFormat, int(c.format)) << c.id;
+        EXPECT_EQ(app->output.outputFormat, int(c.format)) << c.id;
         for (int id = IDM_FORMAT_FIRST; id <= IDM_FORMAT_LAST; ++id)
             EXPECT_EQ(fake::Fake().menuChecked[id], id == c.id) << c.id << " mark on " << id;
         EXPECT_TRUE(fake::Fake().invalidations.empty());
@@ -295,20 +306,20 @@ TEST(Commands, OutputFormatItemsChooseTheFormatTheMarkAndTheClipboard) {
 }
 
 TEST(Commands, MergeSameColoursTogglesFlagMarkAndTheClipboard) {
-    auto app = MakeApp();
-    app->smooth = 0;
-    app->primary = 3;
-    app->secondary = 4;
-    app->displayPalette[3] = app->displayPalette[4] = Rgb{1, 2, 3};
+    auto app = MakeApp<AppState>();
+    app->output.smooth = 0;
+    app->selection.primary = 3;
+    app->selection.secondary = 4;
+    app->display.displayPalette[3] = app->display.displayPalette[4] = Rgb{1, 2, 3};
     std::strcpy(app->text, "abc");
     EXPECT_TRUE(OnCommand(*app, IDM_MERGE_RUNS));
-    EXPECT_EQ(app->mergeRuns, 1);
+    EXPECT_EQ(app->output.mergeRuns, 1);
     EXPECT_TRUE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);
-    app->palette[3] = app->palette[4] = Rgb{1, 2, 3};
+    app->edit.palette[3] = app->edit.palette[4] = Rgb{1, 2, 3};
     OnCommand(*app, IDC_COPY_TO_CLIPBOARD);
     EXPECT_EQ(fake::Fake().clipboard, "<font color=\"#010203\">abc</font>");
     EXPECT_TRUE(OnCommand(*app, IDM_MERGE_RUNS));
-    EXPECT_EQ(app->mergeRuns, 0);
+    EXPECT_EQ(app->output.mergeRuns, 0);
     EXPECT_FALSE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);
     EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
@@ -330,8 +341,8 @@ TEST(Commands, PreviewShowsOtherFormatsAsSpans) {
         {OutputFormat::Span, "a", "<span style=\"color:#", "<font"},
     };
     for (const PreviewCase& c : cases) {
-        auto app = MakeApp();
-        app->outputFormat = int(c.format);
+        auto app = MakeApp<AppState>();
+        app->output.outputFormat = int(c.format);
         std::strcpy(app->text, c.text);
         OnCommand(*app, IDC_PREVIEW);
         ASSERT_EQ(fake::Fake().opened.size(), 1u);
@@ -356,8 +367,8 @@ TEST(Commands, RichTextIsHtmlInEveryFormat) {
         {OutputFormat::Ansi, "<span style=\"color:#"},
     };
     for (const RichCase& c : cases) {
-        auto app = MakeApp();
-        app->outputFormat = int(c.format);
+        auto app = MakeApp<AppState>();
+        app->output.outputFormat = int(c.format);
         std::strcpy(app->text, "Hi");
         OnCommand(*app, IDM_COPY_RICH_TEXT);
         EXPECT_EQ(fake::Fake().clipboardHtml.rfind(c.htmlStart, 0), 0u) << fake::Fake().clipboardHtml;
@@ -367,7 +378,7 @@ TEST(Commands, RichTextIsHtmlInEveryFormat) {
 }
 
 TEST(Commands, ExitAsksTheWindowToClose) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     EXPECT_TRUE(OnCommand(*app, IDM_EXIT));
     EXPECT_EQ(fake::Fake().closeRequests, 1);
     EXPECT_TRUE(fake::Fake().invalidations.empty());
@@ -376,25 +387,25 @@ TEST(Commands, ExitAsksTheWindowToClose) {
 TEST(Commands, IdsWithoutAnActionGoToTheDefaultProcedure) {
     for (int id : {0, 4, IDC_WINDOW_BAR, IDC_LEVEL_BAR, IDC_ROLL_BAR, 26, 1000, 40000, 40006,
                    40008, IDM_RECENT_FIRST - 1, IDM_RECENT_LAST + 1, 0xFFFF}) {
-        auto app = MakeApp();
+        auto app = MakeApp<AppState>();
         EXPECT_FALSE(OnCommand(*app, id)) << id;
-        EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette())) << id;
-        EXPECT_TRUE(SamePalette(app->undoPalette, MarkerPalette())) << id;
+        EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << id;
+        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << id;
         EXPECT_TRUE(fake::Fake().invalidations.empty()) << id;
     }
 }
 
 TEST(Commands, CopyToClipboardPutsTheFragmentThereWithoutRepaint) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     app->previewMode = 1;
-    app->window = 128;  // a display mapping that differs from the palette
-    app->level = 40;
+    app->display.window = 128;  // a display mapping that differs from the palette
+    app->display.level = 40;
     std::strcpy(app->text, "Hi");
     EXPECT_TRUE(OnCommand(*app, IDC_COPY_TO_CLIPBOARD));
     EXPECT_EQ(app->previewMode, 0);
     auto expected = std::make_unique<AppState>(*app);
-    ComputeDisplayPalette(*expected);
-    EXPECT_TRUE(SamePalette(app->displayPalette, expected->displayPalette));
+    ComputeDisplayPalette(expected->edit.palette, expected->display);
+    EXPECT_TRUE(SamePalette(app->display.displayPalette, expected->display.displayPalette));
     EXPECT_TRUE(fake::Fake().clipboardHasText);
     EXPECT_NE(fake::Fake().clipboard.find("H"), std::string::npos);
     EXPECT_TRUE(fake::Fake().opened.empty());
@@ -403,7 +414,7 @@ TEST(Commands, CopyToClipboardPutsTheFragmentThereWithoutRepaint) {
 }
 
 TEST(Commands, PreviewWritesAndOpensThePageWithoutRepaint) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     app->previewMode = 0;
     std::strcpy(app->text, "Hi");
     EXPECT_TRUE(OnCommand(*app, IDC_PREVIEW));
@@ -457,71 +468,72 @@ class ScrollTest : public testing::TestWithParam<ScrollCase> {};
 
 TEST_P(ScrollTest, MovesClampsAndRepaintsByTheTable) {
     const ScrollCase& c = GetParam();
-    auto app = MakeApp();
-    app->window = 11;
-    app->level = 22;
-    app->roll = 33;
+    auto app = MakeApp<AppState>();
+    app->display.window = 11;
+    app->display.level = 22;
+    app->display.roll = 33;
     app->followSliders = c.follow;
-    int AppState::*value = c.bar == IDC_WINDOW_BAR  ? &AppState::window
-                           : c.bar == IDC_LEVEL_BAR ? &AppState::level
-                                                    : &AppState::roll;
-    app.get()->*value = c.start;
+    int DisplayMapping::*value = c.bar == IDC_WINDOW_BAR  ? &DisplayMapping::window
+                                 : c.bar == IDC_LEVEL_BAR ? &DisplayMapping::level
+                                                          : &DisplayMapping::roll;
+    app->display.*value = c.start;
 
     OnHScroll(*app, c.bar, c.action, c.thumb);
 
-    EXPECT_EQ(app.get()->*value, c.expected);
+    EXPECT_EQ(app->display.*value, c.expected);
     // The other two values stay.
     if (c.bar != IDC_WINDOW_BAR) {
-        EXPECT_EQ(app->window, 11);
+        EXPECT_EQ(app->display.window, 11);
     }
     if (c.bar != IDC_LEVEL_BAR) {
-        EXPECT_EQ(app->level, 22);
+        EXPECT_EQ(app->display.level, 22);
     }
     if (c.bar != IDC_ROLL_BAR) {
-        EXPECT_EQ(app->roll, 33);
+        EXPECT_EQ(app->display.roll, 33);
     }
     // All three bars are set from the values, whichever moved, W then L then R.
-    const std::vector<std::pair<int, int>> positions = {
-        {IDC_WINDOW_BAR, app->window}, {IDC_LEVEL_BAR, app->level}, {IDC_ROLL_BAR, app->roll}};
+    const std::vector<std::pair<int, int>> positions = {{IDC_WINDOW_BAR, app->display.window},
+                                                        {IDC_LEVEL_BAR, app->display.level},
+                                                        {IDC_ROLL_BAR, app->display.roll}};
     EXPECT_EQ(fake::Fake().scrollLog, positions);
     EXPECT_EQ(fake::CountWholeInvalidations(), c.redraw ? 1 : 0);
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sliders, ScrollTest, testing::ValuesIn(kScrollCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Sliders, ABarThatIsNoneOfTheThreeIsIgnored) {
-    auto app = MakeApp();
-    app->window = 11;
+    auto app = MakeApp<AppState>();
+    app->display.window = 11;
     for (int bar : {0, IDC_TEXT, 26, 17}) {
         OnHScroll(*app, bar, ScrollAction::LineRight, 0);
         OnHScroll(*app, bar, ScrollAction::ThumbPosition, 200);
     }
-    EXPECT_EQ(app->window, 11);
-    EXPECT_EQ(app->level, 0);
-    EXPECT_EQ(app->roll, 0);
+    EXPECT_EQ(app->display.window, 11);
+    EXPECT_EQ(app->display.level, 0);
+    EXPECT_EQ(app->display.roll, 0);
     EXPECT_TRUE(fake::Fake().scrollLog.empty());
     EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
 
 TEST(Sliders, DragWithoutFollowRepaintsOnlyOnRelease) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbTrack, 10);
     OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbTrack, 20);
     EXPECT_EQ(fake::CountWholeInvalidations(), 0);
-    EXPECT_EQ(app->roll, 20);
+    EXPECT_EQ(app->display.roll, 20);
     OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::ThumbPosition, 21);
     OnHScroll(*app, IDC_ROLL_BAR, ScrollAction::End, 0);
     EXPECT_EQ(fake::CountWholeInvalidations(), 2);
-    EXPECT_EQ(app->roll, 21);
+    EXPECT_EQ(app->display.roll, 21);
 }
 
 TEST(Layout, ScrollRangesAndValues) {
-    auto app = MakeApp();
-    app->window = 201;
-    app->level = 102;
-    app->roll = 256;
+    auto app = MakeApp<AppState>();
+    app->display.window = 201;
+    app->display.level = 102;
+    app->display.roll = 256;
     EXPECT_EQ(ScrollBarRange(IDC_WINDOW_BAR).maximum, 255);
     EXPECT_EQ(ScrollBarRange(IDC_LEVEL_BAR).maximum, 255);
     EXPECT_EQ(ScrollBarRange(IDC_ROLL_BAR).maximum, 256);
@@ -698,10 +710,10 @@ TEST(Layout, EveryControlTheGridAndTheSwatchHaveANameAndADescription) {
 }
 
 TEST(Layout, SliderTooltipsShowTheirValueAndATooltipIsCutToItsBuffer) {
-    auto app = MakeApp();
-    app->window = 200;
-    app->level = 7;
-    app->roll = 256;
+    auto app = MakeApp<AppState>();
+    app->display.window = 200;
+    app->display.level = 7;
+    app->display.roll = 256;
     struct Case {
         int id;
         const char* starts;

@@ -15,8 +15,8 @@ namespace {
 
 Palette StartPalette() {
     auto app = std::make_unique<AppState>();
-    RandomFill(*app);
-    return app->palette;
+    RandomFill(app->edit);
+    return app->edit.palette;
 }
 
 void WriteSettings(const std::string& lines) {
@@ -28,16 +28,16 @@ TEST(InitAppState, WithoutASettingsFileEveryRunDrawsTheSamePalette) {
     auto second = std::make_unique<AppState>();
     InitAppState(*first);
     InitAppState(*second);
-    EXPECT_TRUE(SamePalette(first->palette, StartPalette()));
-    EXPECT_TRUE(SamePalette(first->palette, second->palette));
-    EXPECT_TRUE(SamePalette(first->undoPalette, first->palette));
+    EXPECT_TRUE(SamePalette(first->edit.palette, StartPalette()));
+    EXPECT_TRUE(SamePalette(first->edit.palette, second->edit.palette));
+    EXPECT_TRUE(SamePalette(first->edit.undoPalette, first->edit.palette));
     for (int k = 0; k < 256; ++k) {
-        ASSERT_EQ(first->rollTable[k], k);
-        ASSERT_EQ(first->rollTable[k + 256], k);
+        ASSERT_EQ(first->display.rollTable[k], k);
+        ASSERT_EQ(first->display.rollTable[k + 256], k);
     }
     EXPECT_EQ(first->previewPath[0], '\0');
-    EXPECT_EQ(first->window, 255);
-    EXPECT_EQ(first->smooth, 1);
+    EXPECT_EQ(first->display.window, 255);
+    EXPECT_EQ(first->output.smooth, 1);
     EXPECT_EQ(first->startupRecent.count, 0);
 }
 
@@ -49,30 +49,30 @@ TEST(InitAppState, LoadsTheSettingsAfterTheSnapshotOfTheRandomPalette) {
     auto app = std::make_unique<AppState>();
     InitAppState(*app);
     EXPECT_STREQ(app->text, "Hello <b>you</b>");
-    EXPECT_EQ(app->window, 100);
-    EXPECT_EQ(app->level, 7);
-    EXPECT_EQ(app->roll, 3);
-    EXPECT_EQ(app->smooth, 0);
+    EXPECT_EQ(app->display.window, 100);
+    EXPECT_EQ(app->display.level, 7);
+    EXPECT_EQ(app->display.roll, 3);
+    EXPECT_EQ(app->output.smooth, 0);
     EXPECT_EQ(app->followSliders, 1);
-    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
-    EXPECT_EQ(app->palette[255], (Rgb{250, 0, 9}));
-    EXPECT_EQ(app->palette[1], StartPalette()[1]);
-    EXPECT_EQ(app->backColor, (Rgb{0, 128, 255}));
+    EXPECT_EQ(app->edit.palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->edit.palette[255], (Rgb{250, 0, 9}));
+    EXPECT_EQ(app->edit.palette[1], StartPalette()[1]);
+    EXPECT_EQ(app->output.backColor, (Rgb{0, 128, 255}));
     EXPECT_EQ(app->startupRecent.count, 1);
     // Undo right after start-up shows the random palette; a second Undo brings the loaded one.
-    EXPECT_TRUE(SamePalette(app->undoPalette, StartPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.undoPalette, StartPalette()));
     OnCommand(*app, IDC_UNDO);
-    EXPECT_TRUE(SamePalette(app->palette, StartPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, StartPalette()));
     OnCommand(*app, IDC_UNDO);
-    EXPECT_EQ(app->palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->edit.palette[0], (Rgb{1, 2, 3}));
 }
 
 TEST(InitAppState, NoSettingsPathKeepsTheDefaults) {
     fake::Fake().failSettingsPath = true;
     auto app = std::make_unique<AppState>();
     InitAppState(*app);
-    EXPECT_TRUE(SamePalette(app->palette, StartPalette()));
-    EXPECT_EQ(app->window, 255);
+    EXPECT_TRUE(SamePalette(app->edit.palette, StartPalette()));
+    EXPECT_EQ(app->display.window, 255);
 }
 
 struct CreateCase {
@@ -89,10 +89,10 @@ TEST(OnCreate, ControlsShowTheLoadedState) {
     };
     for (const CreateCase& c : cases) {
         fake::Reset();
-        auto app = MakeApp();
-        app->ignoreSpaces = c.ignoreSpaces;
-        app->humanReadable = c.humanReadable;
-        app->smooth = c.smooth;
+        auto app = MakeApp<AppState>();
+        app->output.ignoreSpaces = c.ignoreSpaces;
+        app->output.humanReadable = c.humanReadable;
+        app->output.smooth = c.smooth;
         app->followSliders = c.followSliders;
         std::strcpy(app->text, "saved text");
         OnCreate(*app);
@@ -106,7 +106,7 @@ TEST(OnCreate, ControlsShowTheLoadedState) {
 }
 
 TEST(OnCreate, AnEmptySavedTextGivesAnEmptyEditBox) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     fake::Fake().controlTexts[IDC_TEXT] = "stale";
     OnCreate(*app);
     EXPECT_EQ(fake::Fake().controlTexts[IDC_TEXT], "");
@@ -120,8 +120,8 @@ TEST(OnDestroy, ExitSavesTheSettingsOnceAndRemovesThePreviewPage) {
         ++destroys;
         OnDestroy(*app);
     };
-    app->window = 42;
-    app->palette[9] = Rgb{9, 99, 199};
+    app->display.window = 42;
+    app->edit.palette[9] = Rgb{9, 99, 199};
     OnCommand(*app, IDM_FORMAT_MINIMESSAGE);
     OnCommand(*app, IDM_MERGE_RUNS);
     std::strcpy(app->text, "keep me");
@@ -139,14 +139,14 @@ TEST(OnDestroy, ExitSavesTheSettingsOnceAndRemovesThePreviewPage) {
     // The next run starts from what was saved.
     auto next = std::make_unique<AppState>();
     InitAppState(*next);
-    EXPECT_EQ(next->window, 42);
-    EXPECT_EQ(next->palette[9], (Rgb{9, 99, 199}));
+    EXPECT_EQ(next->display.window, 42);
+    EXPECT_EQ(next->edit.palette[9], (Rgb{9, 99, 199}));
     EXPECT_STREQ(next->text, "keep me");
     // The format and merging too, with their marks in the new window's menu.
     fake::Fake().menuChecked.clear();
     OnCreate(*next);
-    EXPECT_EQ(next->outputFormat, int(OutputFormat::MiniMessage));
-    EXPECT_EQ(next->mergeRuns, 1);
+    EXPECT_EQ(next->output.outputFormat, int(OutputFormat::MiniMessage));
+    EXPECT_EQ(next->output.mergeRuns, 1);
     for (int id = IDM_FORMAT_FIRST; id <= IDM_FORMAT_LAST; ++id)
         EXPECT_EQ(fake::Fake().menuChecked[id], id == IDM_FORMAT_MINIMESSAGE) << id;
     EXPECT_TRUE(fake::Fake().menuChecked[IDM_MERGE_RUNS]);

@@ -25,16 +25,16 @@ Rgb Pixel(int x, int y) { return fake::Fake().canvas.At(x, y); }
 
 Palette Mapped(const AppState& app) {
     auto copy = std::make_unique<AppState>(app);
-    ComputeDisplayPalette(*copy);
-    return copy->displayPalette;
+    ComputeDisplayPalette(copy->edit.palette, copy->display);
+    return copy->display.displayPalette;
 }
 
 struct Fixture {
-    std::unique_ptr<AppState> app = MakeApp();
+    std::unique_ptr<AppState> app = MakeApp<AppState>();
     Fixture() {
-        app->primary = 0;
-        app->secondary = 255;
-        app->backColor = Rgb{10, 20, 30};
+        app->selection.primary = 0;
+        app->selection.secondary = 255;
+        app->output.backColor = Rgb{10, 20, 30};
     }
 };
 
@@ -63,8 +63,8 @@ void ExpectFrame(int position, bool dotted, Rgb colour, const char* what) {
 
 TEST(PaintGrid, FillsShowTheMappedPaletteInDisplayOrder) {
     Fixture f;
-    f.app->window = 170;  // a mapping that is not the identity
-    f.app->level = 30;
+    f.app->display.window = 170;  // a mapping that is not the identity
+    f.app->display.level = 30;
     Paint(*f.app);
     const Palette mapped = Mapped(*f.app);
     for (int k = 0; k < 256; ++k) {
@@ -76,8 +76,8 @@ TEST(PaintGrid, FillsShowTheMappedPaletteInDisplayOrder) {
 
 TEST(PaintGrid, FramesOfPrimarySecondaryAndTheRest) {
     Fixture f;
-    f.app->primary = 37;
-    f.app->secondary = 5;
+    f.app->selection.primary = 37;
+    f.app->selection.secondary = 5;
     Paint(*f.app);
     ExpectFrame(37, true, kWhite, "primary");
     ExpectFrame(5, true, kGreen, "secondary");
@@ -95,7 +95,7 @@ TEST(PaintGrid, PrimaryAndSecondaryCornersAtTheStart) {
 
 TEST(PaintGrid, FramesFollowTheirEntriesWhenRolled) {
     Fixture f;
-    f.app->roll = 1;  // position k shows entry k + 1; entry 0 stands at 255
+    f.app->display.roll = 1;  // position k shows entry k + 1; entry 0 stands at 255
     Paint(*f.app);
     ExpectFrame(255, true, kWhite, "entry 0");
     ExpectFrame(254, true, kGreen, "entry 255");
@@ -107,13 +107,13 @@ TEST(PaintGrid, FramesFollowTheirEntriesWhenRolled) {
 
 TEST(PaintGrid, WindowAndLevelChangeFillsButNeverFrames) {
     Fixture f;
-    f.app->primary = 70;
-    f.app->secondary = 3;
+    f.app->selection.primary = 70;
+    f.app->selection.secondary = 3;
     Paint(*f.app);
     ExpectFrame(70, true, kWhite, "before");
     const Rgb fillBefore = Pixel(8 + 16 * 6 + 1, 4 + 16 * 2 + 1);
-    f.app->window = 60;
-    f.app->level = 100;
+    f.app->display.window = 60;
+    f.app->display.level = 100;
     Paint(*f.app);
     ExpectFrame(70, true, kWhite, "after");
     ExpectFrame(3, true, kGreen, "after");
@@ -155,8 +155,8 @@ TEST(PaintGrid, FirstCellIsDrawnAsOnePathWithBlackGapsThenFilled) {
 
 TEST(PaintStrip, OutlineIsBlackAndEachPositionTakesTwoColumnsOnThreeRows) {
     Fixture f;
-    f.app->roll = 100;  // the strip is in display order too
-    f.app->window = 200;
+    f.app->display.roll = 100;  // the strip is in display order too
+    f.app->display.window = 200;
     Paint(*f.app);
     const Palette mapped = Mapped(*f.app);
     for (int x = 7; x <= 520; ++x) {
@@ -193,7 +193,7 @@ TEST(PaintSwatch, BorderByTheChannelSumAndTheColourInside) {
     for (const SwatchCase& c : cases) {
         fake::Reset();
         Fixture f;
-        f.app->backColor = c.back;
+        f.app->output.backColor = c.back;
         Paint(*f.app);
         for (auto [x, y] : {std::pair{417, 143}, {431, 143}, {417, 157}, {431, 157}, {424, 143}})
             EXPECT_EQ(Pixel(x, y), c.border) << c.back << " border " << x << "," << y;
@@ -228,7 +228,7 @@ TEST(PaintGrid, TheRolledViewAt256PaintsLikeRollZero) {
     Fixture f;
     Paint(*f.app);
     fake::RasterCanvas atZero = fake::Fake().canvas;
-    f.app->roll = 256;
+    f.app->display.roll = 256;
     fake::Fake().canvas.Clear();
     Paint(*f.app);
     for (int y = 0; y < 140; ++y)
@@ -240,8 +240,8 @@ TEST(PaintGrid, TheRolledViewAt256PaintsLikeRollZero) {
 // drawn only while the grid has the focus, on the cell that shows the cursor's entry.
 TEST(GridCursor, TwoRingsInsideTheFrameWhileTheGridHasTheFocus) {
     Fixture f;
-    f.app->palette[77] = Rgb{200, 10, 90};
-    f.app->roll = 3;
+    f.app->edit.palette[77] = Rgb{200, 10, 90};
+    f.app->display.roll = 3;
     f.app->gridCursor = 77;
     const int position = 77 - 3;
     const CellBox box = CellBoxAt(position);

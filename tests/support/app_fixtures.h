@@ -1,13 +1,13 @@
-// Small state fixtures shared by the shell's tests: an asymmetric palette and helpers to
-// compare palettes with readable failure messages.
+// Small state fixtures shared by the engine's and the shell's tests: an asymmetric palette and
+// helpers to compare palettes with readable failure messages.
 #pragma once
 
 #include <cstring>
 #include <memory>
 #include <ostream>
 
-#include "app_state.h"
 #include "palette/palette.h"
+#include "support/engine_records.h"
 
 inline bool operator==(const Rgb& a, const Rgb& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -37,11 +37,13 @@ inline Palette MarkerPalette() {
     return p;
 }
 
-// A state with the roll table filled and the asymmetric palette, before any window exists.
-inline std::unique_ptr<AppState> MakeApp() {
-    auto app = std::make_unique<AppState>();
-    FillRollTable(*app);
-    app->palette = AsymmetricPalette();
-    app->undoPalette = MarkerPalette();
+// The engine's records (or, for the shell's tests, its AppState) with the roll table filled
+// and the asymmetric palette, before any window exists.
+template <class State = Records>
+std::unique_ptr<State> MakeApp() {
+    auto app = std::make_unique<State>();
+    FillRollTable(app->display);
+    app->edit.palette = AsymmetricPalette();
+    app->edit.undoPalette = MarkerPalette();
     return app;
 }

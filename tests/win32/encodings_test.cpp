@@ -22,7 +22,7 @@ struct Encoded {
 };
 
 Encoded EncodeRequestOf(int command) {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     OnCommand(*app, command);
     EXPECT_EQ(fake::Fake().fileCalls.size(), 1u);
     const fake::FileDialogCall& call = fake::Fake().fileCalls.at(0);

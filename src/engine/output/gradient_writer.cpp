@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "app_state.h"
 #include "output/cluster_starts.h"
 #include "output/fragment_sink.h"
 #include "output/markup_scanner.h"
@@ -269,21 +268,21 @@ void FinishScan(UnitScanner<Sink>& scanner, ColouringPass& pass, bool utf8) {
 
 }  // namespace
 
-MarkupRules MarkupRulesOf(const AppState& app) {
-    const auto format = static_cast<OutputFormat>(app.outputFormat);
+MarkupRules MarkupRulesOf(const OutputOptions& options) {
+    const auto format = static_cast<OutputFormat>(options.outputFormat);
     return format == OutputFormat::Template ? MarkupRules::None : FormatRowOf(format).markup;
 }
 
-OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
+OutputStyle OutputStyleOf(const OutputOptions& options, bool previewPage) {
     OutputStyle style{};
-    const auto format = static_cast<OutputFormat>(app.outputFormat);
-    style.merge = app.mergeRuns != 0;
+    const auto format = static_cast<OutputFormat>(options.outputFormat);
+    style.merge = options.mergeRuns != 0;
     style.writeText = true;
     char error[160];
     bool hasText = true;
-    style.markup = MarkupRulesOf(app);
+    style.markup = MarkupRulesOf(options);
     if (format == OutputFormat::Template) {
-        if (!CompileTemplate(app.outputTemplate, style.open, style.close, hasText, error,
+        if (!CompileTemplate(options.outputTemplate, style.open, style.close, hasText, error,
                              sizeof error))
             CompileTemplate("{text}", style.open, style.close, hasText, error, sizeof error);
         style.writeText = hasText;
@@ -296,7 +295,7 @@ OutputStyle OutputStyleOf(const AppState& app, bool previewPage) {
         CompileTemplate(row.close, style.close, ignored, hasText, error, sizeof error, true);
         SetEnd(style, row.end);
         // Human Readable breaks the line at the blank inside the opening tag.
-        if (IsHtmlFormat(format) && app.humanReadable) {
+        if (IsHtmlFormat(format) && options.humanReadable) {
             char* blank = static_cast<char*>(std::memchr(style.open.literal, ' ', 8));
             if (blank) *blank = '\n';
         }
@@ -336,8 +335,10 @@ std::size_t MaxFinishOutput(const ColouringPass& pass) {
            kShortLiteral;
 }
 
-void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, bool previewPage) {
-    const PositionRange range = SelectedRange(app);
+void BeginColouringPass(const OutputOptions& options, const Selection& selection,
+                        const DisplayMapping& display, MarkupScanner& scanner, ColouringPass& pass,
+                        long long count, bool previewPage) {
+    const PositionRange range = SelectedRange(selection, display);
     pass.low = range.low;
     pass.high = range.high;
     pass.count = count;
@@ -345,23 +346,26 @@ void BeginColouringPass(AppState& app, ColouringPass& pass, long long count, boo
     pass.step = count <= 1 ? 0.0f : float(double(span - 1) / double(count - 1));
     pass.k = 0;
     pass.pendingLength = 0;
-    pass.style = OutputStyleOf(app, previewPage);
+    pass.style = OutputStyleOf(options, previewPage);
     pass.runOpen = 0;
     pass.codeValid = 0;
     pass.anyCode = 0;
-    ResetScanner(app);
+    ResetScanner(scanner);
 }
 
-void BeginColouringPassAt(AppState& app, ColouringPass& pass, long long count, long long first,
+void BeginColouringPassAt(const OutputOptions& options, const Selection& selection,
+                          const DisplayMapping& display, MarkupScanner& scanner,
+                          ColouringPass& pass, long long count, long long first,
                           const MarkupScanner& state, bool previewPage) {
-    BeginColouringPass(app, pass, count, previewPage);
-    app.scanner = state;
+    BeginColouringPass(options, selection, display, scanner, pass, count, previewPage);
+    scanner = state;
     if (first == 0) return;
     // What the one pass holds at the cut: the element of the unit before it still open, or
     // its colour code still set, in that unit's colour; and a code written, so that the end
     // resets the colour.
     pass.k = first - 1;
-    const Rgb last = Unpack(ColoursOf(pass, app.displayPalette.entries, app.smooth != 0).Next());
+    const Rgb last =
+        Unpack(ColoursOf(pass, display.displayPalette.entries, options.smooth != 0).Next());
     pass.k = first;
     pass.runColour = last;
     pass.codeColour = last;
@@ -377,48 +381,55 @@ namespace {
 // The scanner is held in a local copy, so that the compiler can keep it in registers while
 // the output is written through a char pointer.
 template <class Body>
-std::size_t WithFragmentSink(AppState& app, ColouringPass& pass, char* out, Body body) {
-    MarkupScanner scanner = app.scanner;
-    FragmentSink sink(pass, app.displayPalette.entries, app.smooth != 0, out);
-    UnitScanner<FragmentSink> units(scanner, pass.style.markup, app.ignoreSpaces, UnitRuleOf(app),
-                                    sink);
+std::size_t WithFragmentSink(const OutputOptions& options, const DisplayMapping& display,
+                             MarkupScanner& held, ColouringPass& pass, char* out, Body body) {
+    MarkupScanner scanner = held;
+    FragmentSink sink(pass, display.displayPalette.entries, options.smooth != 0, out);
+    UnitScanner<FragmentSink> units(scanner, pass.style.markup, options.ignoreSpaces,
+                                    UnitRuleOf(options), sink);
     body(units, sink);
     sink.Store();
-    app.scanner = scanner;
+    held = scanner;
     return sink.Written();
 }
 
 }  // namespace
 
-std::size_t ColourPiece(AppState& app, ColouringPass& pass, const char* piece,
+std::size_t ColourPiece(const OutputOptions& options, const DisplayMapping& display,
+                        MarkupScanner& scanner, ColouringPass& pass, const char* piece,
                         std::size_t length, char* out) {
-    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
-    const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
+    const bool utf8 = UnitRuleOf(options) != UnitRule::SingleByte;
+    const PlainTable& table = PlainTableOf(pass.style.markup, options.ignoreSpaces != 0, !utf8);
     // Inlined, as ScanPiece is, so that the sink and scanner stay in WithFragmentSink's locals.
     const auto scan = [&](UnitScanner<FragmentSink>& units, FragmentSink& sink)
                           __attribute__((always_inline)) {
-        ScanPiece(units, sink, table, pass, utf8, RunStopsOf(pass.style.markup, app.ignoreSpaces != 0),
+        ScanPiece(units, sink, table, pass, utf8,
+                  RunStopsOf(pass.style.markup, options.ignoreSpaces != 0),
                   reinterpret_cast<const unsigned char*>(piece), length);
     };
-    return WithFragmentSink(app, pass, out, scan);
+    return WithFragmentSink(options, display, scanner, pass, out, scan);
 }
 
-std::size_t FinishColouringPass(AppState& app, ColouringPass& pass, char* out) {
-    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
-    return WithFragmentSink(app, pass, out, [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
+std::size_t FinishColouringPass(const OutputOptions& options, const DisplayMapping& display,
+                                MarkupScanner& scanner, ColouringPass& pass, char* out) {
+    const bool utf8 = UnitRuleOf(options) != UnitRule::SingleByte;
+    return WithFragmentSink(options, display, scanner, pass, out,
+                            [&](UnitScanner<FragmentSink>& units, FragmentSink& sink) {
         FinishScan(units, pass, utf8);
         sink.End();
     });
 }
 
-std::size_t WriteGradientHtml(AppState& app, const char* text, std::size_t length,
-                              long long count, char* buffer, bool previewPage) {
+std::size_t WriteGradientHtml(const OutputOptions& options, const Selection& selection,
+                              const DisplayMapping& display, MarkupScanner& scanner,
+                              const char* text, std::size_t length, long long count, char* buffer,
+                              bool previewPage) {
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count, previewPage);
+    BeginColouringPass(options, selection, display, scanner, pass, count, previewPage);
     // From a fresh pass over a whole text nothing is held back from earlier pieces, so the
-    // buffer of FragmentCapacity(app, length) bytes is never passed.
-    std::size_t written = ColourPiece(app, pass, text, length, buffer);
-    written += FinishColouringPass(app, pass, buffer + written);
+    // buffer of FragmentCapacity(options, length) bytes is never passed.
+    std::size_t written = ColourPiece(options, display, scanner, pass, text, length, buffer);
+    written += FinishColouringPass(options, display, scanner, pass, buffer + written);
     buffer[written] = '\0';
     return written;
 }
@@ -480,21 +491,23 @@ private:
 
 }  // namespace
 
-long long VisitColouredUnits(AppState& app, const char* text, std::size_t length,
-                             UnitVisitor& visitor) {
-    const long long count = CountVisibleUnits(app, text, length);
+long long VisitColouredUnits(const OutputOptions& options, const Selection& selection,
+                             const DisplayMapping& display, MarkupScanner& scanner,
+                             const char* text, std::size_t length, UnitVisitor& visitor) {
+    const long long count = CountVisibleUnits(options, scanner, text, length);
     if (count == 0) {
         if (length > 0) visitor.Uncoloured(text, length);
         return 0;
     }
     ColouringPass pass{};
-    BeginColouringPass(app, pass, count);
-    VisitingSink sink(pass, app.displayPalette.entries, app.smooth != 0, visitor);
-    UnitScanner<VisitingSink> units(app.scanner, pass.style.markup, app.ignoreSpaces,
-                                    UnitRuleOf(app), sink);
-    const bool utf8 = UnitRuleOf(app) != UnitRule::SingleByte;
-    const PlainTable& table = PlainTableOf(pass.style.markup, app.ignoreSpaces != 0, !utf8);
-    ScanPiece(units, sink, table, pass, utf8, RunStopsOf(pass.style.markup, app.ignoreSpaces != 0),
+    BeginColouringPass(options, selection, display, scanner, pass, count);
+    VisitingSink sink(pass, display.displayPalette.entries, options.smooth != 0, visitor);
+    UnitScanner<VisitingSink> units(scanner, pass.style.markup, options.ignoreSpaces,
+                                    UnitRuleOf(options), sink);
+    const bool utf8 = UnitRuleOf(options) != UnitRule::SingleByte;
+    const PlainTable& table = PlainTableOf(pass.style.markup, options.ignoreSpaces != 0, !utf8);
+    ScanPiece(units, sink, table, pass, utf8,
+              RunStopsOf(pass.style.markup, options.ignoreSpaces != 0),
               reinterpret_cast<const unsigned char*>(text), length);
     FinishScan(units, pass, utf8);
     sink.Flush();

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct AppState;
-
 enum EntityState { NoEntity = 0, InEntity = 1, EntityEnded = 2 };
 
 // What the writer was last handed before where the scanner stands, as the counting pass keeps
@@ -44,13 +42,11 @@ inline bool ScannerAtRest(const MarkupScanner& s) {
            !(s.clusterOpen && s.lastCodePoint >= 0x80);
 }
 
-// Feeds c to the state record's scanner: 1 when c completes a visible unit, 0 otherwise.
-// Reads app.ignoreSpaces.
-int CompletesUnit(AppState& app, unsigned char c);
-void ResetScanner(AppState& app);
+// The scanner where a text starts: outside tags, entities and escapes, nothing written yet.
+void ResetScanner(MarkupScanner& scanner);
 
-// The same rule over a bare scanner and the Ignore Whitespace flag, for the writer's inner loop.
-// c is a character's first byte: the rest of a multi-byte character never changes the
+// Feeds c to the scanner under the Ignore Whitespace flag: 1 when c completes a visible unit,
+// 0 otherwise. c is a character's first byte: the rest of a multi-byte character never changes the
 // answer, since no such byte is markup or whitespace.
 inline int CompletesUnit(MarkupScanner& s, int ignoreSpaces, unsigned char c) {
     if (s.entityState == EntityEnded) s.entityState = NoEntity;

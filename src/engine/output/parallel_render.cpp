@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app_state.h"
 #include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
 #include "output/unit_scanner.h"
@@ -135,9 +134,9 @@ struct Segment {
     std::vector<Checkpoint> checkpoints;
 };
 
-void CountSegment(const AppState& app, const char* text, std::size_t length,
+void CountSegment(const OutputOptions& options, const char* text, std::size_t length,
                   std::size_t chunkBytes, Segment& segment) {
-    const bool utf8 = app.utf8Text != 0;
+    const bool utf8 = options.utf8Text != 0;
     MarkupScanner scanner = segment.startState;
     std::size_t at = segment.begin;
     long long units = 0;
@@ -146,13 +145,13 @@ void CountSegment(const AppState& app, const char* text, std::size_t length,
     while (at < segment.end) {
         // segment.end is a boundary itself, so the next one is never past it.
         const std::size_t next = Boundary(utf8, text, length, std::min(segment.end, at + chunkBytes));
-        units += CountUnitsFrom(app, scanner, text + at, next - at);
+        units += CountUnitsFrom(options, scanner, text + at, next - at);
         at = next;
         // A chunk cannot begin inside an entity, whose bytes the writer collects until it
         // ends: the chunk goes on to where it has.
         while (scanner.entityState == InEntity && at < length) {
             const std::size_t further = Boundary(utf8, text, length, at + 1);
-            units += CountUnitsFrom(app, scanner, text + at, further - at);
+            units += CountUnitsFrom(options, scanner, text + at, further - at);
             at = further;
         }
         if (at < segment.end) segment.checkpoints.push_back({at, units, scanner});
@@ -176,9 +175,9 @@ int LastOutputAfter(int before, int counted) {
 
 }  // namespace
 
-ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
+ChunkPlan PlanChunks(const OutputOptions& options, const char* text, std::size_t length,
                      const ChunkSettings& settings) {
-    const bool utf8 = app.utf8Text != 0;
+    const bool utf8 = options.utf8Text != 0;
     const std::size_t chunkBytes = std::max<std::size_t>(1, settings.chunkBytes);
     const std::size_t threads = std::size_t(std::max(1, settings.threads));
     // A few segments per thread, taken in turn by whichever thread is free: a thread that
@@ -201,7 +200,7 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
     std::atomic<std::size_t> nextSegment{0};
     RunOnThreads(std::min(threads, segments.size()), [&] {
         for (std::size_t i; (i = nextSegment.fetch_add(1, std::memory_order_relaxed)) < segments.size();)
-            CountSegment(app, text, length, chunkBytes, segments[i]);
+            CountSegment(options, text, length, chunkBytes, segments[i]);
     });
 
     ChunkPlan plan;
@@ -218,7 +217,7 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
             if (at != segment.begin || !rests) {
                 segment.begin = at;
                 segment.startState = state;
-                CountSegment(app, text, length, chunkBytes, segment);
+                CountSegment(options, text, length, chunkBytes, segment);
             }
         }
         for (Checkpoint point : segment.checkpoints) {
@@ -232,7 +231,7 @@ ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
         state = segment.endState;
         state.lastOutput = LastOutputAfter(before, state.lastOutput);
     }
-    plan.count += CountUnitsAtEnd(app, state);
+    plan.count += CountUnitsAtEnd(options, state);
     return plan;
 }
 
@@ -263,39 +262,51 @@ constexpr std::size_t kBlocksPerThread = 4;
 // What a block's hand-off count becomes when the work stops: no round waits for it.
 constexpr std::size_t kStopped = ~std::size_t(0);
 
+// What the colouring jobs read, shared by their threads; each thread carries a scanner of its
+// own through its jobs.
+struct Colouring {
+    const OutputOptions& options;
+    const Selection& selection;
+    const DisplayMapping& display;
+};
+
 // Colours one chunk with a pass that starts at its checkpoint. Every chunk but the last
 // stops without ending its pass, so that what the one pass holds at the cut (an open
 // element, a colour code in force, a held "&" or ESC) goes on in the next chunk as it does in
 // the one pass. Nothing else is held there: no entity is open and, as the cut comes between
 // two ASCII bytes, no character is cut short.
-void ColourChunk(AppState& app, const char* text, std::size_t length, const ChunkPlan& plan,
-                 std::size_t index, bool previewPage, OutputBlock& block) {
+void ColourChunk(const Colouring& job, MarkupScanner& scanner, const char* text, std::size_t length,
+                 const ChunkPlan& plan, std::size_t index, bool previewPage, OutputBlock& block) {
     const Checkpoint& point = plan.checkpoints[index];
     const bool last = index + 1 == plan.checkpoints.size();
     const std::size_t end = last ? length : plan.checkpoints[index + 1].offset;
     const std::size_t size = end - point.offset;
     ColouringPass pass{};
-    BeginColouringPassAt(app, pass, plan.count, point.unit, point.state, previewPage);
+    BeginColouringPassAt(job.options, job.selection, job.display, scanner, pass, plan.count,
+                         point.unit, point.state, previewPage);
     block.used = 0;
     block.Reserve(MaxPieceOutput(pass, size) + MaxFinishOutput(pass));
-    std::size_t written = ColourPiece(app, pass, text + point.offset, size, block.bytes.get());
-    if (last) written += FinishColouringPass(app, pass, block.bytes.get() + written);
+    std::size_t written = ColourPiece(job.options, job.display, scanner, pass, text + point.offset,
+                                      size, block.bytes.get());
+    if (last)
+        written += FinishColouringPass(job.options, job.display, scanner, pass,
+                                       block.bytes.get() + written);
     block.used = written;
 }
 
-// Renders jobs 0 .. jobs - 1 on up to `threads` threads, each with a copy of app, and hands
-// their output to sink in order; render(app, index, block) fills the block. Returns false
-// when sink did.
+// Renders jobs 0 .. jobs - 1 on up to `threads` threads, each with a scanner of its own, and
+// hands their output to sink in order; render(scanner, index, block) fills the block.
+// Returns false when sink did.
 template <class Render>
-bool RenderInOrder(const AppState& app, std::size_t jobs, int threadsWanted,
-                   const FragmentSink& sink, const Render& render) {
+bool RenderInOrder(std::size_t jobs, int threadsWanted, const FragmentSink& sink,
+                   const Render& render) {
     const std::size_t threads =
         std::min<std::size_t>(std::size_t(std::max(1, threadsWanted)), jobs);
     if (threads <= 1) {
-        auto local = std::make_unique<AppState>(app);
+        MarkupScanner scanner{};
         OutputBlock block;
         for (std::size_t i = 0; i < jobs; ++i) {
-            render(*local, i, block);
+            render(scanner, i, block);
             if (!sink(block.bytes.get(), block.used)) return false;
         }
         return true;
@@ -342,7 +353,7 @@ bool RenderInOrder(const AppState& app, std::size_t jobs, int threadsWanted,
     };
 
     RunOnThreads(threads, [&] {
-        auto local = std::make_unique<AppState>(app);
+        MarkupScanner scanner{};
         for (;;) {
             const std::size_t index = nextJob.fetch_add(1, std::memory_order_relaxed);
             if (index >= jobs) break;
@@ -354,7 +365,7 @@ bool RenderInOrder(const AppState& app, std::size_t jobs, int threadsWanted,
                        stopped.load(std::memory_order_acquire);
             });
             if (stopped.load(std::memory_order_acquire)) return;
-            render(*local, index, block);
+            render(scanner, index, block);
             block.written.store(round + 1);
             handOn();
         }
@@ -372,22 +383,25 @@ std::size_t LinesEnd(const char* text, std::size_t length, std::size_t at, std::
 
 // Colours each line of text[begin, end), a gradient of its own, into block, its line end
 // after it uncoloured.
-void ColourLines(AppState& app, const char* text, std::size_t begin, std::size_t end,
-                 bool previewPage, OutputBlock& block) {
+void ColourLines(const Colouring& job, MarkupScanner& scanner, const char* text, std::size_t begin,
+                 std::size_t end, bool previewPage, OutputBlock& block) {
     block.used = 0;
     for (std::size_t at = begin; at < end;) {
         const void* feed = std::memchr(text + at, '\n', end - at);
         const std::size_t next = feed ? std::size_t(static_cast<const char*>(feed) - text) + 1 : end;
         std::size_t lineEnd = feed ? next - 1 : end;
         if (feed && lineEnd > at && text[lineEnd - 1] == '\r') --lineEnd;
-        const long long count = CountVisibleUnits(app, text + at, lineEnd - at);
+        const long long count = CountVisibleUnits(job.options, scanner, text + at, lineEnd - at);
         ColouringPass pass{};
-        BeginColouringPass(app, pass, count, previewPage);
+        BeginColouringPass(job.options, job.selection, job.display, scanner, pass, count,
+                           previewPage);
         block.Reserve(block.used + MaxPieceOutput(pass, lineEnd - at) + MaxFinishOutput(pass) +
                       (next - lineEnd));
         char* out = block.bytes.get();
-        block.used += ColourPiece(app, pass, text + at, lineEnd - at, out + block.used);
-        block.used += FinishColouringPass(app, pass, out + block.used);
+        block.used += ColourPiece(job.options, job.display, scanner, pass, text + at, lineEnd - at,
+                                  out + block.used);
+        block.used +=
+            FinishColouringPass(job.options, job.display, scanner, pass, out + block.used);
         std::memcpy(out + block.used, text + lineEnd, next - lineEnd);
         block.used += next - lineEnd;
         at = next;
@@ -396,26 +410,31 @@ void ColourLines(AppState& app, const char* text, std::size_t begin, std::size_t
 
 }  // namespace
 
-bool ColourChunks(const AppState& app, const char* text, std::size_t length,
+bool ColourChunks(const OutputOptions& options, const Selection& selection,
+                  const DisplayMapping& display, const char* text, std::size_t length,
                   const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
                   bool previewPage) {
-    return RenderInOrder(app, plan.checkpoints.size(), settings.threads, sink,
-                         [&](AppState& local, std::size_t index, OutputBlock& block) {
-                             ColourChunk(local, text, length, plan, index, previewPage, block);
+    const Colouring job{options, selection, display};
+    return RenderInOrder(plan.checkpoints.size(), settings.threads, sink,
+                         [&](MarkupScanner& scanner, std::size_t index, OutputBlock& block) {
+                             ColourChunk(job, scanner, text, length, plan, index, previewPage,
+                                         block);
                          });
 }
 
-bool ColourLinesInChunks(const AppState& app, const char* text, std::size_t length,
+bool ColourLinesInChunks(const OutputOptions& options, const Selection& selection,
+                         const DisplayMapping& display, const char* text, std::size_t length,
                          const ChunkSettings& settings, const FragmentSink& sink,
                          bool previewPage) {
+    const Colouring job{options, selection, display};
     // Jobs of whole lines, about a chunk each.
     const std::size_t bytes = std::max<std::size_t>(1, settings.chunkBytes);
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < length; at = LinesEnd(text, length, at, bytes)) starts.push_back(at);
     starts.push_back(length);
-    return RenderInOrder(app, starts.size() - 1, settings.threads, sink,
-                         [&](AppState& local, std::size_t index, OutputBlock& block) {
-                             ColourLines(local, text, starts[index], starts[index + 1],
+    return RenderInOrder(starts.size() - 1, settings.threads, sink,
+                         [&](MarkupScanner& scanner, std::size_t index, OutputBlock& block) {
+                             ColourLines(job, scanner, text, starts[index], starts[index + 1],
                                          previewPage, block);
                          });
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "output/markup_scanner.h"
-
-struct AppState;
+#include "output/output_options.h"
+#include "palette/palette.h"
 
 // Where a chunk of the colouring pass begins: its byte offset, the number of units before it
 // and the scanner's state there, which is never inside an entity or a character, and whose
@@ -39,19 +39,20 @@ struct ChunkSettings {
 // per thread, each taken by whichever thread is free). A segment is counted from a reset
 // scanner, which is the true state at its start whenever the segment before ended outside
 // tags and entities; where it did not, the segment is counted again from the state it really
-// starts in. Reads app's settings only.
-ChunkPlan PlanChunks(const AppState& app, const char* text, std::size_t length,
+// starts in.
+ChunkPlan PlanChunks(const OutputOptions& options, const char* text, std::size_t length,
                      const ChunkSettings& settings);
 
 // Takes the fragment in order, a chunk's output at a time; false stops the work.
 using FragmentSink = std::function<bool(const char* bytes, std::size_t length)>;
 
 // Colours the chunks of plan (whose count is above 0) on settings.threads threads, each
-// from its checkpoint, in app's format or with previewPage the preview page's form of it,
+// from its checkpoint, in the options' format or with previewPage the preview page's form of it,
 // and hands their output to sink in the text's order, one call at a time but from any of the
 // threads, this one among them. At most four chunks' output per thread is held at once.
 // Returns false when sink did.
-bool ColourChunks(const AppState& app, const char* text, std::size_t length,
+bool ColourChunks(const OutputOptions& options, const Selection& selection,
+                  const DisplayMapping& display, const char* text, std::size_t length,
                   const ChunkPlan& plan, const ChunkSettings& settings, const FragmentSink& sink,
                   bool previewPage = false);
 
@@ -59,6 +60,7 @@ bool ColourChunks(const AppState& app, const char* text, std::size_t length,
 // a gradient of its own, the line end after it uncoloured, on settings.threads threads in
 // jobs of whole lines of about settings.chunkBytes: byte for byte what colouring the lines
 // one by one writes. Hands the output to sink as ColourChunks does.
-bool ColourLinesInChunks(const AppState& app, const char* text, std::size_t length,
+bool ColourLinesInChunks(const OutputOptions& options, const Selection& selection,
+                         const DisplayMapping& display, const char* text, std::size_t length,
                          const ChunkSettings& settings, const FragmentSink& sink,
                          bool previewPage = false);

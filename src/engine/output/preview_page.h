@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-struct AppState;
+struct Rgb;
 
-// Writes the page around the zero-terminated fragment; the background is app.backColor.
-void WritePreviewPage(const AppState& app, std::FILE* file, const char* fragment);
+// Writes the page around the zero-terminated fragment on a background of backColor.
+void WritePreviewPage(Rgb backColor, std::FILE* file, const char* fragment);
 
 // The page in two halves, for writers that stream a fragment too large to hold between them.
-void WritePreviewPageHead(const AppState& app, std::FILE* file);
+void WritePreviewPageHead(Rgb backColor, std::FILE* file);
 void WritePreviewPageTail(std::FILE* file);
 
 // The page as bytes, for a writer that replaces the page file whole.
-std::string PreviewPageText(const AppState& app, const char* fragment);
+std::string PreviewPageText(Rgb backColor, const char* fragment);

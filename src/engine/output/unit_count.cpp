@@ -7,7 +7,6 @@
 #include <immintrin.h>
 #endif
 
-#include "app_state.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
 #include "output/plain_run.h"
@@ -843,13 +842,13 @@ struct WindowMemo {};
 
 }  // namespace
 
-long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* text,
+long long CountUnitsFrom(const OutputOptions& options, MarkupScanner& state, const char* text,
                          std::size_t length) {
     MarkupScanner& scanner = state;
-    const MarkupRules markup = MarkupRulesOf(app);
-    const UnitRule unitRule = UnitRuleOf(app);
+    const MarkupRules markup = MarkupRulesOf(options);
+    const UnitRule unitRule = UnitRuleOf(options);
     const bool utf8 = unitRule != UnitRule::SingleByte;
-    const bool ignoreSpaces = app.ignoreSpaces != 0;
+    const bool ignoreSpaces = options.ignoreSpaces != 0;
     const PlainTable& table = PlainTableOf(markup, ignoreSpaces, !utf8);
     const bool htmlRules = markup == MarkupRules::Html;
     CountRules rules{RunStopsOf(markup, ignoreSpaces),
@@ -870,7 +869,7 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
     WindowMemo memo;
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
-    UnitScanner<CountingSink> units(scanner, markup, app.ignoreSpaces, unitRule, sink);
+    UnitScanner<CountingSink> units(scanner, markup, options.ignoreSpaces, unitRule, sink);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
     while (p < end) {
@@ -909,18 +908,20 @@ long long CountUnitsFrom(const AppState& app, MarkupScanner& state, const char* 
     return sink.count;
 }
 
-long long CountUnitsAtEnd(const AppState& app, MarkupScanner& scanner) {
-    const MarkupRules markup = MarkupRulesOf(app);
+long long CountUnitsAtEnd(const OutputOptions& options, MarkupScanner& scanner) {
+    const MarkupRules markup = MarkupRulesOf(options);
     CountingSink sink;
     sink.lastOutput = scanner.lastOutput;
-    UnitScanner<CountingSink> units(scanner, markup, app.ignoreSpaces, UnitRuleOf(app), sink);
+    UnitScanner<CountingSink> units(scanner, markup, options.ignoreSpaces, UnitRuleOf(options),
+                                    sink);
     units.End();
     scanner.lastOutput = sink.lastOutput;
     return sink.count;
 }
 
-long long CountVisibleUnits(AppState& app, const char* text, std::size_t length) {
-    ResetScanner(app);
-    const long long count = CountUnitsFrom(app, app.scanner, text, length);
-    return count + CountUnitsAtEnd(app, app.scanner);
+long long CountVisibleUnits(const OutputOptions& options, MarkupScanner& scanner, const char* text,
+                            std::size_t length) {
+    ResetScanner(scanner);
+    const long long count = CountUnitsFrom(options, scanner, text, length);
+    return count + CountUnitsAtEnd(options, scanner);
 }

@@ -8,21 +8,21 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app_state.h"
 #include "output/cluster_starts.h"
 #include "output/grapheme_breaks.h"
 #include "output/known_walks.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
+#include "output/output_options.h"
 #include "output/plain_run.h"
 
 namespace writer_units {
 
 enum class UnitRule { SingleByte, CodePoint, Grapheme };
 
-inline UnitRule UnitRuleOf(const AppState& app) {
-    if (!app.utf8Text) return UnitRule::SingleByte;
-    return app.codePointUnits ? UnitRule::CodePoint : UnitRule::Grapheme;
+inline UnitRule UnitRuleOf(const OutputOptions& options) {
+    if (!options.utf8Text) return UnitRule::SingleByte;
+    return options.codePointUnits ? UnitRule::CodePoint : UnitRule::Grapheme;
 }
 
 // The five whitespace bytes: each always a unit of its own, so that CR LF stays two units

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "app_state.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 
@@ -19,12 +18,14 @@ std::uint8_t& ChannelOf(Rgb& c, Channel channel) {
 }
 
 // The 768 channel values pooled, as the stretches treat them.
-std::uint8_t* Channels(AppState& app) { return reinterpret_cast<std::uint8_t*>(&app.palette); }
+std::uint8_t* Channels(EditedPalette& edit) {
+    return reinterpret_cast<std::uint8_t*>(&edit.palette);
+}
 
 // Every value c becomes (c - minimum) * 255 / range, with the minimum and maximum taken
 // before anything changes.
-void StretchAll(AppState& app, int divisor, int offset) {
-    std::uint8_t* values = Channels(app);
+void StretchAll(EditedPalette& edit, int divisor, int offset) {
+    std::uint8_t* values = Channels(edit);
     int minimum = 255;
     int maximum = 0;
     for (int i = 0; i < 768; ++i) {
@@ -39,36 +40,36 @@ void StretchAll(AppState& app, int divisor, int offset) {
 
 }  // namespace
 
-void SmoothPalette(AppState& app) {
-    app.workPalette = app.palette;
-    SnapshotUndo(app);
-    const Palette& w = app.workPalette;
+void SmoothPalette(EditedPalette& edit) {
+    edit.workPalette = edit.palette;
+    SnapshotUndo(edit);
+    const Palette& w = edit.workPalette;
     for (int i = 0; i < 256; ++i) {
         const Rgb& before = w[(i + 255) % 256];
         const Rgb& self = w[i];
         const Rgb& after = w[(i + 1) % 256];
-        Rgb& out = app.palette[i];
+        Rgb& out = edit.palette[i];
         out.red = std::uint8_t((before.red + after.red + 2 * self.red) / 4);
         out.green = std::uint8_t((before.green + after.green + 2 * self.green) / 4);
         out.blue = std::uint8_t((before.blue + after.blue + 2 * self.blue) / 4);
     }
 }
 
-void StretchLow(AppState& app) { StretchAll(app, 3, 0); }
-void StretchHigh(AppState& app) { StretchAll(app, 3, 170); }
-void StretchFull(AppState& app) { StretchAll(app, 1, 0); }
+void StretchLow(EditedPalette& edit) { StretchAll(edit, 3, 0); }
+void StretchHigh(EditedPalette& edit) { StretchAll(edit, 3, 170); }
+void StretchFull(EditedPalette& edit) { StretchAll(edit, 1, 0); }
 
-void InvertPalette(AppState& app) {
-    std::uint8_t* values = Channels(app);
+void InvertPalette(EditedPalette& edit) {
+    std::uint8_t* values = Channels(edit);
     for (int i = 0; i < 768; ++i) values[i] = std::uint8_t(255 - values[i]);
 }
 
-void RotateChannels(AppState& app) {
-    for (Rgb& c : app.palette.entries) c = Rgb{c.blue, c.red, c.green};
+void RotateChannels(EditedPalette& edit) {
+    for (Rgb& c : edit.palette.entries) c = Rgb{c.blue, c.red, c.green};
 }
 
-void MapChannelSum(AppState& app, Channel low, Channel high) {
-    for (Rgb& c : app.palette.entries) {
+void MapChannelSum(EditedPalette& edit, Channel low, Channel high) {
+    for (Rgb& c : edit.palette.entries) {
         const int s = c.red + c.green + c.blue;
         c = Rgb{0, 0, 0};
         if (s <= 255) {
@@ -81,8 +82,8 @@ void MapChannelSum(AppState& app, Channel low, Channel high) {
     }
 }
 
-void AntiqueTint(AppState& app) {
-    for (Rgb& c : app.palette.entries) {
+void AntiqueTint(EditedPalette& edit) {
+    for (Rgb& c : edit.palette.entries) {
         c.green = std::uint8_t(c.green * 215 / 255);
         c.blue = std::uint8_t(c.blue * 175 / 255);
     }

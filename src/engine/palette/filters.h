@@ -1,15 +1,15 @@
 // Operations that rework all 256 palette entries at once.
 #pragma once
 
-struct AppState;
+struct EditedPalette;
 
 enum class Channel { Red, Green, Blue };
 
-void SmoothPalette(AppState& app);  // takes its own snapshot, after its working copy
-void StretchLow(AppState& app);
-void StretchHigh(AppState& app);
-void StretchFull(AppState& app);
-void InvertPalette(AppState& app);
-void RotateChannels(AppState& app);
-void MapChannelSum(AppState& app, Channel low, Channel high);
-void AntiqueTint(AppState& app);
+void SmoothPalette(EditedPalette& edit);  // takes its own snapshot, after its working copy
+void StretchLow(EditedPalette& edit);
+void StretchHigh(EditedPalette& edit);
+void StretchFull(EditedPalette& edit);
+void InvertPalette(EditedPalette& edit);
+void RotateChannels(EditedPalette& edit);
+void MapChannelSum(EditedPalette& edit, Channel low, Channel high);
+void AntiqueTint(EditedPalette& edit);

@@ -1,38 +1,38 @@
 // The palette's display order (roll), its display mapping (window, level) and the random fill.
 #include "palette/palette.h"
 
-#include "app_state.h"
-
-void FillRollTable(AppState& app) {
+void FillRollTable(DisplayMapping& display) {
     for (int j = 0; j < 256; ++j) {
-        app.rollTable[j] = std::uint8_t(j);
-        app.rollTable[j + 256] = std::uint8_t(j);
+        display.rollTable[j] = std::uint8_t(j);
+        display.rollTable[j + 256] = std::uint8_t(j);
     }
 }
 
-int EntryAt(const AppState& app, int position) { return app.rollTable[position + app.roll]; }
+int EntryAt(const DisplayMapping& display, int position) {
+    return display.rollTable[position + display.roll];
+}
 
-int PositionOf(const AppState& app, int entry) {
-    int position = entry - app.roll;
+int PositionOf(const DisplayMapping& display, int entry) {
+    int position = entry - display.roll;
     return position < 0 ? position + 256 : position;
 }
 
-PositionRange SelectedRange(const AppState& app) {
-    int a = PositionOf(app, app.primary);
-    int b = PositionOf(app, app.secondary);
+PositionRange SelectedRange(const Selection& selection, const DisplayMapping& display) {
+    int a = PositionOf(display, selection.primary);
+    int b = PositionOf(display, selection.secondary);
     return a < b ? PositionRange{a, b} : PositionRange{b, a};
 }
 
 int ClampChannel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-void ComputeDisplayPalette(AppState& app) {
-    const int a = ((255 - app.level) * app.window) / 255;
+void ComputeDisplayPalette(const Palette& palette, DisplayMapping& display) {
+    const int a = ((255 - display.level) * display.window) / 255;
     for (int k = 0; k < 256; ++k) {
-        const Rgb& source = app.palette[EntryAt(app, k)];
-        Rgb& shown = app.displayPalette[k];
-        shown.red = std::uint8_t(ClampChannel(app.level + (a * source.red) / 255));
-        shown.green = std::uint8_t(ClampChannel(app.level + (a * source.green) / 255));
-        shown.blue = std::uint8_t(ClampChannel(app.level + (a * source.blue) / 255));
+        const Rgb& source = palette[EntryAt(display, k)];
+        Rgb& shown = display.displayPalette[k];
+        shown.red = std::uint8_t(ClampChannel(display.level + (a * source.red) / 255));
+        shown.green = std::uint8_t(ClampChannel(display.level + (a * source.green) / 255));
+        shown.blue = std::uint8_t(ClampChannel(display.level + (a * source.blue) / 255));
     }
 }
 
@@ -42,7 +42,7 @@ std::uint8_t NextRandomByte(std::uint16_t& lcgState) {
     return std::uint8_t(lcgState >> 8);
 }
 
-std::uint8_t NextRandomByte(AppState& app) { return NextRandomByte(app.lcgState); }
+std::uint8_t NextRandomByte(EditedPalette& edit) { return NextRandomByte(edit.lcgState); }
 
 void RandomFill(Palette& palette, std::uint16_t& lcgState) {
     for (Rgb& entry : palette.entries) {
@@ -52,4 +52,4 @@ void RandomFill(Palette& palette, std::uint16_t& lcgState) {
     }
 }
 
-void RandomFill(AppState& app) { RandomFill(app.palette, app.lcgState); }
+void RandomFill(EditedPalette& edit) { RandomFill(edit.palette, edit.lcgState); }

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-struct AppState;
-
 // One colour; stored as red, green, blue with nothing between them, so that a palette is
 // exactly the 768 bytes of a palette file.
 struct Rgb {
@@ -36,32 +34,67 @@ struct PositionRange {
     int high;
 };
 
+// The random fill's generator starts here in every program, so that the first fill is always
+// the same palette.
+constexpr std::uint16_t kFirstRandomState = 5;
+
+// The palette the user edits, with what its operations keep beside it.
+struct EditedPalette {
+    Palette palette{};      // the colours, by entry
+    Palette undoPalette{};  // the one undo step: palette before the last change
+    // Scratch for range operations and filters, in display order (position k holds the
+    // entry at position k); meaningless between operations.
+    Palette workPalette{};
+    // The random fill's generator (NextRandomByte). It starts at 5 in every run, so every run
+    // draws the same sequence of palettes, and it stays odd, so it never sticks at 0.
+    std::uint16_t lcgState = kFirstRandomState;
+    // 1: Spread, stops and presets ramp in OKLab instead of RGB.
+    int perceptualSpread = 0;
+};
+
+// The range: the two selected entries, indexes 0..255, always different from each other.
+struct Selection {
+    int primary = 0;
+    int secondary = 255;
+};
+
+// How the palette is shown: in roll order, through the window and level mapping.
+struct DisplayMapping {
+    // rollTable[p] = p % 256 for p in 0..511, so that the entry at position p under roll r
+    // is rollTable[p + r] for every p 0..255 and r 0..256, without a modulo. roll reaches
+    // 256 (the R bar's right end), where the order is the same as at 0.
+    std::uint8_t rollTable[512]{};
+    int window = 255;  // 0..255: how much of the span above level the colours fill
+    int level = 0;     // 0..255: the darkest value a channel is shown with
+    int roll = 0;      // 0..256: the entry shown at the grid's first position
+    // What the grid shows and the fragment is coloured with, by position
+    // (ComputeDisplayPalette).
+    Palette displayPalette{};
+};
+
 // Positions are places in the grid and the strip, 0..255 from the top left; entries are
 // indexes into the palette. The roll maps one onto the other: the entry at position p is
 // (p + roll) % 256, read from the roll table.
 
-// Fills app.rollTable (see AppState); once, before any of the calls below.
-void FillRollTable(AppState& app);
+// Fills display.rollTable; once, before any of the calls below.
+void FillRollTable(DisplayMapping& display);
 // The entry shown at a position 0..255, for roll 0..256.
-int EntryAt(const AppState& app, int position);
+int EntryAt(const DisplayMapping& display, int position);
 // The position where an entry 0..255 is shown, for roll 0..256: the inverse of EntryAt.
-int PositionOf(const AppState& app, int entry);
+int PositionOf(const DisplayMapping& display, int entry);
 // The positions of the primary and secondary entries, in grid order.
-PositionRange SelectedRange(const AppState& app);
+PositionRange SelectedRange(const Selection& selection, const DisplayMapping& display);
 // v held to 0..255.
 int ClampChannel(int v);
-// displayPalette from palette, roll, window and level: each channel c of the entry at a
-// position becomes level + a * c / 255, where a = (255 - level) * window / 255 and each
+// display.displayPalette from palette, roll, window and level: each channel c of the entry
+// at a position becomes level + a * c / 255, where a = (255 - level) * window / 255 and each
 // division rounds down, so that it stays within level..255.
-void ComputeDisplayPalette(AppState& app);
-// The random fill's generator starts here in every program, so that the first fill is always
-// the same palette.
-constexpr std::uint16_t kFirstRandomState = 5;
+void ComputeDisplayPalette(const Palette& palette, DisplayMapping& display);
 // The next byte of the run's random sequence: the high byte of lcgState after it is
 // multiplied by 5 modulo 65536.
 std::uint8_t NextRandomByte(std::uint16_t& lcgState);
-std::uint8_t NextRandomByte(AppState& app);
+std::uint8_t NextRandomByte(EditedPalette& edit);
 // Every entry from three bytes of the sequence, red, green, blue, entry 0 first; the first
 // form draws from a generator of the caller's.
 void RandomFill(Palette& palette, std::uint16_t& lcgState);
-void RandomFill(AppState& app);
+void RandomFill(EditedPalette& edit);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
-#include "app_state.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
@@ -19,18 +19,28 @@ enum class SnapshotRule {
 struct PaletteOperationRow {
     const char* name;  // the word mirvo-cli --apply takes
     SnapshotRule snapshot;
-    bool (*apply)(AppState& app);  // returns whether it acted; only Mirror can decline
+    // Returns whether it acted; only Mirror can decline. Every operation works on the edited
+    // palette; those on the range read the selection and the display order too.
+    bool (*apply)(EditedPalette& edit, const Selection& selection, const DisplayMapping& display);
 };
 
 namespace palette_operations {
-template <void (*Operation)(AppState&)>
-bool Acts(AppState& app) {
-    Operation(app);
-    return true;
+// An operation given what it works on, out of the three records.
+template <auto Operation>
+bool Acts(EditedPalette& edit, const Selection& selection, const DisplayMapping& display) {
+    if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&, const Selection&,
+                                      const DisplayMapping&>) {
+        return (void)Operation(edit, selection, display), true;
+    } else if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&,
+                                             const Selection&>) {
+        return (void)Operation(edit, selection), true;
+    } else {
+        return (void)Operation(edit), true;
+    }
 }
 template <Channel Low, Channel High>
-bool MapsChannelSum(AppState& app) {
-    MapChannelSum(app, Low, High);
+bool MapsChannelSum(EditedPalette& edit, const Selection&, const DisplayMapping&) {
+    MapChannelSum(edit, Low, High);
     return true;
 }
 }  // namespace palette_operations
@@ -44,7 +54,8 @@ inline constexpr PaletteOperationRow kPaletteOperations[] = {
     {"copyover", SnapshotRule::Operation, palette_operations::Acts<CopyOverSelected>},
     {"undo", SnapshotRule::None, palette_operations::Acts<SwapWithUndo>},
     {"filter", SnapshotRule::Operation, palette_operations::Acts<SmoothPalette>},
-    {"rnd", SnapshotRule::Dispatcher, palette_operations::Acts<RandomFill>},
+    {"rnd", SnapshotRule::Dispatcher,
+     palette_operations::Acts<static_cast<void (*)(EditedPalette&)>(RandomFill)>},
     {"lo", SnapshotRule::Dispatcher, palette_operations::Acts<StretchLow>},
     {"hi", SnapshotRule::Dispatcher, palette_operations::Acts<StretchHigh>},
     {"max", SnapshotRule::Dispatcher, palette_operations::Acts<StretchFull>},
@@ -66,7 +77,9 @@ constexpr const PaletteOperationRow* FindPaletteOperation(std::string_view name)
 }
 
 // Takes the snapshot that the row leaves to its caller, then runs the operation.
-inline bool RunPaletteOperation(AppState& app, const PaletteOperationRow& operation) {
-    if (operation.snapshot == SnapshotRule::Dispatcher) SnapshotUndo(app);
-    return operation.apply(app);
+inline bool RunPaletteOperation(EditedPalette& edit, const Selection& selection,
+                                const DisplayMapping& display,
+                                const PaletteOperationRow& operation) {
+    if (operation.snapshot == SnapshotRule::Dispatcher) SnapshotUndo(edit);
+    return operation.apply(edit, selection, display);
 }

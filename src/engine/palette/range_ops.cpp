@@ -4,81 +4,55 @@
 
 #include <utility>
 
-#include "app_state.h"
 #include "palette/palette.h"
 #include "palette/stops.h"
 
-// The ramp's slope must stay a 32-bit float and its product a separate rounding; a fused
-// multiply-add would change which values truncate to the lower integer.
-#ifdef __clang__
-#pragma STDC FP_CONTRACT OFF
-#endif
-
 namespace {
 
-void CopyToDisplayOrder(AppState& app) {
-    for (int k = 0; k < 256; ++k) app.workPalette[k] = app.palette[EntryAt(app, k)];
+void CopyToDisplayOrder(EditedPalette& edit, const DisplayMapping& display) {
+    for (int k = 0; k < 256; ++k) edit.workPalette[k] = edit.palette[EntryAt(display, k)];
 }
 
-void StoreFromDisplayOrder(AppState& app) {
-    for (int k = 0; k < 256; ++k) app.palette[EntryAt(app, k)] = app.workPalette[k];
-}
-
-std::uint8_t RampChannel(std::uint8_t from, float slope, int t) {
-    // float times int is exact in double; the plain conversion truncates toward zero.
-    return std::uint8_t(int(from) + int(double(slope) * double(t)));
+void StoreFromDisplayOrder(EditedPalette& edit, const DisplayMapping& display) {
+    for (int k = 0; k < 256; ++k) edit.palette[EntryAt(display, k)] = edit.workPalette[k];
 }
 
 }  // namespace
 
-void RampRgb(Palette& palette, int a, int b) {
-    const int n = b - a;
-    const Rgb start = palette[a];
-    const Rgb end = palette[b];
-    const float red = float(double(int(end.red) - int(start.red)) / double(n));
-    const float green = float(double(int(end.green) - int(start.green)) / double(n));
-    const float blue = float(double(int(end.blue) - int(start.blue)) / double(n));
-    for (int i = a + 1; i < b; ++i) {
-        const int t = i - a;
-        Rgb& c = palette[i];
-        c.red = RampChannel(start.red, red, t);
-        c.green = RampChannel(start.green, green, t);
-        c.blue = RampChannel(start.blue, blue, t);
-    }
+void SnapshotUndo(EditedPalette& edit) { edit.undoPalette = edit.palette; }
+
+void SpreadRange(EditedPalette& edit, const Selection& selection, const DisplayMapping& display) {
+    SnapshotUndo(edit);
+    CopyToDisplayOrder(edit, display);
+    const PositionRange range = SelectedRange(selection, display);
+    RampBetween(edit.workPalette, range.low, range.high, edit.perceptualSpread != 0);
+    StoreFromDisplayOrder(edit, display);
 }
 
-void SnapshotUndo(AppState& app) { app.undoPalette = app.palette; }
-
-void SpreadRange(AppState& app) {
-    SnapshotUndo(app);
-    CopyToDisplayOrder(app);
-    const PositionRange range = SelectedRange(app);
-    RampBetween(app.workPalette, range.low, range.high, app.perceptualSpread != 0);
-    StoreFromDisplayOrder(app);
-}
-
-bool MirrorRange(AppState& app) {
-    const PositionRange range = SelectedRange(app);
+bool MirrorRange(EditedPalette& edit, const Selection& selection, const DisplayMapping& display) {
+    const PositionRange range = SelectedRange(selection, display);
     const int lo = range.low;
     const int hi = range.high;
     const int d = hi - lo;
     if (d < 5) return false;
-    SnapshotUndo(app);
-    CopyToDisplayOrder(app);
+    SnapshotUndo(edit);
+    CopyToDisplayOrder(edit, display);
     const int mid = lo + d / 2;
-    app.workPalette[mid] = app.workPalette[hi];
-    RampRgb(app.workPalette, lo, mid);
-    app.workPalette[hi] = app.workPalette[lo];
-    RampRgb(app.workPalette, mid, hi);
-    StoreFromDisplayOrder(app);
+    edit.workPalette[mid] = edit.workPalette[hi];
+    RampRgb(edit.workPalette, lo, mid);
+    edit.workPalette[hi] = edit.workPalette[lo];
+    RampRgb(edit.workPalette, mid, hi);
+    StoreFromDisplayOrder(edit, display);
     return true;
 }
 
-void SwapSelected(AppState& app) { std::swap(app.palette[app.primary], app.palette[app.secondary]); }
-
-void CopyOverSelected(AppState& app) {
-    SnapshotUndo(app);
-    app.palette[app.primary] = app.palette[app.secondary];
+void SwapSelected(EditedPalette& edit, const Selection& selection) {
+    std::swap(edit.palette[selection.primary], edit.palette[selection.secondary]);
 }
 
-void SwapWithUndo(AppState& app) { std::swap(app.palette, app.undoPalette); }
+void CopyOverSelected(EditedPalette& edit, const Selection& selection) {
+    SnapshotUndo(edit);
+    edit.palette[selection.primary] = edit.palette[selection.secondary];
+}
+
+void SwapWithUndo(EditedPalette& edit) { std::swap(edit.palette, edit.undoPalette); }

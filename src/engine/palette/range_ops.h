@@ -1,15 +1,16 @@
 // The one-level undo and the operations on the two selected entries.
 #pragma once
 
-struct AppState;
-struct Palette;
+struct DisplayMapping;
+struct EditedPalette;
+struct Selection;
 
-// Spread's RGB ramp: fills the entries strictly between low and high from the two ends.
-void RampRgb(Palette& palette, int low, int high);
-
-void SnapshotUndo(AppState& app);
-void SpreadRange(AppState& app);       // takes its own snapshot; OKLab when perceptualSpread
-bool MirrorRange(AppState& app);       // false, doing nothing at all, for a range of 4 or less
-void SwapSelected(AppState& app);      // no snapshot
-void CopyOverSelected(AppState& app);  // takes its own snapshot
-void SwapWithUndo(AppState& app);
+void SnapshotUndo(EditedPalette& edit);
+// Spread and Mirror work in display order, between the selected entries' positions. Spread
+// takes its own snapshot, and ramps in OKLab when perceptualSpread.
+void SpreadRange(EditedPalette& edit, const Selection& selection, const DisplayMapping& display);
+// False, doing nothing at all, for a range of 4 or less.
+bool MirrorRange(EditedPalette& edit, const Selection& selection, const DisplayMapping& display);
+void SwapSelected(EditedPalette& edit, const Selection& selection);      // no snapshot
+void CopyOverSelected(EditedPalette& edit, const Selection& selection);  // takes its own snapshot
+void SwapWithUndo(EditedPalette& edit);

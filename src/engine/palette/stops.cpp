@@ -1,8 +1,40 @@
-// Placing gradient stops on the palette and joining them.
+// Placing gradient stops on the palette and joining them, in RGB or OKLab.
 #include "palette/stops.h"
 
+#include <cstdint>
+
 #include "palette/oklab.h"
-#include "palette/range_ops.h"
+
+// The ramp's slope must stay a 32-bit float and its product a separate rounding; a fused
+// multiply-add would change which values truncate to the lower integer.
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+namespace {
+
+std::uint8_t RampChannel(std::uint8_t from, float slope, int t) {
+    // float times int is exact in double; the plain conversion truncates toward zero.
+    return std::uint8_t(int(from) + int(double(slope) * double(t)));
+}
+
+}  // namespace
+
+void RampRgb(Palette& palette, int a, int b) {
+    const int n = b - a;
+    const Rgb start = palette[a];
+    const Rgb end = palette[b];
+    const float red = float(double(int(end.red) - int(start.red)) / double(n));
+    const float green = float(double(int(end.green) - int(start.green)) / double(n));
+    const float blue = float(double(int(end.blue) - int(start.blue)) / double(n));
+    for (int i = a + 1; i < b; ++i) {
+        const int t = i - a;
+        Rgb& c = palette[i];
+        c.red = RampChannel(start.red, red, t);
+        c.green = RampChannel(start.green, green, t);
+        c.blue = RampChannel(start.blue, blue, t);
+    }
+}
 
 int StopPosition(int index, int count) {
     // The rounding done in integers: (2 * 255 * index + (count - 1)) / (2 * (count - 1)).

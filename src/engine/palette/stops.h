@@ -7,6 +7,9 @@
 // so the first stop is at 0 and the last at 255.
 int StopPosition(int index, int count);
 
+// Spread's RGB ramp: fills the entries strictly between low and high from the two ends.
+void RampRgb(Palette& palette, int low, int high);
+
 // Fills the entries strictly between low and high from the two ends, in RGB as Spread has
 // always done or, when perceptual, in OKLab.
 void RampBetween(Palette& palette, int low, int high, bool perceptual);

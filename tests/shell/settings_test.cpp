@@ -17,7 +17,7 @@
 #include "app_state.h"
 #include "output/output_format.h"
 #include "persist/profile_store.h"
-#include "persist/settings.h"
+#include "saved_settings.h"
 #include "xdg_config.h"
 #include "files.h"
 #include "support/app_fixtures.h"
@@ -32,7 +32,7 @@ std::unique_ptr<AppState> LoadFrom(const std::string& body, AppState* start = nu
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
     WriteAll(path, "[Mirvo]\r\n" + body);
-    auto app = start ? std::make_unique<AppState>(*start) : MakeApp();
+    auto app = start ? std::make_unique<AppState>(*start) : MakeApp<AppState>();
     LoadSettings(*app, path.c_str());
     return app;
 }
@@ -54,63 +54,73 @@ std::vector<std::string> KeysOf(const std::string& bytes) {
 
 TEST(LoadSettings, AMissingFileKeepsTheDefaultsAndTheRandomPalette) {
     TempFolder folder;
-    auto app = MakeApp();
-    app->backColor = Rgb{9, 8, 7};
+    auto app = MakeApp<AppState>();
+    app->output.backColor = Rgb{9, 8, 7};
     LoadSettings(*app, (folder / "none.ini").c_str());
     const AppState defaults;
-    EXPECT_TRUE(SamePalette(app->palette, AsymmetricPalette()));
-    EXPECT_EQ(app->backColor, (Rgb{0, 0, 0})) << "a missing BackDrop gives black";
-    EXPECT_EQ(app->smooth, defaults.smooth);
-    EXPECT_EQ(app->window, defaults.window);
-    EXPECT_EQ(app->roll, defaults.roll);
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    EXPECT_EQ(app->output.backColor, (Rgb{0, 0, 0})) << "a missing BackDrop gives black";
+    EXPECT_EQ(app->output.smooth, defaults.output.smooth);
+    EXPECT_EQ(app->display.window, defaults.display.window);
+    EXPECT_EQ(app->display.roll, defaults.display.roll);
     EXPECT_STREQ(app->text, "");
     EXPECT_EQ(app->startupRecent.count, 0);
 }
 
+// A whole-number field of the state, in one of its records or of its own.
+template <auto Record, auto Member>
+int& FieldOf(AppState& app) {
+    return (app.*Record).*Member;
+}
+template <auto Member>
+int& FieldOf(AppState& app) {
+    return app.*Member;
+}
+
 struct NumberCase {
     const char* line;
-    int AppState::*field;
+    int& (*field)(AppState& app);
     int start;
     int expected;
 };
 
 TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
     const NumberCase cases[] = {
-        {"Smooth=0", &AppState::smooth, 1, 0},
-        {"Smooth=2", &AppState::smooth, 1, 1},
-        {"Smooth=-1", &AppState::smooth, 1, 1},
-        {"HumanReadable=1", &AppState::humanReadable, 0, 1},
-        {"FollowSliders=1", &AppState::followSliders, 0, 1},
-        {"IgnoreSpaces=1", &AppState::ignoreSpaces, 0, 1},
-        {"IgnoreSpaces=3", &AppState::ignoreSpaces, 0, 0},
-        {"Window=0", &AppState::window, 255, 0},
-        {"Window=256", &AppState::window, 17, 17},
-        {"Window=-1", &AppState::window, 17, 17},
-        {"Window=12abc", &AppState::window, 17, 17},
-        {"Window=abc", &AppState::window, 17, 17},
-        {"Window=  +40", &AppState::window, 17, 40},
-        {"Window=\"41\"", &AppState::window, 17, 41},
-        {"Window=- 5", &AppState::window, 17, 17},
-        {"Window=", &AppState::window, 17, 17},
-        {"Window=99999999999", &AppState::window, 17, 17},
-        {"Window=4294967297", &AppState::window, 17, 17},
-        {"Level=255", &AppState::level, 3, 255},
-        {"Level=128 9", &AppState::level, 3, 3},
-        {"Level=+12", &AppState::level, 3, 12},
-        {"Roll=255", &AppState::roll, 3, 255},
-        {"Roll=256", &AppState::roll, 3, 3},
-        {"roll=7", &AppState::roll, 3, 7},
-        {"PerceptualSpread=1", &AppState::perceptualSpread, 0, 1},
-        {"PerceptualSpread=0", &AppState::perceptualSpread, 1, 0},
-        {"PerceptualSpread=2", &AppState::perceptualSpread, 0, 0},
-        {"Merge=1", &AppState::mergeRuns, 0, 1},
-        {"Merge=2", &AppState::mergeRuns, 0, 0},
+        {"Smooth=0", FieldOf<&AppState::output, &OutputOptions::smooth>, 1, 0},
+        {"Smooth=2", FieldOf<&AppState::output, &OutputOptions::smooth>, 1, 1},
+        {"Smooth=-1", FieldOf<&AppState::output, &OutputOptions::smooth>, 1, 1},
+        {"HumanReadable=1", FieldOf<&AppState::output, &OutputOptions::humanReadable>, 0, 1},
+        {"FollowSliders=1", FieldOf<&AppState::followSliders>, 0, 1},
+        {"IgnoreSpaces=1", FieldOf<&AppState::output, &OutputOptions::ignoreSpaces>, 0, 1},
+        {"IgnoreSpaces=3", FieldOf<&AppState::output, &OutputOptions::ignoreSpaces>, 0, 0},
+        {"Window=0", FieldOf<&AppState::display, &DisplayMapping::window>, 255, 0},
+        {"Window=256", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=-1", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=12abc", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=abc", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=  +40", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 40},
+        {"Window=\"41\"", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 41},
+        {"Window=- 5", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=99999999999", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=4294967297", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Level=255", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 255},
+        {"Level=128 9", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 3},
+        {"Level=+12", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 12},
+        {"Roll=255", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 255},
+        {"Roll=256", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 3},
+        {"roll=7", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 7},
+        {"PerceptualSpread=1", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 0, 1},
+        {"PerceptualSpread=0", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 1, 0},
+        {"PerceptualSpread=2", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 0, 0},
+        {"Merge=1", FieldOf<&AppState::output, &OutputOptions::mergeRuns>, 0, 1},
+        {"Merge=2", FieldOf<&AppState::output, &OutputOptions::mergeRuns>, 0, 0},
     };
     for (const NumberCase& c : cases) {
-        auto start = MakeApp();
-        start.get()->*c.field = c.start;
+        auto start = MakeApp<AppState>();
+        c.field(*start) = c.start;
         auto app = LoadFrom(std::string(c.line) + "\r\n", start.get());
-        EXPECT_EQ(app.get()->*c.field, c.expected) << c.line;
+        EXPECT_EQ(c.field(*app), c.expected) << c.line;
     }
 }
 
@@ -125,10 +135,10 @@ TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
         {"Primary=200\r\nSecondary=10\r\n", 200, 10},
         {"Primary=0\r\nSecondary=1\r\n", 0, 1},
         {"Primary=255\r\nSecondary=0\r\n", 255, 0},
-        {"Primary=40\r\n", 40, 255},             // the other end keeps its default
+        {"Primary=40\r\n", 40, 255},  // the other end keeps its default
         {"Secondary=40\r\n", 0, 40},
         {"Primary=7\r\nSecondary=7\r\n", 0, 255},  // no range: neither is taken
-        {"Primary=255\r\n", 0, 255},             // lands on the other end
+        {"Primary=255\r\n", 0, 255},               // lands on the other end
         {"Secondary=0\r\n", 0, 255},
         {"Primary=256\r\nSecondary=9\r\n", 0, 9},
         {"Primary=-1\r\nSecondary=9\r\n", 0, 9},
@@ -137,8 +147,8 @@ TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
     };
     for (const Case& c : cases) {
         auto app = LoadFrom(c.lines);
-        EXPECT_EQ(app->primary, c.primary) << c.lines;
-        EXPECT_EQ(app->secondary, c.secondary) << c.lines;
+        EXPECT_EQ(app->selection.primary, c.primary) << c.lines;
+        EXPECT_EQ(app->selection.secondary, c.secondary) << c.lines;
     }
 }
 
@@ -163,10 +173,10 @@ TEST(LoadSettings, FormatIsTakenByNameAndDefaultsToFont) {
         {"Format=template\r\n", OutputFormat::Font},
     };
     for (const FormatCase& c : cases) {
-        auto start = MakeApp();
-        start->outputFormat = int(OutputFormat::Ansi);
+        auto start = MakeApp<AppState>();
+        start->output.outputFormat = int(OutputFormat::Ansi);
         auto app = LoadFrom(c.body, start.get());
-        EXPECT_EQ(app->outputFormat, int(c.expected)) << c.body;
+        EXPECT_EQ(app->output.outputFormat, int(c.expected)) << c.body;
     }
 }
 
@@ -195,10 +205,10 @@ TEST(LoadSettings, PaletteChannelsKeepMinusOneAndTakeTheRestModulo256) {
     ASSERT_EQ(start[7], (Rgb{7, 38, 220}));
     for (const ColorCase& c : cases) {
         auto app = LoadFrom(std::string("PColor007=") + c.value + "\r\n");
-        EXPECT_EQ(app->palette[7], c.expected) << c.value;
+        EXPECT_EQ(app->edit.palette[7], c.expected) << c.value;
         Palette others = start;
-        others[7] = app->palette[7];
-        EXPECT_TRUE(SamePalette(app->palette, others)) << "only entry 7 changes: " << c.value;
+        others[7] = app->edit.palette[7];
+        EXPECT_TRUE(SamePalette(app->edit.palette, others)) << "only entry 7 changes: " << c.value;
     }
 }
 
@@ -211,10 +221,10 @@ TEST(LoadSettings, EveryPaletteKeyGoesToItsOwnEntry) {
                       wanted[n].green, wanted[n].blue);
         body += line;
     }
-    auto start = MakeApp();
-    start->palette = MarkerPalette();
+    auto start = MakeApp<AppState>();
+    start->edit.palette = MarkerPalette();
     auto app = LoadFrom(body, start.get());
-    EXPECT_TRUE(SamePalette(app->palette, wanted));
+    EXPECT_TRUE(SamePalette(app->edit.palette, wanted));
 }
 
 struct BackDropCase {
@@ -232,10 +242,10 @@ TEST(LoadSettings, BackDropTakesTheNumbersPresent) {
         {"BackDrop=none\r\n", {9, 8, 7}},
     };
     for (const BackDropCase& c : cases) {
-        auto start = MakeApp();
-        start->backColor = Rgb{9, 8, 7};
+        auto start = MakeApp<AppState>();
+        start->output.backColor = Rgb{9, 8, 7};
         auto app = LoadFrom(c.body, start.get());
-        EXPECT_EQ(app->backColor, c.expected) << c.body;
+        EXPECT_EQ(app->output.backColor, c.expected) << c.body;
     }
 }
 
@@ -258,7 +268,7 @@ TEST(LoadSettings, LivePreviewTakesAFlagAndAWholeGeometry) {
         {"LivePreviewGeometry=wide\r\n", 0, 1, 2, 3, 4},
     };
     for (const LivePreviewCase& c : cases) {
-        auto start = MakeApp();
+        auto start = MakeApp<AppState>();
         start->livePreviewX = 1;
         start->livePreviewY = 2;
         start->livePreviewWidth = 3;
@@ -275,7 +285,7 @@ TEST(LoadSettings, LivePreviewTakesAFlagAndAWholeGeometry) {
 TEST(SaveSettings, ANeverPlacedPreviewWritesNoGeometry) {
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     ASSERT_TRUE(SaveSettings(*app, path.c_str()));
     const std::string bytes = ReadAll(path);
     EXPECT_NE(bytes.find("\r\nLivePreview=0\r\n"), std::string::npos);
@@ -308,9 +318,9 @@ TEST(LoadSettings, TextValuesAreUtf8OrTheOlderProgramsCodePage) {
         {"mixed", "\xc3\xa9\xe9", "\xc3\x83\xc2\xa9\xc3\xa9"},
     };
     for (const Case& c : cases) {
-        auto app = LoadFrom("LastHTML=" + c.stored + "\r\nPalettePath=/p/" + c.stored +
-                            "/\r\nMRF_Name00=" + c.stored + ".tfp\r\nMRF_Path00=/r/" + c.stored +
-                            "/\r\n");
+        auto app =
+            LoadFrom("LastHTML=" + c.stored + "\r\nPalettePath=/p/" + c.stored +
+                     "/\r\nMRF_Name00=" + c.stored + ".tfp\r\nMRF_Path00=/r/" + c.stored + "/\r\n");
         EXPECT_EQ(std::string(app->text), c.loaded) << c.label;
         EXPECT_EQ(std::string(app->paletteDir), "/p/" + c.loaded + "/") << c.label;
         ASSERT_EQ(app->startupRecent.count, 1) << c.label;
@@ -334,14 +344,16 @@ TEST(LoadSettings, TheTextIsCutAt2039CharactersWithoutSplittingOne) {
         {"emoji", emoji, emoji.substr(0, 4 * kTextMaxChars)},
         {"accents", std::string(2 * 3000, 'x').replace(0, 2, "\xc3\xa9"),
          "\xc3\xa9" + std::string(kTextMaxChars - 1, 'x')},
-        {"code page", std::string(3000, '\xe9'), [] {
+        {"code page", std::string(3000, '\xe9'),
+         [] {
              std::string e;
              for (int i = 0; i < kTextMaxChars; ++i) e += "\xc3\xa9";
              return e;
          }()},
         // Past the buffer the cut may fall inside a character: that one is left out, and the
         // rest is still read as UTF-8.
-        {"emoji beyond the buffer", "ab" + emoji + emoji, "ab" + emoji.substr(0, 4 * (kTextMaxChars - 2))},
+        {"emoji beyond the buffer", "ab" + emoji + emoji,
+         "ab" + emoji.substr(0, 4 * (kTextMaxChars - 2))},
     };
     for (const Case& c : cases) {
         auto app = LoadFrom("LastHTML=" + c.stored + "\r\n");
@@ -350,7 +362,7 @@ TEST(LoadSettings, TheTextIsCutAt2039CharactersWithoutSplittingOne) {
 }
 
 TEST(LoadSettings, EmptyTextAndFolderChangeNothing) {
-    auto start = MakeApp();
+    auto start = MakeApp<AppState>();
     std::strcpy(start->text, "kept");
     std::strcpy(start->paletteDir, "/kept/");
     auto app = LoadFrom("LastHTML=\r\nPalettePath=\r\n", start.get());
@@ -378,13 +390,13 @@ TEST(LoadSettings, RecentEntriesAreCollectedInKeyOrder) {
     for (int i = 0; i < 10; ++i) ten += Entry(i, "f" + std::to_string(i));
     const RecentCase cases[] = {
         {"gaps", Entry(12, "c") + Entry(0, "a") + Entry(1, "b"), {"a", "b", "c"}},
-        {"a name without a path is skipped",
-         Entry(3, "no path", "") + Entry(4, "d"), {"d"}},
+        {"a name without a path is skipped", Entry(3, "no path", "") + Entry(4, "d"), {"d"}},
         {"a path without a name is skipped", Entry(2, "", "/x/") + Entry(5, "e"), {"e"}},
         {"an empty path is no path", "MRF_Name00=a\r\nMRF_Path00=\r\n" + Entry(1, "b"), {"b"}},
         {"at most eight", ten, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7"}},
         {"the last number searched", Entry(6808, "last") + Entry(6809, "beyond"), {"last"}},
-        {"three digits", Entry(100, "hundred") + "MRF_Name099=x\r\nMRF_Path099=/y/\r\n",
+        {"three digits",
+         Entry(100, "hundred") + "MRF_Name099=x\r\nMRF_Path099=/y/\r\n",
          {"hundred"}},
     };
     for (const RecentCase& c : cases) {
@@ -406,27 +418,27 @@ TEST(LoadSettings, RecentValuesAreCutTo511Characters) {
 
 // A state unlike the defaults in every persisted field.
 std::unique_ptr<AppState> FullState() {
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     std::strcpy(app->text, "Hello, <b>world</b> &amp; all");
     std::strcpy(app->paletteDir, "/home/u/palettes/");
-    app->smooth = 0;
-    app->window = 200;
-    app->level = 10;
-    app->roll = 77;
-    app->humanReadable = 1;
+    app->output.smooth = 0;
+    app->display.window = 200;
+    app->display.level = 10;
+    app->display.roll = 77;
+    app->output.humanReadable = 1;
     app->followSliders = 1;
-    app->ignoreSpaces = 1;
-    app->perceptualSpread = 1;
-    app->primary = 201;
-    app->secondary = 14;
-    app->backColor = Rgb{1, 2, 3};
+    app->output.ignoreSpaces = 1;
+    app->edit.perceptualSpread = 1;
+    app->selection.primary = 201;
+    app->selection.secondary = 14;
+    app->output.backColor = Rgb{1, 2, 3};
     app->livePreview = 1;
     app->livePreviewX = -40;
     app->livePreviewY = 30;
     app->livePreviewWidth = 500;
     app->livePreviewHeight = 210;
-    app->outputFormat = int(OutputFormat::BBCode);
-    app->mergeRuns = 1;
+    app->output.outputFormat = int(OutputFormat::BBCode);
+    app->output.mergeRuns = 1;
     app->recent.count = 3;
     const char* names[] = {"sunset.tfp", "Sea & Sky.tfp", "x.tfp"};
     for (int i = 0; i < 3; ++i) {
@@ -445,25 +457,25 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
     LoadSettings(*loaded, path.c_str());
     EXPECT_STREQ(loaded->text, saved->text);
     EXPECT_STREQ(loaded->paletteDir, saved->paletteDir);
-    EXPECT_EQ(loaded->smooth, 0);
-    EXPECT_EQ(loaded->window, 200);
-    EXPECT_EQ(loaded->level, 10);
-    EXPECT_EQ(loaded->roll, 77);
-    EXPECT_EQ(loaded->humanReadable, 1);
+    EXPECT_EQ(loaded->output.smooth, 0);
+    EXPECT_EQ(loaded->display.window, 200);
+    EXPECT_EQ(loaded->display.level, 10);
+    EXPECT_EQ(loaded->display.roll, 77);
+    EXPECT_EQ(loaded->output.humanReadable, 1);
     EXPECT_EQ(loaded->followSliders, 1);
-    EXPECT_EQ(loaded->ignoreSpaces, 1);
-    EXPECT_EQ(loaded->perceptualSpread, 1);
-    EXPECT_EQ(loaded->primary, 201);
-    EXPECT_EQ(loaded->secondary, 14);
-    EXPECT_EQ(loaded->backColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(loaded->output.ignoreSpaces, 1);
+    EXPECT_EQ(loaded->edit.perceptualSpread, 1);
+    EXPECT_EQ(loaded->selection.primary, 201);
+    EXPECT_EQ(loaded->selection.secondary, 14);
+    EXPECT_EQ(loaded->output.backColor, (Rgb{1, 2, 3}));
     EXPECT_EQ(loaded->livePreview, 1);
     EXPECT_EQ(loaded->livePreviewX, -40);
     EXPECT_EQ(loaded->livePreviewY, 30);
     EXPECT_EQ(loaded->livePreviewWidth, 500);
     EXPECT_EQ(loaded->livePreviewHeight, 210);
-    EXPECT_EQ(loaded->outputFormat, int(OutputFormat::BBCode));
-    EXPECT_EQ(loaded->mergeRuns, 1);
-    EXPECT_TRUE(SamePalette(loaded->palette, saved->palette));
+    EXPECT_EQ(loaded->output.outputFormat, int(OutputFormat::BBCode));
+    EXPECT_EQ(loaded->output.mergeRuns, 1);
+    EXPECT_TRUE(SamePalette(loaded->edit.palette, saved->edit.palette));
     ASSERT_EQ(loaded->startupRecent.count, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(loaded->startupRecent.slots[i].fileName, saved->recent.slots[i].fileName);
@@ -475,12 +487,13 @@ TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
     auto app = FullState();
-    app->palette[0] = Rgb{255, 128, 0};
+    app->edit.palette[0] = Rgb{255, 128, 0};
     ASSERT_TRUE(SaveSettings(*app, path.c_str()));
     const std::string bytes = ReadAll(path);
-    std::vector<std::string> expected = {"LastHTML", "PalettePath", "Smooth", "Window", "Level",
-                                         "Roll", "HumanReadable", "FollowSliders", "IgnoreSpaces",
-                                         "PerceptualSpread", "Primary", "Secondary"};
+    std::vector<std::string> expected = {"LastHTML",         "PalettePath",   "Smooth",
+                                         "Window",           "Level",         "Roll",
+                                         "HumanReadable",    "FollowSliders", "IgnoreSpaces",
+                                         "PerceptualSpread", "Primary",       "Secondary"};
     for (int n = 0; n < 256; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "PColor%03d", n);
@@ -525,11 +538,12 @@ TEST(SaveSettings, AnEmptiedTextIsSavedEmptySoTheOldOneStaysGone) {
 TEST(SaveSettings, TheLongestTextAndFolderRoundTrip) {
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     // 2039 characters, of four bytes each but the first, which differs so that a shifted
     // copy shows: the longest text the state holds.
     app->text[0] = '<';
-    for (int i = 1; i < kTextMaxChars; ++i) std::memcpy(app->text + 1 + 4 * (i - 1), "\xf0\x9f\x98\x80", 4);
+    for (int i = 1; i < kTextMaxChars; ++i)
+        std::memcpy(app->text + 1 + 4 * (i - 1), "\xf0\x9f\x98\x80", 4);
     app->text[1 + 4 * (kTextMaxChars - 1)] = '\0';
     std::memset(app->paletteDir, 'd', kPaletteDirCapacity - 1);
     app->paletteDir[kPaletteDirCapacity - 2] = '/';
@@ -565,7 +579,7 @@ TEST(SaveSettings, AFailedSaveLeavesTheOldFileWhole) {
     auto app = FullState();
     ASSERT_TRUE(SaveSettings(*app, path.c_str()));
     const std::string old = ReadAll(path);
-    app->window = 1;
+    app->display.window = 1;
     files::InjectWriteFailureForTesting(old.size() / 2);
     EXPECT_FALSE(SaveSettings(*app, path.c_str()));
     EXPECT_EQ(ReadAll(path), old);
@@ -602,18 +616,18 @@ TEST(SettingsBadInput, BinaryFilesLeaveTheStateSound) {
         std::string bytes(1 << 18, '\0');
         for (char& c : bytes) c = char(random() % (round == 0 ? 256 : 64) + (round == 0 ? 0 : 32));
         WriteAll(path, bytes);
-        auto app = MakeApp();
+        auto app = MakeApp<AppState>();
         LoadSettings(*app, path.c_str());
-        EXPECT_GE(app->window, 0);
-        EXPECT_LE(app->window, 255);
-        EXPECT_LE(app->roll, 255);
+        EXPECT_GE(app->display.window, 0);
+        EXPECT_LE(app->display.window, 255);
+        EXPECT_LE(app->display.roll, 255);
         EXPECT_LE(app->startupRecent.count, 8);
         EXPECT_LT(std::strlen(app->text), std::size_t(kTextCapacity));
         ASSERT_TRUE(SaveSettings(*app, path.c_str()));
-        auto again = MakeApp();
+        auto again = MakeApp<AppState>();
         LoadSettings(*again, path.c_str());
-        EXPECT_EQ(again->window, app->window);
-        EXPECT_TRUE(SamePalette(again->palette, app->palette));
+        EXPECT_EQ(again->display.window, app->display.window);
+        EXPECT_TRUE(SamePalette(again->edit.palette, app->edit.palette));
     }
 }
 
@@ -637,11 +651,11 @@ TEST(SettingsBadInput, AFileAtTheLimitLoadsAndOneByteMoreIsLeftAlone) {
         body.resize(c.size - tail.size(), 'z');
         body += tail;
         WriteAll(path, body);
-        auto app = MakeApp();
-        app->window = 17;
+        auto app = MakeApp<AppState>();
+        app->display.window = 17;
         EXPECT_EQ(LoadSettings(*app, path.c_str()), c.result) << c.size;
-        EXPECT_EQ(app->window, c.window) << c.size;
-        app->window = 34;
+        EXPECT_EQ(app->display.window, c.window) << c.size;
+        app->display.window = 34;
         char reason[128] = "";
         ASSERT_TRUE(SaveSettings(*app, path.c_str(), reason, sizeof reason)) << reason;
         if (c.result == SettingsLoad::kLoaded) {
@@ -659,21 +673,21 @@ TEST(SettingsBadInput, TenThousandSectionsBeforeTheRealOne) {
     TempFolder folder;
     const std::string path = folder / "tintforg.ini";
     WriteAll(path, body + "[MIRVO]\r\nWindow=44\r\n");
-    auto app = MakeApp();
+    auto app = MakeApp<AppState>();
     LoadSettings(*app, path.c_str());
-    EXPECT_EQ(app->window, 44);
+    EXPECT_EQ(app->display.window, 44);
 }
 
 TEST(SettingsBadInput, MegabyteLines) {
     const std::string huge(1 << 20, 'q');
     auto app = LoadFrom(huge + "\r\nLastHTML=" + huge + "\r\nMRF_Name00=" + huge +
-                        "\r\nMRF_Path00=" + huge + "\r\nLevel=9" +
-                        std::string(1 << 20, '0') + "\r\nWindow=7\r\n");
+                        "\r\nMRF_Path00=" + huge + "\r\nLevel=9" + std::string(1 << 20, '0') +
+                        "\r\nWindow=7\r\n");
     EXPECT_EQ(std::string(app->text), huge.substr(0, kTextMaxChars));
     ASSERT_EQ(app->startupRecent.count, 1);
     EXPECT_EQ(std::strlen(app->startupRecent.slots[0].directory), 511u);
-    EXPECT_EQ(app->level, 0) << "a megabyte of digits is no number in range";
-    EXPECT_EQ(app->window, 7);
+    EXPECT_EQ(app->display.level, 0) << "a megabyte of digits is no number in range";
+    EXPECT_EQ(app->display.window, 7);
 }
 
 // Sets or clears environment variables for one test and restores them afterwards.
@@ -682,13 +696,17 @@ public:
     void Set(const char* name, const char* value) {
         const char* old = std::getenv(name);
         saved_.push_back({name, old ? old : "", old != nullptr});
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~Environment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-            else unsetenv(it->name.c_str());
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
         }
     }
 
@@ -721,10 +739,12 @@ TEST(XdgConfigFilePath, FollowsXdgConfigHomeOrFallsBackToDotConfig) {
         Environment environment;
         const std::string home = folder / "home";
         environment.Set("HOME", home.c_str());
-        const std::string xdg = c.xdg && c.xdgRelativeToFolder ? folder / c.xdg : (c.xdg ? c.xdg : "");
+        const std::string xdg =
+            c.xdg && c.xdgRelativeToFolder ? folder / c.xdg : (c.xdg ? c.xdg : "");
         environment.Set("XDG_CONFIG_HOME", c.xdg ? xdg.c_str() : nullptr);
         char path[1024] = "";
-        ASSERT_TRUE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, path, sizeof path)) << c.what;
+        ASSERT_TRUE(XdgConfigFilePath(kSettingsFolderName, kSettingsFileName, path, sizeof path))
+            << c.what;
         EXPECT_EQ(std::string(path), folder / c.expected) << c.what;
         EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path())) << c.what;
         EXPECT_FALSE(fs::exists(path)) << "only the folder is made: " << c.what;
