@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "shell.h"
+#include "redraw.h"
 #include "info_dialogs.h"
 #include "live_preview.h"
 #include "deliver.h"
@@ -164,6 +164,22 @@ void ShowOutputOptions(const AppState& app) {
                            : 0;
     platform::SetMenuRadioChecked(IDM_FORMAT_FIRST, IDM_FORMAT_LAST, IDM_FORMAT_FIRST + format);
     platform::SetMenuItemChecked(IDM_MERGE_RUNS, app.output.mergeRuns != 0);
+}
+
+ScrollRange ScrollBarRange(int barId) {
+    // The R bar reaches 256 so that its thumb can rest at the right end, which shows the
+    // same grid as 0.
+    if (barId == IDC_ROLL_BAR) return ScrollRange{0, 256};
+    return ScrollRange{0, 255};
+}
+
+int ScrollBarValue(const AppState& app, int barId) {
+    switch (barId) {
+    case IDC_WINDOW_BAR: return app.display.window;
+    case IDC_LEVEL_BAR: return app.display.level;
+    case IDC_ROLL_BAR: return app.display.roll;
+    default: return 0;
+    }
 }
 
 const CommandRow* FindCommand(int commandId) {

@@ -1,12 +1,39 @@
-// The command and scroll tables behind OnCommand and OnHScroll, and the whole-window repaint.
+// The command and scroll tables behind OnCommand and OnHScroll, which the front ends' window
+// procedures forward to.
 #pragma once
 
 #include "app_state.h"
 #include "palette/palette_operations.h"
 
-// Invalidates the whole client area of the main window, without erasing the background, and
-// the Live Preview, which shows the same palette.
-void RedrawAll();
+// Scroll bar range; the position comes from the state (ScrollBarValue).
+struct ScrollRange {
+    int minimum;
+    int maximum;
+};
+ScrollRange ScrollBarRange(int barId);    // W and L 0..255, R 0..256
+int ScrollBarValue(const AppState& app, int barId);
+
+// What the user did to a scroll bar: an arrow or a page area (a step), the thumb while it
+// is dragged (Track) and where it is let go (Position), Home and End (ToLeft, ToRight), and
+// the end of the gesture, which repaints.
+enum class ScrollAction {
+    LineLeft,
+    LineRight,
+    PageLeft,
+    PageRight,
+    ThumbPosition,
+    ThumbTrack,
+    ToLeft,
+    ToRight,
+    End,
+};
+
+// commandId is the bare id of a control or menu item: a front end whose messages carry a
+// notification code beside it (WM_COMMAND) takes the id out first. Returns false for ids
+// that have no action: the front end then calls its default procedure.
+bool OnCommand(AppState& app, int commandId);
+// thumbPosition is read with ThumbPosition and ThumbTrack only.
+void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition);
 
 // The Options menu's marks for the output format and Merge Same Colours, from the state.
 void ShowOutputOptions(const AppState& app);

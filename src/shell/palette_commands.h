@@ -2,12 +2,6 @@
 #pragma once
 
 #include "app_state.h"
-#include "persist/palette_formats.h"
-
-// Reads a palette file of any format over the palette (perceptual as the state says). A
-// GIMP, JASC or hex file that does not parse changes nothing and is reported with
-// ShowErrorMessage, naming the file, the line and the reason; every other failure is silent.
-PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path);
 
 // The caller takes the undo snapshot before Load and repaints after it (OnCommand).
 void LoadPaletteCommand(AppState& app);

@@ -2,7 +2,7 @@
 // handling that selects cells and picks colours.
 #include "palette_view.h"
 
-#include "commands.h"
+#include "redraw.h"
 #include "shell.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands.h"
-#include "shell.h"
 #include "palette/range_ops.h"
-#include "palette_commands.h"
+#include "palette_reading.h"
 #include "persist/recent_list.h"
 #include "platform.h"
+#include "redraw.h"
 #include "resource_ids.h"
 
 void RemoveRecentMenuItems(AppState& app) {

@@ -14,4 +14,6 @@ void AppendRecentMenuItems(AppState& app);
 // Commands 6809..6816: snapshot, read the slot's palette file, move the entry first,
 // repaint.
 void OpenRecent(AppState& app, int commandId);
-// RestoreRecent is declared in app/shell.h.
+// After the window and its menu exist, before it is shown: the list the settings file gave,
+// into the menu.
+void RestoreRecent(AppState& app);

@@ -1,5 +1,6 @@
 // The whole-window repaint that commands and selections ask for, the Live Preview with it.
-#include "commands.h"
+#include "redraw.h"
+
 #include "platform.h"
 
 // Every element of the view covers its own pixels, so the background need not be erased.

@@ -159,22 +159,6 @@ std::size_t ControlToolTip(const AppState& app, int controlId, char* buffer, std
     return std::size_t(written) < capacity ? std::size_t(written) : capacity - 1;
 }
 
-ScrollRange ScrollBarRange(int barId) {
-    // The R bar reaches 256 so that its thumb can rest at the right end, which shows the
-    // same grid as 0.
-    if (barId == IDC_ROLL_BAR) return ScrollRange{0, 256};
-    return ScrollRange{0, 255};
-}
-
-int ScrollBarValue(const AppState& app, int barId) {
-    switch (barId) {
-    case IDC_WINDOW_BAR: return app.display.window;
-    case IDC_LEVEL_BAR: return app.display.level;
-    case IDC_ROLL_BAR: return app.display.roll;
-    default: return 0;
-    }
-}
-
 void InitAppState(AppState& app) {
     FillRollTable(app.display);
     RandomFill(app.edit);

@@ -6,6 +6,8 @@
 #include <cstddef>
 
 #include "app_state.h"
+#include "commands.h"
+#include "recent_menu.h"
 
 // Main window geometry and class.
 constexpr const char* kWindowClassName = "Mirvo";
@@ -46,14 +48,6 @@ const char* ControlName(int controlId);
 // The tooltip: the description and, for a slider, its value. Returns the length written.
 std::size_t ControlToolTip(const AppState& app, int controlId, char* buffer, std::size_t capacity);
 
-// Scroll bar range; the position comes from the state (ScrollBarValue).
-struct ScrollRange {
-    int minimum;
-    int maximum;
-};
-ScrollRange ScrollBarRange(int barId);    // W and L 0..255, R 0..256
-int ScrollBarValue(const AppState& app, int barId);
-
 // The menu bar, for front ends that build it from data (Qt) and to check mirvo.rc against.
 // Check items carry a check mark of their own; the radio items of one popup show which one
 // of them holds. In mirvo.rc both are plain items, marked at run time.
@@ -67,21 +61,6 @@ struct MenuRow {
 extern const MenuRow kMenu[];
 extern const int kMenuLength;
 
-// What the user did to a scroll bar: an arrow or a page area (a step), the thumb while it
-// is dragged (Track) and where it is let go (Position), Home and End (ToLeft, ToRight), and
-// the end of the gesture, which repaints.
-enum class ScrollAction {
-    LineLeft,
-    LineRight,
-    PageLeft,
-    PageRight,
-    ThumbPosition,
-    ThumbTrack,
-    ToLeft,
-    ToRight,
-    End,
-};
-
 // Start-up before the window exists: roll table, random palette, first undo snapshot,
 // preview path emptied, settings loaded from platform::SettingsFilePath (a file too large to
 // be settings is not read, and a message says so).
@@ -89,14 +68,6 @@ void InitAppState(AppState& app);
 // WM_CREATE after the front end has created the 27 controls (with their scroll ranges and
 // positions): check boxes, edit box text selected and focused, Follow Sliders check mark.
 void OnCreate(AppState& app);
-// After the window and its menu exist, before it is shown.
-void RestoreRecent(AppState& app);
-// commandId is the bare id of a control or menu item: a front end whose messages carry a
-// notification code beside it (WM_COMMAND) takes the id out first. Returns false for ids
-// that have no action: the front end then calls its default procedure.
-bool OnCommand(AppState& app, int commandId);
-// thumbPosition is read with ThumbPosition and ThumbTrack only.
-void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition);
 // x and y are client-area pixels.
 void OnLButtonDown(AppState& app, int x, int y);
 void OnRButtonDown(AppState& app, int x, int y);

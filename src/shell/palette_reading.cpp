@@ -1,0 +1,25 @@
+// Reading a palette file over the state's palette, as Load Palette and the recent list do.
+#include "palette_reading.h"
+
+#include <cstdio>
+
+#include "platform.h"
+
+PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
+    PaletteLoadError error;
+    const PaletteLoadResult result =
+        LoadPalette(app.edit.palette, path, app.edit.perceptualSpread != 0, error);
+    if (result != PaletteLoadResult::Malformed) return result;
+    // Files brought from another program are the one kind whose failure is shown: the user
+    // could not otherwise tell a broken file from a palette that happens to look the same.
+    char message[1024];
+    if (error.line > 0) {
+        std::snprintf(message, sizeof message, "The palette in %s could not be read.\nLine %d: %s.",
+                      path, error.line, error.reason);
+    } else {
+        std::snprintf(message, sizeof message, "The palette in %s could not be read.\n%s.", path,
+                      error.reason);
+    }
+    platform::ShowErrorMessage("Load Palette", message);
+    return result;
+}

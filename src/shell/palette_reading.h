@@ -1,0 +1,10 @@
+// Reading a palette file over the state's palette, with the failures the user is shown.
+#pragma once
+
+#include "app_state.h"
+#include "persist/palette_formats.h"
+
+// Reads a palette file of any format over the palette (perceptual as the state says). A
+// GIMP, JASC or hex file that does not parse changes nothing and is reported with
+// ShowErrorMessage, naming the file, the line and the reason; every other failure is silent.
+PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path);
