@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "records.h"
+#include "../tests/support/engine_records.h"
 #include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "palette/palette.h"

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "records.h"
+#include "../tests/support/engine_records.h"
 #include "bench_texts.h"
 #include "output/gradient_writer.h"
 #include "output/output_format.h"

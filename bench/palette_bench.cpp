@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "records.h"
+#include "../tests/support/engine_records.h"
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 

@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "records.h"
+#include "../tests/support/engine_records.h"
 #include "output/gradient_writer.h"
 #include "output/parallel_render.h"
 #include "palette/palette.h"

@@ -13,7 +13,7 @@
 #include "persist/profile_store.h"
 #include "persist/recent_list.h"
 #include "persist/settings.h"
-#include "records.h"
+#include "../tests/support/engine_records.h"
 
 namespace {
 

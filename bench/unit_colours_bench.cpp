@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "records.h"
+#include "../tests/support/engine_records.h"
 #include "output/unit_colours.h"
 #include "palette/palette.h"
 #include "palette/presets.h"

@@ -1,5 +1,6 @@
-// The engine's records together, as the engine's tests and the fuzz targets drive them: the
-// palette, the range, the display mapping, the output options and the writer's scanner.
+// The engine's records together, as the engine's tests, the benchmarks and the fuzz targets
+// drive them: the palette, the range, the display mapping, the output options and the
+// writer's scanner.
 #pragma once
 
 #include "output/markup_scanner.h"
