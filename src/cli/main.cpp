@@ -182,7 +182,7 @@ struct Request {
 using OptionAction = Problem (*)(Request& request, std::string_view option, const char* value);
 
 // One row per option: the parser and the help both walk this table. An option with a
-// setting is a whole number stored in the state record, a switch with a flag sets it, and
+// setting is a whole number stored in one of the records, a switch with a flag sets it, and
 // any other has an action.
 struct OptionRow {
     char shortName = '\0';            // '\0': only the long name
