@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "commands.h"
@@ -35,13 +34,7 @@ struct PaletteCommandCase {
 // The operation on the state's records.
 template <auto Operation>
 void On(AppState& a) {
-    if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&, const Selection&,
-                                      const DisplayMapping&>)
-        Operation(a.edit, a.selection, a.display);
-    else if constexpr (std::is_invocable_v<decltype(Operation), EditedPalette&, const Selection&>)
-        Operation(a.edit, a.selection);
-    else
-        Operation(a.edit);
+    palette_operations::Acts<Operation>(a.edit, a.selection, a.display);
 }
 void Solarize(AppState& a) { MapChannelSum(a.edit, Channel::Red, Channel::Blue); }
 void Pseudo(AppState& a) { MapChannelSum(a.edit, Channel::Blue, Channel::Red); }
