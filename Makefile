@@ -9,12 +9,13 @@ BENCH   := $(BUILD)/bench
 RELEASE := $(BUILD)/release
 PROFILE := $(BUILD)/profile
 PACKAGES := $(BUILD)/packages
+STATIC  := $(BUILD)/cli-static
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: all build profile native windows test unit-tests asan-tests fuzz-regression run run-windows \
-        bench fuzz install uninstall package screenshots deps clean
+        bench fuzz install uninstall package cli-static screenshots deps clean
 
 all build: native windows
 
@@ -32,7 +33,7 @@ profile:
 
 native: profile
 	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
-	  -DMIRVO_WINE_TESTS=ON $(PROFILED)
+	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF $(PROFILED)
 	cmake --build $(NATIVE) -j $(JOBS)
 
 windows:
@@ -103,7 +104,7 @@ run-windows: deps
 # put where stays in the build folder for `make uninstall`.
 install: profile
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
-	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(PROFILED)
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DMIRVO_STATIC_CLI=OFF $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE) --prefix $(PREFIX)
 
@@ -131,13 +132,22 @@ uninstall:
 package: deps
 	$(MAKE) profile
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
-	  -DMIRVO_BIN_DIR=$(RELEASE)/bin $(PROFILED)
+	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=/usr -DMIRVO_STATIC_CLI=OFF $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)
 	cd $(RELEASE) && cpack -B $(PACKAGES)
 	$(MAKE) windows
 	cd $(WIN32) && cpack -B $(PACKAGES)
 	@rm -rf $(PACKAGES)/_CPack_Packages
 	@ls -l $(PACKAGES)
+
+# mirvo-cli linked statically (a static PIE), for copying one binary to a machine without
+# the libraries; the packages link the system's. It holds utf8proc's code: give it
+# LICENSE and utf8proc's notice (/usr/share/doc/libutf8proc2/copyright) when you pass it on.
+cli-static: profile
+	cmake -S . -B $(STATIC) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF \
+	  -DMIRVO_BIN_DIR=$(STATIC)/bin -DMIRVO_STATIC_CLI=ON $(PROFILED)
+	cmake --build $(STATIC) -j $(JOBS) --target mirvo-cli
+	@echo "$(STATIC)/bin/mirvo-cli"
 
 # The Linux screenshots in docs/, from the real program under Xvfb.
 screenshots: deps

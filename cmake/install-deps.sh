@@ -13,7 +13,7 @@ packages=(
   xvfb xauth xdotool xclip imagemagick
   strace
   groff-base man-db zsh
-  dpkg-dev appstream desktop-file-utils shared-mime-info
+  dpkg-dev appstream desktop-file-utils shared-mime-info lintian hyperfine
   at-spi2-core python3-pyatspi dbus-daemon qt6ct
 )
 

@@ -188,15 +188,21 @@ TEST(Install, PutsThePagesAndCompletionsInTheStandardFolders) {
     ASSERT_EQ(install.status, 0) << install.err;
     std::vector<std::string> expected = {
         "bin/mirvo-cli",
-        "share/man/man1/mirvo-cli.1",
+        "share/man/man1/mirvo-cli.1.gz",
         "share/bash-completion/completions/mirvo-cli",
         "share/zsh/site-functions/_mirvo-cli",
+        "share/doc/mirvo/copyright",
     };
-    if (fs::exists(kDocs + "/mirvo.1")) expected.push_back("share/man/man1/mirvo.1");
+    if (fs::exists(kDocs + "/mirvo.1")) expected.push_back("share/man/man1/mirvo.1.gz");
     for (const std::string& path : expected) {
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + path)) << path;
     }
-    EXPECT_EQ(ReadAll(prefix + "/share/man/man1/mirvo-cli.1"), ReadAll(kDocs + "/mirvo-cli.1"));
+    // The pages go compressed, and only so; what man unpacks is the written page.
+    EXPECT_FALSE(fs::exists(prefix + "/share/man/man1/mirvo-cli.1"));
+    RunResult unpacked =
+        RunProcess("gzip", {"-dc", prefix + "/share/man/man1/mirvo-cli.1.gz"}, folder.path);
+    EXPECT_EQ(unpacked.status, 0);
+    EXPECT_EQ(unpacked.out, ReadAll(kDocs + "/mirvo-cli.1"));
 }
 
 // A package installs under /usr, where Debian's zsh looks for packages' completions in a
