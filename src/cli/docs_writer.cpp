@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "palette/palette_operations.h"
-
 namespace {
 
 // One option as the help shows it.
@@ -22,6 +20,8 @@ struct HelpOption {
     std::string longName;   // "--help"
     std::string value;      // "FILE", "0|1", or empty for a switch
     std::vector<std::string> help;
+    std::vector<std::string> values;  // the fixed values, listed after a line that ends "one of:"
+    std::size_t listedFrom = std::string::npos;  // the first line of help that lists them
 };
 
 // The help puts the names in a column of this width and continues a text below it.
@@ -35,6 +35,7 @@ std::string Trim(const std::string& text) {
 
 // An option line starts with two blanks and a dash; its text starts in the column unless
 // the names fill it, then after one blank. A line of blanks up to the column continues it.
+// The lines after one that ends in "one of:" list the option's fixed values.
 std::vector<HelpOption> ReadHelp(std::istream& in) {
     std::vector<HelpOption> options;
     bool inOption = false;
@@ -60,7 +61,17 @@ std::vector<HelpOption> ReadHelp(std::istream& in) {
             inOption = true;
         } else if (inOption && line.size() > kHelpColumn &&
                    line.find_first_not_of(' ') == kHelpColumn) {
-            options.back().help.push_back(line.substr(kHelpColumn));
+            HelpOption& option = options.back();
+            const std::string last = option.help.empty() ? std::string() : option.help.back();
+            if (option.listedFrom == std::string::npos && last.size() >= 7 &&
+                last.compare(last.size() - 7, 7, "one of:") == 0) {
+                option.listedFrom = option.help.size();
+            }
+            if (option.listedFrom != std::string::npos) {
+                std::istringstream words(line.substr(kHelpColumn));
+                for (std::string word; words >> word;) option.values.push_back(word);
+            }
+            option.help.push_back(line.substr(kHelpColumn));
         } else {
             inOption = false;
         }
@@ -74,25 +85,20 @@ enum class ValueKind { None, Files, Words, Operations };
 ValueKind KindOf(const HelpOption& option) {
     if (option.value.empty()) return ValueKind::None;
     if (option.value == "FILE") return ValueKind::Files;
+    // A comma-separated list of the values.
     if (option.value == "OPS") return ValueKind::Operations;
-    if (option.value.find('|') != std::string::npos) return ValueKind::Words;
+    if (!option.values.empty() || option.value.find('|') != std::string::npos) return ValueKind::Words;
     return ValueKind::None;
 }
 
-// "0|1" as the words "0 1".
-std::string Words(const std::string& value) {
-    std::string words = value;
+// The values listed in the help, or those that the value's name gives: "0|1" as "0 1".
+std::string Words(const HelpOption& option) {
+    std::string words;
+    for (const std::string& value : option.values) words += (words.empty() ? "" : " ") + value;
+    if (!words.empty()) return words;
+    words = option.value;
     for (char& c : words) {
         if (c == '|') c = ' ';
-    }
-    return words;
-}
-
-std::string OperationWords() {
-    std::string words;
-    for (const PaletteOperationRow& operation : kPaletteOperations) {
-        if (!words.empty()) words += ' ';
-        words += operation.name;
     }
     return words;
 }
@@ -148,7 +154,7 @@ std::string ManPage(const std::string& page, const std::string& version,
 }
 
 std::string BashCompletion(const std::vector<HelpOption>& options) {
-    std::string names, files, words, none, operations;
+    std::string names, files, words, none, operations, operationWords;
     auto add = [](std::string& list, const std::string& name) {
         if (!list.empty()) list += '|';
         list += name;
@@ -161,9 +167,12 @@ std::string BashCompletion(const std::vector<HelpOption>& options) {
             names += (names.empty() ? "" : " ") + name;
             switch (KindOf(option)) {
                 case ValueKind::Files: add(files, name); break;
-                case ValueKind::Operations: add(operations, name); break;
+                case ValueKind::Operations:
+                    add(operations, name);
+                    operationWords = Words(option);
+                    break;
                 case ValueKind::Words:
-                    wordCases += "        " + name + ") words=\"" + Words(option.value) + "\" ;;\n";
+                    wordCases += "        " + name + ") words=\"" + Words(option) + "\" ;;\n";
                     break;
                 case ValueKind::None:
                     if (!option.value.empty()) add(none, name);
@@ -200,7 +209,7 @@ std::string BashCompletion(const std::vector<HelpOption>& options) {
                "            # A comma-separated list: complete its last word.\n"
                "            local done=${cur%\"${cur##*,}\"}\n"
                "            mapfile -t COMPREPLY < <(compgen -P \"$done\" -W \"" +
-               OperationWords() +
+               operationWords +
                "\" -- \"${cur##*,}\")\n"
                "            compopt -o nospace 2>/dev/null\n"
                "            return ;;\n";
@@ -245,8 +254,12 @@ std::string ZshCompletion(const std::vector<HelpOption>& options) {
         "_arguments -S \\\n";
     for (const HelpOption& option : options) {
         if (!IsOptionName(option)) continue;
+        // What it does, without the list of its values, which the completion itself offers.
         std::string help;
-        for (const std::string& line : option.help) help += (help.empty() ? "" : " ") + line;
+        for (std::size_t k = 0; k < option.help.size() && k < option.listedFrom; ++k)
+            help += (help.empty() ? "" : " ") + option.help[k];
+        // "...; each is one of:" says no more than the values do.
+        if (!option.values.empty()) help = help.substr(0, help.find_last_of(",;.", help.rfind("one of:")));
         std::string description = "[" + ZshDescription(help) + "]";
         // -x+ takes its value joined or as the next word, --name= after '=' or as the next.
         std::string shortForm = option.shortName + (option.value.empty() ? "" : "+");
@@ -256,9 +269,9 @@ std::string ZshCompletion(const std::vector<HelpOption>& options) {
         out += "'" + description;
         switch (KindOf(option)) {
             case ValueKind::Files: out += ":" + option.value + ":_files"; break;
-            case ValueKind::Words: out += ":" + option.value + ":(" + Words(option.value) + ")"; break;
+            case ValueKind::Words: out += ":" + option.value + ":(" + Words(option) + ")"; break;
             case ValueKind::Operations:
-                out += ":" + option.value + ":_sequence compadd - " + OperationWords();
+                out += ":" + option.value + ":_sequence compadd - " + Words(option);
                 break;
             case ValueKind::None:
                 if (!option.value.empty()) out += ":" + option.value + ": ";

@@ -30,6 +30,7 @@
 #include "persist/profile_store.h"
 #include "persist/settings.h"
 #include "render.h"
+#include "staged_file.h"
 
 namespace {
 
@@ -52,14 +53,18 @@ constexpr const char* kHelpTail =
     "One final line end of standard input or the files (LF or CR LF) is left out of\n"
     "the text, and the output then ends with a line feed.\n"
     "Without TEXT or --input, standard input is the text; when it is a terminal or\n"
-    "empty, the text that --settings loaded is.\n"
+    "empty, the text that --settings loaded is. A terminal without such a text is\n"
+    "bad usage: nobody meant to type the text there.\n"
     "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
     "allowed before and after, as in the settings file.\n"
     "Text is UTF-8: a character, with its combining marks and emoji modifiers, is\n"
     "never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
-    "fails or the input file shrinks while it is read.\n";
+    "fails or the input file shrinks while it is read. A run that fails leaves the\n"
+    "file of --output as it was.\n"
+    "Options are taken by their whole names only, so that a script's meaning stays\n"
+    "when new options come.\n";
 
 // A usage error's message; empty when all is well.
 using Problem = std::string;
@@ -171,6 +176,7 @@ struct Request {
     std::vector<const char*> inputs;   // files in order; nullptr stands for standard input
     std::vector<const PaletteOperationRow*> operations;
     const char* savePalette = nullptr;
+    const char* output = nullptr;  // --output: the file that replaces standard output
     PaletteSource source = PaletteSource::Default;
     std::vector<Rgb> stops;
     const Preset* preset = nullptr;
@@ -180,6 +186,30 @@ struct Request {
 
 // What an option does with its value (nullptr for a switch); option is its long spelling.
 using OptionAction = Problem (*)(Request& request, std::string_view option, const char* value);
+
+// The fixed values of an option that has them: the help lists them after its text, which
+// ends in "one of:", and the shell completions offer them.
+using ValueNames = std::vector<const char*> (*)();
+
+std::vector<const char*> FormatNames() {
+    std::vector<const char*> names;
+    for (int f = 0; f < kFormatCount; ++f) names.push_back(kFormats[f].name);
+    return names;
+}
+
+std::vector<const char*> PresetNames() {
+    std::vector<const char*> names;
+    for (int p = 0; p < kPresetCount; ++p) names.push_back(kPresets[p].name);
+    return names;
+}
+
+std::vector<const char*> OperationNames() {
+    std::vector<const char*> names;
+    for (const PaletteOperationRow& operation : kPaletteOperations) names.push_back(operation.name);
+    return names;
+}
+
+constexpr const char* kUnitRules[] = {"grapheme", "codepoint"};
 
 // One row per option: the parser and the help both walk this table. An option with a
 // setting is a whole number stored in one of the records, a switch with a flag sets it, and
@@ -192,7 +222,7 @@ struct OptionRow {
     int& (*setting)(Records& records) = nullptr;
     int minimum = 0;
     int maximum = 0;
-    bool listsOperations = false;  // the help names the palette operations after its text
+    ValueNames values = nullptr;      // the fixed values, when it has them
     bool Request::*flag = nullptr;
     OptionAction action = nullptr;
 };
@@ -254,9 +284,10 @@ const OptionRow kOptions[] = {
          return Problem();
      }},
     {.longName = "preset", .valueName = "NAME",
-     .help = "a built-in palette (see --list-presets); the range\n"
-             "becomes 0..255. Without --palette, --settings,\n"
-             "--colors or --preset the palette is the rainbow preset",
+     .help = "a built-in palette; the range becomes 0..255. Without\n"
+             "--palette, --settings, --colors or --preset the\n"
+             "palette is the rainbow preset. NAME is one of:",
+     .values = PresetNames,
      .action = [](Request& request, std::string_view, const char* value) {
          request.preset = FindPreset(value);
          if (!request.preset)
@@ -308,8 +339,8 @@ const OptionRow kOptions[] = {
          return ParseColour(value, request.app.output.backColor);
      }},
     {.longName = "format", .valueName = "NAME",
-     .help = "font (default), span, bbcode, minimessage, ampersand,\n"
-             "ansi or ansi256",
+     .help = "the markup to write (default font), one of:",
+     .values = FormatNames,
      .action = [](Request& request, std::string_view option, const char* value) {
          const FormatRow* row = FindFormat(value);
          if (row) {
@@ -317,7 +348,7 @@ const OptionRow kOptions[] = {
              return Problem();
          }
          std::string names;
-         for (int f = 0; f < kFormatCount; ++f) names += std::string(f ? ", " : "") + kFormats[f].name;
+         for (const char* name : FormatNames()) names += std::string(names.empty() ? "" : ", ") + name;
          return std::string(option) + " takes one of " + names + ", not '" + value + "'";
      }},
     {.longName = "template", .valueName = "T",
@@ -341,13 +372,14 @@ const OptionRow kOptions[] = {
              "or code (default 0)",
      .setting = Setting<&Records::output, &OutputOptions::mergeRuns>, .minimum = 0, .maximum = 1},
     {.longName = "units", .valueName = "RULE",
-     .help = "grapheme (default): a unit is a grapheme cluster;\n"
-             "codepoint: a unit is one code point, the older rule",
+     .help = "what a unit is: a grapheme cluster (the default) or\n"
+             "one code point, the older rule; one of:",
+     .values = [] { return std::vector<const char*>(std::begin(kUnitRules), std::end(kUnitRules)); },
      .action = [](Request& request, std::string_view option, const char* value) {
          const std::string_view rule = value;
-         if (rule != "grapheme" && rule != "codepoint")
+         if (rule != kUnitRules[0] && rule != kUnitRules[1])
              return std::string(option) + " takes grapheme or codepoint, not '" + value + "'";
-         request.app.output.codePointUnits = rule == "codepoint" ? 1 : 0;
+         request.app.output.codePointUnits = rule == kUnitRules[1] ? 1 : 0;
          return Problem();
      }},
     {.shortName = 'i', .longName = "input", .valueName = "FILE",
@@ -363,8 +395,9 @@ const OptionRow kOptions[] = {
     {.longName = "page", .help = "write the whole preview page, not just the fragment",
      .flag = &Request::page},
     {.longName = "apply", .valueName = "OPS",
-     .help = "palette operations, comma-separated, applied in order:",
-     .listsOperations = true,
+     .help = "palette operations, comma-separated, applied in order;\n"
+             "each is one of:",
+     .values = OperationNames,
      .action = [](Request& request, std::string_view, const char* value) {
          return ParseOperations(value, request.operations);
      }},
@@ -373,6 +406,13 @@ const OptionRow kOptions[] = {
              "format its extension names (.tfp for any other)",
      .action = [](Request& request, std::string_view, const char* value) {
          request.savePalette = value;
+         return Problem();
+     }},
+    {.shortName = 'o', .longName = "output", .valueName = "FILE",
+     .help = "write to FILE instead of standard output; it is\n"
+             "replaced only once the whole output is written",
+     .action = [](Request& request, std::string_view, const char* value) {
+         request.output = value;
          return Problem();
      }},
     {.longName = "print-palette",
@@ -392,7 +432,7 @@ const OptionRow kOptions[] = {
          request.answer = Request::Answer::Help;
          return Problem();
      }},
-    {.longName = "version", .help = "the version",
+    {.shortName = 'V', .longName = "version", .help = "the version and the licence",
      .action = [](Request& request, std::string_view, const char*) {
          request.answer = Request::Answer::Version;
          return Problem();
@@ -403,12 +443,12 @@ const OptionRow kOptions[] = {
 constexpr std::size_t kHelpColumn = 26;
 constexpr std::size_t kHelpWidth = 80;
 
-// The names of the palette operations, filled into lines of the help's width.
-std::string OperationNames() {
+// An option's fixed values, filled into lines of the help's width.
+std::string FilledNames(const std::vector<const char*>& values) {
     std::string names;
     std::size_t column = kHelpColumn;
-    for (const PaletteOperationRow& operation : kPaletteOperations) {
-        std::size_t length = std::strlen(operation.name);
+    for (const char* name : values) {
+        std::size_t length = std::strlen(name);
         if (column > kHelpColumn && column + 1 + length > kHelpWidth) {
             names += '\n';
             column = kHelpColumn;
@@ -416,7 +456,7 @@ std::string OperationNames() {
             names += ' ';
             ++column;
         }
-        names += operation.name;
+        names += name;
         column += length;
     }
     return names;
@@ -432,7 +472,7 @@ std::string HelpText() {
         names.resize(std::max(names.size() + 1, kHelpColumn), ' ');
         help += names;
         std::string text = row.help;
-        if (row.listsOperations) text += "\n" + OperationNames();
+        if (row.values) text += "\n" + FilledNames(row.values());
         for (char c : text) {
             help += c;
             if (c == '\n') help.append(kHelpColumn, ' ');
@@ -477,6 +517,53 @@ NamedOption FindOption(const char* argument) {
     return found;
 }
 
+// The edits (a letter added, dropped, changed, or two neighbours swapped) that turn one
+// name into the other.
+std::size_t EditDistance(std::string_view from, std::string_view to) {
+    std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+    for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t changed = d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, changed});
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[from.size()][to.size()];
+}
+
+// What an unknown option says: the long options it may have meant, closest first, when
+// its name begins one or is a letter or two off (one for a name of three letters, none
+// for a shorter one, which is close to too many).
+Problem UnknownOption(const std::string& name) {
+    std::string_view typed = name;
+    typed.remove_prefix(typed.substr(0, 2) == "--" ? 2 : 1);
+    if (const std::size_t equals = typed.find('='); equals != std::string_view::npos)
+        typed = typed.substr(0, equals);
+    constexpr std::size_t kShown = 3;
+    std::vector<std::pair<std::size_t, const char*>> close;
+    const std::size_t allowed = typed.size() >= 4 ? 2 : typed.size() == 3 ? 1 : 0;
+    for (const OptionRow& row : kOptions) {
+        const std::string_view known = row.longName;
+        if (known.empty()) continue;
+        const std::size_t distance = EditDistance(typed, known);
+        const bool begins = typed.size() >= 2 && known.substr(0, typed.size()) == typed;
+        if (begins || (distance > 0 && distance <= allowed)) close.push_back({distance, row.longName});
+    }
+    if (close.empty()) return "unknown option '" + name + "' (try --help)";
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (close.size() > kShown) close.resize(kShown);
+    std::string problem = "unknown option '" + name + "'; did you mean ";
+    for (std::size_t k = 0; k < close.size(); ++k) {
+        if (k > 0) problem += k + 1 == close.size() ? " or " : ", ";
+        problem += std::string("--") + close[k].second;
+    }
+    return problem + "?";
+}
+
 // Options take effect in the order given, so that those after --settings override it.
 Problem ParseArguments(Request& request, int argc, char** argv) {
     for (int i = 1; i < argc && request.answer == Request::Answer::None; ++i) {
@@ -492,7 +579,7 @@ Problem ParseArguments(Request& request, int argc, char** argv) {
             continue;
         }
         NamedOption named = FindOption(argv[i]);
-        if (!named.row) return "unknown option '" + named.name + "' (try --help)";
+        if (!named.row) return UnknownOption(named.name);
         const OptionRow* row = named.row;
         const char* value = named.attached;
         if (!row->valueName && value) return named.name + " takes no value";
@@ -712,7 +799,8 @@ int main(int argc, char** argv) {
         if (options.answer == Request::Answer::Help) {
             std::fputs(HelpText().c_str(), stdout);
         } else if (options.answer == Request::Answer::Version) {
-            std::printf("mirvo-cli %s\n", MIRVO_VERSION);
+            std::printf("mirvo-cli %s\n%s\n%s: free software, without warranty\n", MIRVO_VERSION,
+                        MIRVO_COPYRIGHT, MIRVO_LICENCE);
         } else {
             for (int k = 0; k < kPresetCount; ++k) std::printf("%s\n", kPresets[k].name);
         }
@@ -727,9 +815,16 @@ int main(int argc, char** argv) {
     std::size_t textLength = options.text.size();
     bool lineEnd = false;
     if (!options.haveText && !options.printPalette) {
-        // A terminal is no input that anyone meant to give when the settings hold a text.
-        const bool readInput =
-            !options.inputs.empty() || !options.settingsText || !isatty(fileno(stdin));
+        // A terminal is no input that anyone meant to give: the text of the settings is
+        // coloured instead, and without one the run says how to give a text.
+        const bool terminal = options.inputs.empty() && isatty(fileno(stdin));
+        if (terminal && !options.settingsText) {
+            std::fputs("mirvo-cli: no text: give it as TEXT, with --input FILE, or on standard "
+                       "input (try --help)\n",
+                       stderr);
+            return kExitUsage;
+        }
+        const bool readInput = !terminal;
         if (readInput) {
             problem = ReadInputs(options.inputs, input);
             if (!problem.empty()) {
@@ -744,6 +839,19 @@ int main(int argc, char** argv) {
             textLength = std::strlen(app.text);
         } else {
             lineEnd = DropFinalLineEnd(text, textLength);
+        }
+    }
+
+    // --output: everything from here on goes to a new file beside it, which replaces it only once
+    // all of it is written; a failed run removes it and leaves the old file.
+    files::StagedFile output;
+    if (options.output) {
+        char reason[256] = "";
+        if (!output.Begin(options.output, reason, sizeof reason) ||
+            std::fflush(stdout) != 0 || dup2(output.Descriptor(), STDOUT_FILENO) < 0) {
+            if (!reason[0]) std::snprintf(reason, sizeof reason, "%s", std::strerror(errno));
+            std::fprintf(stderr, "mirvo-cli: cannot write '%s': %s\n", options.output, reason);
+            return kExitFailure;
         }
     }
 
@@ -777,6 +885,13 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr, "mirvo-cli: cannot write the output: %s\n", std::strerror(errno));
         return kExitFailure;
+    }
+    if (options.output) {
+        char reason[256] = "";
+        if (!output.Commit(reason, sizeof reason)) {
+            std::fprintf(stderr, "mirvo-cli: cannot write '%s': %s\n", options.output, reason);
+            return kExitFailure;
+        }
     }
     return 0;
 }

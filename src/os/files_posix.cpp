@@ -1,5 +1,5 @@
-// File services on POSIX systems: atomic replacement, safe reads, private temporary files,
-// directories.
+// File services on POSIX systems: atomic replacement, whole or in pieces, safe reads, private
+// temporary files, directories.
 #include "files.h"
 
 #include <cerrno>
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "files_internal.h"
+#include "staged_file.h"
 
 namespace files {
 namespace detail {
@@ -226,67 +227,95 @@ bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool
 
 }  // namespace
 
-namespace detail {
-
-bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,
-                  char* reason, std::size_t reasonCapacity) {
-    std::string target;
-    bool hadFile = false;
+bool StagedFile::Begin(const char* path, bool userFile, char* reason, std::size_t reasonCapacity) {
+    Abandon();
     mode_t oldMode = 0;
-    if (!ResolveTarget(path, userFile, target, hadFile, oldMode, reason, reasonCapacity))
+    if (!ResolveTarget(path, userFile, target_, hadFile_, oldMode, reason, reasonCapacity))
         return false;
-    const std::string directory = DirectoryOf(target);
-    RemoveStaleTemporaryFiles(directory);
-    std::size_t slash = target.rfind('/');
+    userFile_ = userFile;
+    oldMode_ = oldMode;
+    directory_ = DirectoryOf(target_);
+    RemoveStaleTemporaryFiles(directory_);
+    std::size_t slash = target_.rfind('/');
     std::string prefix =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+        (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
         kTemporaryPrefix;
-
-    std::string tempPath;
-    int fd = CreateExclusive(prefix, ".tmp", 0600, tempPath);
-    if (fd < 0) {
+    fd_ = CreateExclusive(prefix, ".tmp", 0600, tempPath_);
+    if (fd_ < 0) {
         SetReasonFromError(reason, reasonCapacity, unsigned(errno));
         return false;
     }
-    int error = 0;
-    bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
-    if (ok && userFile) {
+    return true;
+}
+
+bool StagedFile::Commit(char* reason, std::size_t reasonCapacity) {
+    if (fd_ < 0) {
+        SetReason(reason, reasonCapacity, "Nothing to save");
+        return false;
+    }
+    if (userFile_) {
         // A replaced file keeps its permissions; a new one gets the usual 0666 less the
         // umask. A private file stays 0600 as created.
-        mode_t mode = oldMode;
-        if (!hadFile) {
+        mode_t mode = mode_t(oldMode_);
+        if (!hadFile_) {
             mode_t mask = umask(0);
             umask(mask);
             mode = 0666 & ~mask;
         }
-        if (fchmod(fd, mode) != 0) {
+        if (fchmod(fd_, mode) != 0) {
             // Not fatal: the file is still the user's own, only more private than before.
         }
     }
-    if (ok && fsync(fd) != 0) {
+    int error = 0;
+    bool ok = true;
+    if (fsync(fd_) != 0) {
         error = errno;
         ok = false;
     }
-    if (close(fd) != 0 && ok) {
+    if (close(fd_) != 0 && ok) {
         error = errno;
         ok = false;
     }
-    if (ok && rename(tempPath.c_str(), target.c_str()) != 0) {
+    fd_ = -1;
+    if (ok && rename(tempPath_.c_str(), target_.c_str()) != 0) {
         error = errno;
         ok = false;
     }
     if (!ok) {
-        unlink(tempPath.c_str());
+        unlink(tempPath_.c_str());
+        tempPath_.clear();
         SetReasonFromError(reason, reasonCapacity, unsigned(error));
         return false;
     }
+    tempPath_.clear();
     // The rename itself reaches the disk only with its directory.
-    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);
     }
     return true;
+}
+
+void StagedFile::Abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+namespace detail {
+
+bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool userFile,
+                  char* reason, std::size_t reasonCapacity) {
+    StagedFile staged;
+    if (!staged.Begin(path, userFile, reason, reasonCapacity)) return false;
+    int error = 0;
+    if (!WriteAll(staged.Descriptor(), static_cast<const unsigned char*>(data), size, error)) {
+        SetReasonFromError(reason, reasonCapacity, unsigned(error));
+        return false;
+    }
+    return staged.Commit(reason, reasonCapacity);
 }
 
 }  // namespace detail

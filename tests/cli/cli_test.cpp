@@ -1,5 +1,8 @@
 // mirvo-cli run as a separate process: output, exit status and error lines.
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,25 +289,52 @@ TEST_F(CliTest, DefaultOutputStaysAsRecorded) {
 }
 
 // An option the table does not know is named as unknown, whether or not a value follows it.
-TEST_F(CliTest, UnknownOptionsSayTheyAreUnknown) {
+// An unknown option is refused, never taken for a known one that it begins or is close to:
+// those are named instead, closest first.
+TEST_F(CliTest, UnknownOptionsSayWhichTheyMayHaveMeant) {
     struct Case {
         std::vector<std::string> args;
         std::string error;
     };
     const Case cases[] = {
-        {{"--bogus"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
-        {{"--bogus", "A"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
-        {{"-V"}, "mirvo-cli: unknown option '-V' (try --help)\n"},
-        // A long name is matched whole, never by its beginning.
-        {{"--pal", "x", "A"}, "mirvo-cli: unknown option '--pal' (try --help)\n"},
-        {{"--pagex", "A"}, "mirvo-cli: unknown option '--pagex' (try --help)\n"},
-        {{"-hh"}, "mirvo-cli: unknown option '-hh' (try --help)\n"},
+        {{"--bogus"}, "unknown option '--bogus' (try --help)"},
+        {{"--bogus", "A"}, "unknown option '--bogus' (try --help)"},
+        {{"--bogus=3", "A"}, "unknown option '--bogus' (try --help)"},
+        {{"-hh"}, "unknown option '-hh' (try --help)"},
+        // Too short to say what it is close to.
+        {{"--x", "A"}, "unknown option '--x' (try --help)"},
+        {{"--p", "A"}, "unknown option '--p' (try --help)"},
+        // A beginning of a name, even of only one, is no abbreviation.
+        {{"--pal", "x", "A"}, "unknown option '--pal'; did you mean --palette?"},
+        {{"--forma", "bbcode", "A"}, "unknown option '--forma'; did you mean --format?"},
+        {{"--forma=bbcode", "A"}, "unknown option '--forma'; did you mean --format?"},
+        {{"--pr", "A"}, "unknown option '--pr'; did you mean --preset, --primary or --print-palette?"},
+        // A letter too many, too few, another, or two swapped.
+        {{"--pagex", "A"}, "unknown option '--pagex'; did you mean --page?"},
+        {{"--colours", "red,blue", "A"}, "unknown option '--colours'; did you mean --colors?"},
+        {{"--secondry", "1", "A"}, "unknown option '--secondry'; did you mean --secondary?"},
+        {{"--inptu", "x"}, "unknown option '--inptu'; did you mean --input?"},
+        {{"--thread", "2", "A"}, "unknown option '--thread'; did you mean --threads?"},
+        // A long name after one dash.
+        {{"-format", "ansi", "A"}, "unknown option '-format'; did you mean --format?"},
     };
     for (const Case& c : cases) {
         RunResult r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.args.front();
         EXPECT_EQ(r.out, "") << c.args.front();
-        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.err, "mirvo-cli: " + c.error + "\n");
+    }
+}
+
+TEST_F(CliTest, VersionNamesTheLicence) {
+    const std::string expected = std::string("mirvo-cli ") + MIRVO_VERSION +
+                                 "\nCopyright (c) 2026-2027 the Mirvo authors\n"
+                                 "MIT licence: free software, without warranty\n";
+    for (const char* option : {"--version", "-V"}) {
+        RunResult r = Run({option, "--bogus-after-the-answer"});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out, expected) << option;
+        EXPECT_EQ(r.err, "") << option;
     }
 }
 
@@ -350,7 +380,6 @@ TEST_F(CliTest, ProblemsNameTheOptionAsTyped) {
     };
     const Case cases[] = {
         {{"--page=1", "A"}, "mirvo-cli: --page takes no value\n"},
-        {{"--bogus=3", "A"}, "mirvo-cli: unknown option '--bogus' (try --help)\n"},
         {{"--roll=x", "A"}, "mirvo-cli: --roll takes a whole number from 0 to 256, not 'x'\n"},
         {{"-i"}, "mirvo-cli: -i needs a value\n"},
         {{"--input"}, "mirvo-cli: --input needs a value\n"},
@@ -764,6 +793,164 @@ TEST_F(CliTest, FailedPaletteSaveIsReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("p.tfp"), std::string::npos);
+}
+
+// Whatever would go to standard output goes to the file of --output instead, byte for byte,
+// through each path of the writer: one pass, a page, the palette, and chunks on threads.
+TEST_F(CliTest, OutputGoesToItsFileInsteadOfStandardOutput) {
+    Write("long.txt", Repeat("Gr\xc3\xbc\xc3\x9f <b>dich</b> &amp; \xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd!\n",
+                                 (5 << 20) / 24));
+    const std::string out = Path("out.html");
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"--primary", "3", "Hello"}},
+        {{"--page", "--format", "ansi", "Hi"}},
+        {{"--print-palette"}},
+        {{"--threads", "4", "--format", "span", "-i", Path("long.txt")}},
+        {{"--threads", "4", "--per-line", "-i", Path("long.txt")}},
+    };
+    for (const Case& c : cases) {
+        const RunResult expected = Run(c.args);
+        ASSERT_EQ(expected.status, 0) << c.args.back();
+        for (const std::vector<std::string>& spelling : {std::vector<std::string>{"-o", out},
+                                                         {"--output", out},
+                                                         {"--output=" + out},
+                                                         {"-o" + out}}) {
+            fs::remove(out);
+            std::vector<std::string> args = spelling;
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            RunResult r = Run(args);
+            EXPECT_EQ(r.status, 0) << spelling.front() << " " << c.args.back() << r.err;
+            EXPECT_EQ(r.out, "") << c.args.back();
+            EXPECT_TRUE(ReadAll(out) == expected.out) << spelling.front() << " " << c.args.back();
+        }
+    }
+}
+
+// The file is replaced as a palette save replaces one: it keeps its permissions, a link to
+// it stays a link, and a folder or a device is never written.
+TEST_F(CliTest, OutputReplacesTheFileAsASaveDoes) {
+    Write("kept.html", "old\n");
+    fs::permissions(Path("kept.html"), fs::perms(0640));
+    RunResult kept = Run({"-o", Path("kept.html"), "A"});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(ReadAll(Path("kept.html")), First("A"));
+    EXPECT_EQ(fs::status(Path("kept.html")).permissions(), fs::perms(0640));
+
+    fs::create_symlink(Path("kept.html"), Path("link.html"));
+    RunResult linked = Run({"-o", Path("link.html"), "B"});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.html")));
+    EXPECT_EQ(ReadAll(Path("kept.html")), First("B"));
+
+    fs::create_directory(Path("folder"));
+    for (const std::string& target : {Path("folder").string(), std::string("/dev/null")}) {
+        RunResult r = Run({"-o", target, "A"});
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(r.err.rfind("mirvo-cli: cannot write '" + target + "': ", 0), 0u) << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(Path("folder")) && fs::is_empty(Path("folder")));
+}
+
+// A run that fails, before it writes or while it writes, leaves the old file whole and no
+// temporary file beside it.
+TEST_F(CliTest, AFailedRunLeavesTheOldOutputFile) {
+    const std::string old = "<font color=\"#000000\">old</font>\n";
+    const std::string out = Path("out.html");
+    const std::string cli = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
+    struct Case {
+        std::string name;
+        std::string command;  // run by /bin/sh in the test's folder
+        int status;
+    };
+    const Case cases[] = {
+        {"bad usage", "'" + cli + "' -o '" + out + "' --primary 300 A", 2},
+        {"unreadable input", "'" + cli + "' -o '" + out + "' -i '" + Path("none").string() + "'", 2},
+        // Files may grow to 512 bytes only, and the signal that would kill the writer is
+        // ignored, so that its write fails as on a full disk.
+        {"failed write", "trap '' XFSZ; ulimit -f 1; exec '" + cli + "' -o '" + out + "' " +
+                             Repeat("Hello ", 100),
+         1},
+    };
+    for (const Case& c : cases) {
+        Write("out.html", old);
+        RunResult r = RunShell(c.command);
+        EXPECT_EQ(r.status, c.status) << c.name << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << r.err;
+        EXPECT_EQ(ReadAll(out), old) << c.name;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+            EXPECT_NE(entry.path().filename().string().rfind(".mirvo-", 0), 0u)
+                << c.name << " left " << entry.path();
+        }
+    }
+}
+
+// mirvo-cli with standard input the far end of a new pseudo-terminal, as when it is run
+// from a shell with nothing piped in; output and errors go to files.
+RunResult RunFromTerminal(const std::vector<std::string>& args, const fs::path& folder) {
+    RunResult result;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return result;
+    const int far = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const std::string program = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
+    const std::string out = folder / "stdout", err = folder / "stderr";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, far, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    if (far >= 0 && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        // A program that waits for the terminal is stopped, not left to hang the test.
+        for (int tries = 0; tries < 1000 && waitpid(pid, &result.status, WNOHANG) == 0; ++tries)
+            usleep(10000);
+        if (kill(pid, 0) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &result.status, 0);
+        }
+        result.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status)
+                                                 : 128 + WTERMSIG(result.status);
+        result.out = ReadAll(out);
+        result.err = ReadAll(err);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (far >= 0) close(far);
+    close(terminal);
+    return result;
+}
+
+// Nobody types the text into a terminal: without a text to colour the run says how to
+// give one, instead of waiting; a text from the settings or the arguments needs none.
+TEST_F(CliTest, ATerminalWithoutTextGetsAHint) {
+    Write("settings.ini", "[Mirvo]\r\nLastHTML=Z\r\n");
+    Write("empty.ini", "[Mirvo]\r\n");
+    const std::string hint =
+        "mirvo-cli: no text: give it as TEXT, with --input FILE, or on standard input (try --help)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{}, 2, "", hint},
+        {{"--per-line", "--format", "bbcode"}, 2, "", hint},
+        {{"--settings", Path("empty.ini")}, 2, "", hint},
+        {{"--settings", Path("settings.ini")}, 0, Run({"--settings", Path("settings.ini"), "Z"}).out, ""},
+        {{"A"}, 0, First("A"), ""},
+        {{"--print-palette", "-o", Path("palette.txt")}, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.args.empty() ? "(none)" : c.args.front();
+        RunResult r = RunFromTerminal(c.args, dir_);
+        EXPECT_EQ(r.status, c.status) << name << r.err;
+        EXPECT_EQ(r.out, c.out) << name;
+        EXPECT_EQ(r.err, c.err) << name;
+    }
 }
 
 TEST_F(CliTest, OptionsAfterSettingsOverrideThem) {

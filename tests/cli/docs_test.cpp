@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "output/output_format.h"
+#include "palette/palette_operations.h"
+#include "palette/presets.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -71,8 +74,8 @@ TEST(ManPages, NameEveryOptionOfTheHelp) {
     }
     // The version comes from the build.
     std::string version = RunProcess(kCli, {"--version"}, folder.path).out;
+    version = version.substr(0, version.find('\n'));
     version = version.substr(version.find(' ') + 1);
-    version.pop_back();
     EXPECT_NE(page.find("\"Mirvo " + version + "\""), std::string::npos);
 }
 
@@ -111,6 +114,8 @@ TEST(Completion, BashOffersOptionsTheirValuesAndFiles) {
         {{"mirvo-cli", "-i", prefix}, notes + " "},
         {{"mirvo-cli", "--input", "=", prefix}, notes + " "},
         {{"mirvo-cli", "--palette", prefix}, notes + " "},
+        {{"mirvo-cli", "-o", prefix}, notes + " "},
+        {{"mirvo-cli", "--output", "=", prefix}, notes + " "},
         // A number or a colour has nothing to offer; nor has the text.
         {{"mirvo-cli", "--roll", ""}, ""},
         {{"mirvo-cli", "--back", "="}, ""},
@@ -127,6 +132,45 @@ TEST(Completion, BashOffersOptionsTheirValuesAndFiles) {
             EXPECT_NE(every.find(name + " "), std::string::npos) << name;
         }
     }
+}
+
+// The words that a table of fixed values gives, as bash lists them.
+template <typename Row>
+std::string Offered(const Row* rows, int count, const std::string& start = "") {
+    std::string words;
+    for (int k = 0; k < count; ++k) {
+        if (std::string(rows[k].name).rfind(start, 0) == 0) words += std::string(rows[k].name) + " ";
+    }
+    return words;
+}
+
+// Each option with fixed values offers exactly the values that the engine knows, so that a
+// new format or preset needs no change to the completions.
+TEST(Completion, BashOffersTheFixedValuesOfEveryOption) {
+    TempFolder folder("mirvo-docs-test");
+    struct Case {
+        std::vector<std::string> words;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {{"mirvo-cli", "--format", ""}, Offered(kFormats, kFormatCount)},
+        {{"mirvo-cli", "--format", "=", "a"}, Offered(kFormats, kFormatCount, "a")},
+        {{"mirvo-cli", "--preset", ""}, Offered(kPresets, kPresetCount)},
+        {{"mirvo-cli", "--preset", "r"}, Offered(kPresets, kPresetCount, "r")},
+        {{"mirvo-cli", "--units", ""}, "grapheme codepoint "},
+        {{"mirvo-cli", "--apply", "spread,"},
+         [] {
+             std::string words;
+             for (const PaletteOperationRow& operation : kPaletteOperations)
+                 words += std::string("spread,") + operation.name + " ";
+             return words;
+         }()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BashCompletes(folder.path, c.words), c.offered) << c.words[1] << " " << c.words.back();
+    }
+    ASSERT_GT(kFormatCount, 5);
+    ASSERT_GT(kPresetCount, 5);
 }
 
 // Types line and a Tab into an interactive zsh that has the completion on its path, and
@@ -162,6 +206,9 @@ TEST(Completion, ZshOffersOptionsTheirValuesAndFiles) {
         {"mirvo-cli --per-", {"mirvo-cli --per-line"}},
         {"mirvo-cli --apply=spread,mi", {"spread,mirror"}},
         {"mirvo-cli --smooth ", {"0  1"}},
+        {"mirvo-cli --format ", {"bbcode", "minimessage", "ansi256"}},
+        {"mirvo-cli --units ", {"grapheme", "codepoint"}},
+        {"mirvo-cli --preset gr", {"mirvo-cli --preset greyscale"}},
         {"mirvo-cli -i " + (folder / "no"), {folder / "notes.txt"}},
     };
     for (const Case& c : cases) {
