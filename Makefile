@@ -33,7 +33,7 @@ profile:
 
 native: profile
 	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
-	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF $(PROFILED)
+	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF -DCMAKE_INSTALL_PREFIX=/usr $(PROFILED)
 	cmake --build $(NATIVE) -j $(JOBS)
 
 windows:

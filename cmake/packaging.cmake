@@ -23,6 +23,11 @@ else()
   include(GNUInstallDirs)
   set(CPACK_GENERATOR "DEB")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+  # About names the copyright file under the prefix that the build was configured with.
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
+    message(STATUS "A package of this build names the licence notices under ${CMAKE_INSTALL_PREFIX}, "
+      "not /usr, in About: configure with -DCMAKE_INSTALL_PREFIX=/usr to package it")
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION "web")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

@@ -67,5 +67,6 @@
 #define IDC_ADDRESS 1000
 #define IDC_UPDATES_LABEL 1002
 #define IDC_VERSION 1004
+#define IDC_LICENCE 1006
 
 #endif

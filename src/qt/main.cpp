@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -59,23 +60,75 @@ constexpr const char kUsage[] =
     "\n"
     "Qt's own options are taken as well, for example -stylesheet FILE or -platform NAME.\n";
 
+// Qt's own options, which QApplication takes out of the arguments, with one dash or two.
+// Most take the next argument as their value; a few take it after '=' too.
+struct QtOption {
+    const char* name;  // without the dashes
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},        {"qwindowgeometry", true},    {"geometry", true},
+    {"qwindowtitle", true},  {"title", true},              {"qwindowicon", true},
+    {"session", true},       {"style", true},              {"stylesheet", true},
+    {"display", true},       {"name", true},               {"visual", true},
+    {"qmljsdebugger", true}, {"reverse", false},           {"testability", false},
+    {"widgetcount", false},  {"dograb", false},            {"nograb", false},
+};
+
+// The Qt option that an argument names, or nullptr; attached is set for "-style=fusion".
+const QtOption* FindQtOption(const char* argument, bool& attached) {
+    const char* name = argument + (argument[1] == '-' ? 2 : 1);
+    for (const QtOption& option : kQtOptions) {
+        const std::size_t length = std::strlen(option.name);
+        if (std::strncmp(name, option.name, length) != 0) continue;
+        attached = name[length] == '=';
+        if (name[length] == '\0' || (attached && option.takesValue)) return &option;
+    }
+    return nullptr;
+}
+
 // Writes text to standard output; a failed write (a full disk) is a failure.
 int Answer(const char* text) {
     const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     return written ? 0 : 1;
 }
 
-// --help and --version answer before Qt starts, so that they work without a display.
-// Returns -1 when neither was asked for.
-int AnswerQuestions(int argc, char** argv) {
+int Refuse(const char* problem, const char* argument) {
+    std::fprintf(stderr, "mirvo: %s%s\nUsage: mirvo [OPTION]... [FILE]\nTry 'mirvo --help'.\n",
+                 problem, argument);
+    return 2;
+}
+
+// The program's own command line, read before Qt starts, so that --help, --version and a
+// mistake are answered without a display: what Qt takes is passed over, and what is left
+// must be at most one palette file. Returns the exit code when the program ends here, -1
+// when it goes on; palette is then the file, or nullptr.
+int ReadCommandLine(int argc, char** argv, const char*& palette) {
+    palette = nullptr;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) break;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return Answer(kUsage);
+        const char* argument = argv[i];
+        if (!optionsEnded && argument[0] == '-') {
+            if (std::strcmp(argument, "--") == 0) {
+                optionsEnded = true;
+                continue;
+            }
+            if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+                return Answer(kUsage);
+            }
+            if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
+                return Answer("mirvo " MIRVO_VERSION "\n" MIRVO_COPYRIGHT "\n" MIRVO_LICENCE
+                              ": free software, without warranty\n");
+            }
+            bool attached = false;
+            const QtOption* qt = FindQtOption(argument, attached);
+            if (!qt) return Refuse("unknown option ", argument);
+            if (qt->takesValue && !attached && ++i >= argc) return Refuse("a value must follow ", argument);
+            continue;
         }
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
-            return Answer("mirvo " MIRVO_VERSION "\n");
-        }
+        if (palette) return Refuse("give at most one palette file", "");
+        palette = argument;
     }
     return -1;
 }
@@ -83,28 +136,10 @@ int AnswerQuestions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int answered = AnswerQuestions(argc, argv); answered >= 0) return answered;
+    const char* paletteArgument = nullptr;
+    if (const int ended = ReadCommandLine(argc, argv, paletteArgument); ended >= 0) return ended;
 
     QApplication application(argc, argv);
-    // What is left once Qt has taken its own options: at most one palette file. After "--"
-    // every argument is a file name, even one that starts with '-'.
-    QStringList arguments;
-    bool optionsEnded = false;
-    for (const QString& argument : QApplication::arguments().mid(1)) {
-        if (!optionsEnded && argument == QStringLiteral("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument.startsWith(u'-')) {
-            std::fprintf(stderr, "mirvo: unknown option %s\nTry 'mirvo --help'.\n",
-                         argument.toLocal8Bit().constData());
-            return 2;
-        } else {
-            arguments << argument;
-        }
-    }
-    if (arguments.size() > 1) {
-        std::fputs("mirvo: give at most one palette file\nTry 'mirvo --help'.\n", stderr);
-        return 2;
-    }
 
     QApplication::setApplicationName(QStringLiteral("mirvo"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kWindowCaption));
@@ -122,8 +157,9 @@ int main(int argc, char** argv) {
     InitAppState(app);
     app.output.utf8Text = 1;
 
-    const QString palette =
-        arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath();
+    const QString palette = paletteArgument
+                                ? QFileInfo(QFile::decodeName(paletteArgument)).absoluteFilePath()
+                                : QString();
     mirvo_qt::MainWindow* window = mirvo_qt::StartMainWindow(app, palette);
     window->setShutDownHandler([] { QCoreApplication::exit(0); });
     return QApplication::exec();

@@ -16,8 +16,10 @@ using K = DialogControlKind;
 constexpr const char kHelpPagePath[] = "/mirvo_help.html";
 constexpr const char kUpdatesPagePath[] = "/mirvo_updates.html";
 constexpr const char kUpdatesLabel[] = "For free updates, visit:";
-// The build gives the version, from the project's one declaration of it.
+// The build gives the version, from the project's one declaration of it, and where this
+// system's copy of the program keeps the licence notices.
 constexpr const char kVersionText[] = " Version " MIRVO_VERSION " ";
+constexpr const char kLicenceText[] = MIRVO_LICENCE "; notices in " MIRVO_NOTICES;
 
 constexpr DialogControlRow kQuickHelpControls[] = {
     {K::DefaultButton, 1, "Close", 68, 130, 50, 14},
@@ -37,14 +39,16 @@ constexpr DialogControlRow kQuickHelpControls[] = {
     {K::AddressBox, IDC_ADDRESS, "", 7, 114, 172, 13},
 };
 
+// The licence's line has room for two lines of text: a folder's path may not fit in one.
 constexpr DialogControlRow kAboutControls[] = {
-    {K::DefaultButton, 1, "OK", 67, 81, 50, 14},
+    {K::DefaultButton, 1, "OK", 67, 93, 50, 14},
     {K::CentredLabel, -1, "Mirvo - Tintforge", 7, 7, 172, 9},
     {K::CentredLabel, -1, "Gradient-coloured text for hand-written HTML", 7, 16, 172,
      8},
-    {K::CentredLabel, IDC_UPDATES_LABEL, "", 7, 55, 172, 8},
-    {K::AddressBox, IDC_ADDRESS, "", 7, 67, 172, 12},
+    {K::CentredLabel, IDC_UPDATES_LABEL, "", 7, 61, 172, 8},
+    {K::AddressBox, IDC_ADDRESS, "", 7, 71, 172, 12},
     {K::CentredLabel, IDC_VERSION, "Version 0.00", 7, 29, 172, 10},
+    {K::CentredLabel, IDC_LICENCE, "", 7, 41, 172, 16},
 };
 
 constexpr int kQuickHelpMode = 1;
@@ -59,7 +63,7 @@ void SetAddress(platform::DialogRef dialog, const char* pagePath) {
 }  // namespace
 
 const DialogTemplate kAboutTemplate = {
-    "IDD_DIALOG1", "About...", 186, 102, "MS Sans Serif", 8,
+    "IDD_DIALOG1", "About...", 186, 114, "MS Sans Serif", 8,
     kAboutControls, int(sizeof kAboutControls / sizeof kAboutControls[0]),
 };
 
@@ -96,6 +100,7 @@ bool InfoDialogProc(AppState& app, platform::DialogRef dialog, InfoDialogMessage
                 platform::SetDialogItemText(dialog, IDC_UPDATES_LABEL, kUpdatesLabel);
                 SetAddress(dialog, kUpdatesPagePath);
                 platform::SetDialogItemText(dialog, IDC_VERSION, kVersionText);
+                platform::SetDialogItemText(dialog, IDC_LICENCE, kLicenceText);
             }
             return true;
         case InfoDialogMessage::Command:

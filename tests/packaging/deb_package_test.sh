@@ -88,6 +88,11 @@ for program in mirvo-cli mirvo; do
   readelf -S "$file" | grep -q '\.symtab' && fail "$program is not stripped"
 done
 
+# About names the copyright file where the package puts it, when the build is one for /usr.
+if [[ -e $root/usr/bin/mirvo ]] && grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build/CMakeCache.txt"; then
+  grep -qF "/$doc/copyright" "$root/usr/bin/mirvo" || fail "About does not name /$doc/copyright"
+fi
+
 # The installed program is the built one, without its symbols; --version names the licence.
 text='Hello, <b>world</b> &amp; all'
 want=$("$bin/mirvo-cli" --primary 0 --secondary 255 "$text")

@@ -166,6 +166,7 @@ TEST_F(SessionTest, AboutShowsVersionAndUpdatesAddressAndEndsWithEsc) {
     QStringList labels;
     for (QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral(" Version 1.10 ")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("MIT licence; notices in " MIRVO_NOTICES)));
     EXPECT_TRUE(labels.contains(QStringLiteral("For free updates, visit:")));
     // Every control lies inside the dialog.
     for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -138,7 +138,7 @@ TEST(InfoDialogs, QuickHelpShowsTheHelpPageAddress) {
                   {IDC_ADDRESS, std::string(kMakerSiteAddress) + "/mirvo_help.html"}}));
 }
 
-TEST(InfoDialogs, AboutShowsUpdatesLabelAddressAndVersion) {
+TEST(InfoDialogs, AboutShowsUpdatesLabelAddressVersionAndLicence) {
     Opened o;
     ShowAbout(*o.app);
     EXPECT_EQ(o.app->infoDialogMode, 2);
@@ -149,7 +149,8 @@ TEST(InfoDialogs, AboutShowsUpdatesLabelAddressAndVersion) {
               (std::map<int, std::string>{
                   {IDC_UPDATES_LABEL, "For free updates, visit:"},
                   {IDC_ADDRESS, std::string(kMakerSiteAddress) + "/mirvo_updates.html"},
-                  {IDC_VERSION, " Version 1.10 "}}));
+                  {IDC_VERSION, " Version 1.10 "},
+                  {IDC_LICENCE, "MIT licence; notices in " MIRVO_NOTICES}}));
 }
 
 TEST(InfoDialogs, TheSiteAddressIsAWebAddressWithoutATrailingSlash) {

@@ -1474,6 +1474,7 @@ void InfoDialogs() {
     for (HWND about : app.Dialogs("About...")) {
         EXPECT_TRUE(EndsWith(ItemText(about, IDC_ADDRESS), "/mirvo_updates.html"));
         EXPECT_EQ_STR(ItemText(about, IDC_VERSION), " Version 1.10 ");
+        EXPECT_EQ_STR(ItemText(about, IDC_LICENCE), "MIT licence; notices in LICENSE.txt");
         EXPECT_EQ_STR(ItemText(about, IDC_UPDATES_LABEL), "For free updates, visit:");
         EXPECT_TRUE(GetWindowLongA(GetDlgItem(about, IDC_ADDRESS), GWL_STYLE) & ES_READONLY);
         EXPECT_TRUE(GetWindow(about, GW_OWNER) == app.window());
