@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 
 #include "files.h"
+#include "staged_file.h"
 #include "support/child_process.h"
 #include "support/hostile_nodes.h"
 #include "support/temp_folder.h"
@@ -188,6 +190,43 @@ TEST(ReplaceFileAtomically, RemovesOnlyStaleTemporaryFilesOfOurOwn) {
 
 // The preview page: our own file in a shared folder. Whatever is put at its path between two
 // writes is replaced, never followed, and the page stays the user's alone.
+// A replacement written in pieces: until Commit the old file stays as it was beside the
+// temporary file being written, and a replacement given up, or dropped, leaves nothing.
+TEST(StagedFile, ReplacesThePathOnlyWhenCommitted) {
+    struct Case {
+        const char* what;
+        void (*end)(std::unique_ptr<files::StagedFile>& staged);
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"committed", [](std::unique_ptr<files::StagedFile>& s) { EXPECT_TRUE(s->Commit()); }, true},
+        {"abandoned", [](std::unique_ptr<files::StagedFile>& s) { s->Abandon(); }, false},
+        {"dropped", [](std::unique_ptr<files::StagedFile>& s) { s.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "out.html";
+        WriteAll(path, "old");
+        chmod(path.c_str(), 0640);
+        auto staged = std::make_unique<files::StagedFile>();
+        ASSERT_TRUE(staged->Begin(path.c_str())) << c.what;
+        for (const char* piece : {"n", "ew"}) {
+            ASSERT_EQ(write(staged->Descriptor(), piece, std::strlen(piece)),
+                      ssize_t(std::strlen(piece)));
+        }
+        EXPECT_EQ(ReadAll(path), "old") << c.what;
+        EXPECT_EQ(TemporaryFilesIn(folder.path).size(), 1u) << c.what;
+        c.end(staged);
+        EXPECT_EQ(ReadAll(path), c.replaced ? "new" : "old") << c.what;
+        EXPECT_EQ(ModeOf(path), mode_t(0640)) << c.what;
+        EXPECT_TRUE(TemporaryFilesIn(folder.path).empty()) << c.what;
+    }
+    files::StagedFile unstarted;
+    char reason[64] = "";
+    EXPECT_FALSE(unstarted.Commit(reason, sizeof reason));
+    EXPECT_STRNE(reason, "");
+}
+
 TEST(ReplacePrivateFile, ReplacesWhatWasPlantedAtThePathAndStaysPrivate) {
     struct Case {
         const char* what;
