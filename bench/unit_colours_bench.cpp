@@ -24,7 +24,7 @@ void Colours(benchmark::State& state) {
     auto app = std::make_unique<Records>();
     FillRollTable(app->display);
     RandomFill(app->edit);
-    if (state.range(2) == 1) ApplyPreset(app->edit.palette, *FindPreset("rainbow"), false);
+    if (state.range(2) == 1) ApplyPreset(app->edit.palette, *FindPreset("rainbow"), Blend::Rgb);
     ComputeDisplayPalette(app->edit.palette, app->display);
     const SmoothRamp ramp{app->display.displayPalette.entries, 0, 255,
                           float(double(255) / double(kUnits - 1))};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files.h"
+#include "palette/blend.h"
 #include "persist/palette_formats.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size == 0) return 0;
     const char* path = paths[data[0] % 6];
-    const bool perceptual = (data[0] & 0x80) != 0;
+    const Blend blend = kBlends[(data[0] >> 3) % kBlendCount].blend;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) std::abort();
     if (size > 1 && std::fwrite(data + 1, 1, size - 1, file) != size - 1) std::abort();
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 256; ++i) palette[i] = Rgb{std::uint8_t(i), std::uint8_t(i * 7), std::uint8_t(255 - i)};
     const Palette before = palette;
     PaletteLoadError error;
-    const PaletteLoadResult result = LoadPalette(palette, path, perceptual, error);
+    const PaletteLoadResult result = LoadPalette(palette, path, blend, error);
     if (result == PaletteLoadResult::Unreadable) std::abort();
     if (result == PaletteLoadResult::Malformed) {
         if (std::memcmp(&palette, &before, sizeof palette) != 0) std::abort();
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
     std::fclose(file);
     Palette back{};
-    if (LoadPalette(back, output, false, error) != PaletteLoadResult::Read) std::abort();
+    if (LoadPalette(back, output, Blend::Rgb, error) != PaletteLoadResult::Read) std::abort();
     if (std::memcmp(&palette, &back, sizeof palette) != 0) std::abort();
     return 0;
 }

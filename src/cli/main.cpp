@@ -17,12 +17,14 @@
 #include "output/output_format.h"
 #include "output/output_options.h"
 #include "output/preview_page.h"
+#include "palette/blend.h"
 #include "palette/colour_names.h"
 #include "palette/filters.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
 #include "palette/palette_operations.h"
 #include "palette/range_ops.h"
+#include "palette/stop_list.h"
 #include "palette/stops.h"
 #include "persist/number_text.h"
 #include "persist/palette_file.h"
@@ -120,24 +122,10 @@ Problem ParseOperations(const char* list, std::vector<const PaletteOperationRow*
     return {};
 }
 
-// Stops written as "c1,c2,...": 2 to 16 colours.
-Problem ParseStops(const char* list, std::vector<Rgb>& stops) {
-    stops.clear();
-    std::string_view rest(list);
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view text = rest.substr(0, comma);
-        Rgb colour{};
-        if (!ParseColour(text, colour)) {
-            return "--colors: '" + std::string(text) +
-                   "' is not a colour (#rrggbb, rrggbb, #rgb or a CSS colour name)";
-        }
-        stops.push_back(colour);
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    if (stops.size() < 2 || stops.size() > 16)
-        return "--colors takes 2 to 16 colours, not " + std::to_string(stops.size());
+// A stop list in CSS's syntax: 2 to 16 colours.
+Problem ParseStops(const char* text, StopList& stops) {
+    char problem[256];
+    if (!ParseStopList(text, stops, problem, sizeof problem)) return std::string("--colors: ") + problem;
     return {};
 }
 
@@ -178,7 +166,7 @@ struct Request {
     const char* savePalette = nullptr;
     const char* output = nullptr;  // --output: the file that replaces standard output
     PaletteSource source = PaletteSource::Default;
-    std::vector<Rgb> stops;
+    StopList stops;
     const Preset* preset = nullptr;
     bool settingsText = false;  // a --settings file gave the text
     int threads = 0;  // 0: as many as the process may run on
@@ -209,6 +197,12 @@ std::vector<const char*> OperationNames() {
     return names;
 }
 
+std::vector<const char*> BlendNames() {
+    std::vector<const char*> names;
+    for (int b = 0; b < kBlendCount; ++b) names.push_back(kBlends[b].name);
+    return names;
+}
+
 constexpr const char* kUnitRules[] = {"grapheme", "codepoint"};
 
 // One row per option: the parser and the help both walk this table. An option with a
@@ -235,8 +229,7 @@ const OptionRow kOptions[] = {
      .action = [](Request& request, std::string_view option, const char* value) {
          PaletteLoadError error;
          const PaletteLoadResult loaded =
-             LoadPalette(request.app.edit.palette, value, request.app.edit.perceptualSpread != 0,
-                         error);
+             LoadPalette(request.app.edit.palette, value, request.app.edit.blend, error);
          if (loaded == PaletteLoadResult::Unreadable) return Unreadable(option, value, error.reason);
          if (loaded == PaletteLoadResult::Malformed) {
              return std::string(option) + ": '" + value + "'" +
@@ -269,12 +262,16 @@ const OptionRow kOptions[] = {
          return Problem();
      }},
     // Stops and presets replace the palette once every option is read, so that
-    // --perceptual counts wherever it stands; the range they set is set in order.
-    {.longName = "colors", .valueName = "C1,C2[,...]",
-     .help = "2 to 16 gradient stops, placed evenly on entries\n"
-             "0..255 and joined as Spread joins two entries; the\n"
-             "range becomes 0..255. A colour is #rrggbb, rrggbb,\n"
-             "#rgb or a CSS name",
+    // --blend counts wherever it stands; the range they set is set in order.
+    {.longName = "colors", .valueName = "LIST",
+     .help = "a CSS stop list of 2 to 16 colours, such as\n"
+             "'red, blue 30%, lime', over entries 0..255 (0% to\n"
+             "100%), joined as Spread joins two entries; the range\n"
+             "becomes 0..255. Stops without a position are spread\n"
+             "evenly; a bare percentage between two colours is a\n"
+             "hint, where the blend is half way. A colour is\n"
+             "#rrggbb, rrggbb, #rgb, a CSS name, or rgb(), hsl(),\n"
+             "oklch() or oklab() as CSS writes them, without alpha",
      .action = [](Request& request, std::string_view, const char* value) {
          Problem problem = ParseStops(value, request.stops);
          if (!problem.empty()) return problem;
@@ -302,11 +299,31 @@ const OptionRow kOptions[] = {
          request.answer = Request::Answer::Presets;
          return Problem();
      }},
+    {.longName = "blend", .valueName = "NAME",
+     .help = "what stops, presets and spread join colours in\n"
+             "(default rgb): the OKLCH ones go the shorter way\n"
+             "round the hue circle or the way they name, HSL and\n"
+             "HSV the shorter; give it before a --palette of fewer\n"
+             "than 256 colours. NAME is one of:",
+     .values = BlendNames,
+     .action = [](Request& request, std::string_view option, const char* value) {
+         const BlendRow* row = FindBlend(value);
+         if (row) {
+             request.app.edit.blend = row->blend;
+             return Problem();
+         }
+         std::string names;
+         for (const char* name : BlendNames()) names += std::string(names.empty() ? "" : ", ") + name;
+         return std::string(option) + " takes one of " + names + ", not '" + value + "'";
+     }},
     {.longName = "perceptual", .valueName = "0|1",
-     .help = "join stops, presets and spread in OKLab (default 0);\n"
-             "give it before a --palette of fewer than 256 colours",
-     .setting = Setting<&Records::edit, &EditedPalette::perceptualSpread>,
-     .minimum = 0, .maximum = 1},
+     .help = "1 is --blend oklab, 0 --blend rgb",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         int perceptual = 0;
+         Problem problem = ParseInt(option, value, 0, 1, perceptual);
+         if (problem.empty()) request.app.edit.blend = perceptual ? Blend::Oklab : Blend::Rgb;
+         return problem;
+     }},
     {.longName = "primary", .valueName = "N",
      .help = "first end of the range, entry 0..255 (default 0)",
      .setting = Setting<&Records::selection, &Selection::primary>, .minimum = 0, .maximum = 255},
@@ -599,13 +616,12 @@ Problem ParseArguments(Request& request, int argc, char** argv) {
         if (!problem.empty()) return problem;
     }
     if (request.answer != Request::Answer::None) return {};
-    const bool perceptual = request.app.edit.perceptualSpread != 0;
+    const Blend blend = request.app.edit.blend;
     if (request.source == PaletteSource::Stops) {
-        SpreadStops(request.app.edit.palette, request.stops.data(), int(request.stops.size()),
-                    perceptual);
+        ApplyStopList(request.app.edit.palette, request.stops, blend);
     } else if (request.source != PaletteSource::File) {
         ApplyPreset(request.app.edit.palette,
-                    request.preset ? *request.preset : *FindPreset("rainbow"), perceptual);
+                    request.preset ? *request.preset : *FindPreset("rainbow"), blend);
     }
     if (request.app.selection.primary == request.app.selection.secondary) {
         return "--primary and --secondary must name two different entries, both are " +

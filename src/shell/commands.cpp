@@ -64,15 +64,17 @@ bool ToggleFollowSliders(AppState& app, int) {
 }
 
 bool TogglePerceptualSpread(AppState& app, int) {
-    app.edit.perceptualSpread = app.edit.perceptualSpread != 0 ? 0 : 1;
-    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.perceptualSpread != 0);
+    // Until the menu names every blend, the check item turns the OKLab blend on and off, and
+    // off from any other.
+    app.edit.blend = app.edit.blend == Blend::Rgb ? Blend::Oklab : Blend::Rgb;
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.blend != Blend::Rgb);
     return true;
 }
 
 bool ChoosePreset(AppState& app, int commandId) {
     const int index = commandId - IDM_PRESET_FIRST;
     if (index < 0 || index >= kPresetCount) return false;
-    ApplyPreset(app.edit.palette, kPresets[index], app.edit.perceptualSpread != 0);
+    ApplyPreset(app.edit.palette, kPresets[index], app.edit.blend);
     return true;
 }
 

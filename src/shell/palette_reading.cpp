@@ -8,7 +8,7 @@
 PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
     PaletteLoadError error;
     const PaletteLoadResult result =
-        LoadPalette(app.edit.palette, path, app.edit.perceptualSpread != 0, error);
+        LoadPalette(app.edit.palette, path, app.edit.blend, error);
     if (result != PaletteLoadResult::Malformed) return result;
     // Files brought from another program are the one kind whose failure is shown: the user
     // could not otherwise tell a broken file from a palette that happens to look the same.

@@ -186,7 +186,7 @@ void OnCreate(AppState& app) {
     platform::SetControlText(IDC_TEXT, app.text);
     platform::SelectAllAndFocus(IDC_TEXT);
     platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
-    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.perceptualSpread != 0);
+    platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.blend != Blend::Rgb);
     ShowOutputOptions(app);
 }
 

@@ -20,6 +20,7 @@
 
 #include "support/engine_records.h"
 #include "output/gradient_writer.h"
+#include "palette/blend.h"
 #include "palette/oklab.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
@@ -188,7 +189,13 @@ TEST_F(CliTest, BadUsageGivesOneLineOnStderrAndStatusTwo) {
         {"--colors", "red,", "A"},
         {"--colors", "red,,blue", "A"},
         {"--colors", "red,bluish", "A"},
-        {"--colors", "red, blue", "A"},
+        {"--colors", "red, 50%, 60%, blue", "A"},
+        {"--colors", "red 120%, blue", "A"},
+        {"--colors", "rgb(255 0 0 / 50%), blue", "A"},
+        {"--colors", "rgb(255, 0, 0, blue", "A"},
+        {"--blend", "lab", "A"},
+        {"--blend", "OKLCH", "A"},
+        {"--blend"},
         {"--colors", "#12345,blue", "A"},
         {"--colors", "#111,#222,#333,#444,#555,#666,#777,#888,#999,#aaa,#bbb,#ccc,#ddd,#eee,#fff,#000,#111", "A"},
         {"--colors", "1,2", "A"},
@@ -633,9 +640,9 @@ std::vector<std::string> PaletteLines(const Palette& p) {
     return lines;
 }
 
-Palette FromStops(std::vector<Rgb> stops, bool perceptual) {
+Palette FromStops(std::vector<Rgb> stops, Blend blend) {
     Palette p{};
-    SpreadStops(p, stops.data(), int(stops.size()), perceptual);
+    SpreadStops(p, stops.data(), int(stops.size()), blend);
     return p;
 }
 
@@ -646,12 +653,12 @@ TEST_F(CliTest, ColorsAreStopsPlacedEvenlyOverTheWholePalette) {
     };
     const Rgb red{255, 0, 0}, gold{255, 215, 0}, teal{0, 128, 128};
     const Case cases[] = {
-        {{"--colors", "red,gold"}, FromStops({red, gold}, false)},
-        {{"--colors", "#ff0000,ffd700"}, FromStops({red, gold}, false)},
-        {{"--colors", "#F00,Gold,TEAL"}, FromStops({red, gold, teal}, false)},
-        {{"--perceptual", "1", "--colors", "red,gold,teal"}, FromStops({red, gold, teal}, true)},
+        {{"--colors", "red,gold"}, FromStops({red, gold}, Blend::Rgb)},
+        {{"--colors", "#ff0000,ffd700"}, FromStops({red, gold}, Blend::Rgb)},
+        {{"--colors", "#F00,Gold,TEAL"}, FromStops({red, gold, teal}, Blend::Rgb)},
+        {{"--perceptual", "1", "--colors", "red,gold,teal"}, FromStops({red, gold, teal}, Blend::Oklab)},
         // The flag counts wherever it stands: the stops are joined after all options.
-        {{"--colors", "red,gold,teal", "--perceptual", "1"}, FromStops({red, gold, teal}, true)},
+        {{"--colors", "red,gold,teal", "--perceptual", "1"}, FromStops({red, gold, teal}, Blend::Oklab)},
         {{"--colors", "#111,#222,#333,#444,#555,#666,#777,#888,#999,#aaa,#bbb,#ccc,#ddd,#eee,#fff,#000"}, [] {
              std::vector<Rgb> stops;
              for (int k = 0; k < 16; ++k) {
@@ -659,11 +666,11 @@ TEST_F(CliTest, ColorsAreStopsPlacedEvenlyOverTheWholePalette) {
                  stops.push_back(Rgb{v, v, v});
              }
              Palette p{};
-             SpreadStops(p, stops.data(), 16, false);
+             SpreadStops(p, stops.data(), 16, Blend::Rgb);
              return p;
          }()},
         // The last palette option wins over the stops or preset before it.
-        {{"--preset", "ocean", "--colors", "red,gold"}, FromStops({red, gold}, false)},
+        {{"--preset", "ocean", "--colors", "red,gold"}, FromStops({red, gold}, Blend::Rgb)},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -676,6 +683,74 @@ TEST_F(CliTest, ColorsAreStopsPlacedEvenlyOverTheWholePalette) {
               "<font color=\"#ff0000\">H</font><font color=\"#ff3500\">e</font>"
               "<font color=\"#ff6b00\">l</font><font color=\"#ffa100\">l</font>"
               "<font color=\"#ffd700\">o</font>");
+}
+
+TEST_F(CliTest, BlendNamesTheSpaceStopsPresetsAndSpreadJoinIn) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, gold{255, 215, 0};
+    for (int k = 0; k < kBlendCount; ++k) {
+        const BlendRow& row = kBlends[k];
+        EXPECT_EQ(Lines(Run({"--blend", row.name, "--colors", "red,blue,gold", "--print-palette"}).out),
+                  PaletteLines(FromStops({red, blue, gold}, row.blend)))
+            << row.name;
+        // Spread of the range 10..200 after the stops, in the same blend.
+        Palette spread = FromStops({red, blue, gold}, row.blend);
+        RampBetween(spread, 10, 200, row.blend);
+        EXPECT_EQ(Lines(Run({"--colors", "red,blue,gold", "--primary", "10", "--secondary", "200",
+                             "--apply", "spread", "--print-palette", "--blend=" + std::string(row.name)})
+                            .out),
+                  PaletteLines(spread))
+            << row.name;
+    }
+    // --perceptual is the OKLab blend or RGB; whichever of the two comes last counts.
+    const std::vector<std::string> oklab = PaletteLines(FromStops({red, blue}, Blend::Oklab));
+    const std::vector<std::string> hsl = PaletteLines(FromStops({red, blue}, Blend::Hsl));
+    EXPECT_EQ(Lines(Run({"--perceptual", "1", "--colors", "red,blue", "--print-palette"}).out), oklab);
+    EXPECT_EQ(Lines(Run({"--blend", "hsl", "--perceptual", "1", "--colors", "red,blue", "--print-palette"}).out),
+              oklab);
+    EXPECT_EQ(Lines(Run({"--perceptual", "1", "--blend", "hsl", "--colors", "red,blue", "--print-palette"}).out),
+              hsl);
+    RunResult bad = Run({"--blend", "lab", "A"});
+    EXPECT_EQ(bad.err,
+              "mirvo-cli: --blend takes one of rgb, oklab, oklch, oklch-longer, oklch-increasing, "
+              "oklch-decreasing, hsl, hsv, not 'lab'\n");
+}
+
+TEST_F(CliTest, ColorsTakeCssStopListsWithPositionsHintsAndColourFunctions) {
+    // Positioned: blue at 30% is entry 77, and the ramps either side are Spread's.
+    const std::vector<std::string> placed =
+        Lines(Run({"--colors", "red, rgb(0 0 255) 30%, lime", "--print-palette"}).out);
+    Palette expected{};
+    expected[0] = Rgb{255, 0, 0};
+    expected[77] = Rgb{0, 0, 255};
+    expected[255] = Rgb{0, 255, 0};
+    RampRgb(expected, 0, 77);
+    RampRgb(expected, 77, 255);
+    EXPECT_EQ(placed, PaletteLines(expected));
+    // Written without positions, hsl() and oklch() colours are even stops, as before.
+    EXPECT_EQ(Lines(Run({"--colors", "hsl(0, 100%, 50%), oklch(1 0 0)", "--print-palette"}).out),
+              PaletteLines(FromStops({{255, 0, 0}, {255, 255, 255}}, Blend::Rgb)));
+    // A hint at 10% puts the half-way grey near entry 26 instead of 128.
+    const std::vector<std::string> hinted =
+        Lines(Run({"--colors", "black, 10%, white", "--print-palette"}).out);
+    EXPECT_EQ(hinted[26], "26 128 128 128");  // 255 * (26 / 255)^(ln 0.5 / ln 0.1) = 128.2
+    EXPECT_EQ(hinted[255], "255 255 255 255");
+    // Every stop list error is one line that says what is wrong.
+    struct Case {
+        const char* list;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"red, rgba(0,0,255,0.5)",
+         "--colors: 'rgba(0,0,255,0.5)' has an alpha value, but palette colours are opaque; leave it out"},
+        {"red, 40%, 50%, blue", "--colors: a hint (a bare percentage) stands between two colours"},
+        {"red 30, blue", "--colors: 'red 30': '30' is not a position (a percentage such as 30%)"},
+        {"red", "--colors: a stop list takes 2 to 16 colours, not 1"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run({"--colors", c.list, "A"});
+        EXPECT_EQ(r.status, 2) << c.list;
+        EXPECT_EQ(r.err, std::string("mirvo-cli: ") + c.message + "\n");
+    }
 }
 
 TEST_F(CliTest, PerceptualStopsGiveALighterBlueToYellowMiddle) {
@@ -694,7 +769,7 @@ TEST_F(CliTest, ColorsReplaceTheFilePalettesAndRunBeforeTheOperations) {
     Write("settings.ini", "[Mirvo]\r\nPColor000=1 2 3\r\nPrimary=10\r\nSecondary=20\r\n");
     Write("p.tfp", std::string(768, '\x05'));
     const std::string ini = Path("settings.ini"), tfp = Path("p.tfp");
-    const std::vector<std::string> stops = PaletteLines(FromStops({{255, 0, 0}, {0, 0, 255}}, false));
+    const std::vector<std::string> stops = PaletteLines(FromStops({{255, 0, 0}, {0, 0, 255}}, Blend::Rgb));
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--settings", ini, "--colors", "red,blue"},
                                                {"--colors", "red,blue", "--settings", ini},
@@ -731,7 +806,7 @@ TEST_F(CliTest, PresetsAreListedAndEachGivesItsPalette) {
     for (int k = 0; k < kPresetCount; ++k) {
         for (bool perceptual : {false, true}) {
             Palette expected{};
-            ApplyPreset(expected, kPresets[k], perceptual);
+            ApplyPreset(expected, kPresets[k], perceptual ? Blend::Oklab : Blend::Rgb);
             RunResult r = Run({"--perceptual", perceptual ? "1" : "0", "--preset", kPresets[k].name,
                                "--print-palette"});
             EXPECT_EQ(Lines(r.out), PaletteLines(expected)) << kPresets[k].name << perceptual;
@@ -747,11 +822,11 @@ TEST_F(CliTest, PaletteFilesOfEveryFormatAreReadAndMalformedOnesRefused) {
     Write("three.gpl", "GIMP Palette\nName: t\n255 0 0 r\n0 255 0 g\n0 0 255 b\n");
     Write("three.pal", "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n");
     const std::vector<std::string> expected =
-        PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, false));
+        PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, Blend::Rgb));
     for (const char* name : {"three.hex", "three.gpl", "three.pal"})
         EXPECT_EQ(Lines(Run({"--palette", Path(name), "--print-palette"}).out), expected) << name;
     EXPECT_EQ(Lines(Run({"--perceptual", "1", "--palette", Path("three.hex"), "--print-palette"}).out),
-              PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, true)));
+              PaletteLines(FromStops({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, Blend::Oklab)));
 
     Write("bad.gpl", "GIMP Palette\n255 0 0\n0 300 0\n");
     RunResult bad = Run({"--palette", Path("bad.gpl"), "A"});
@@ -1040,7 +1115,7 @@ TEST_F(CliTest, StreamedOutputEqualsTheWholeTextFragment) {
         FillRollTable(app.display);
         RandomFill(app.edit);
         SnapshotUndo(app.edit);
-        ApplyPreset(app.edit.palette, *FindPreset("rainbow"), false);
+        ApplyPreset(app.edit.palette, *FindPreset("rainbow"), Blend::Rgb);
         app.selection.secondary = 40;
         app.output.outputFormat = int(c.format);
         app.output.mergeRuns = c.merge;

@@ -109,6 +109,8 @@ TEST(Completion, BashOffersOptionsTheirValuesAndFiles) {
         {{"mirvo-cli", "--smooth", "=", ""}, "0 1 "},
         {{"mirvo-cli", "--smooth", "=", "1"}, "1 "},
         {{"mirvo-cli", "--apply", "s"}, "spread swap solarize "},
+        {{"mirvo-cli", "--blend", "oklch-"}, "oklch-longer oklch-increasing oklch-decreasing "},
+        {{"mirvo-cli", "--blend", "=", "h"}, "hsl hsv "},
         {{"mirvo-cli", "--apply", "spread,mi"}, "spread,mirror "},
         {{"mirvo-cli", "--apply", "=", "rnd,filter,an"}, "rnd,filter,antique "},
         {{"mirvo-cli", "-i", prefix}, notes + " "},
@@ -209,6 +211,7 @@ TEST(Completion, ZshOffersOptionsTheirValuesAndFiles) {
         {"mirvo-cli --format ", {"bbcode", "minimessage", "ansi256"}},
         {"mirvo-cli --units ", {"grapheme", "codepoint"}},
         {"mirvo-cli --preset gr", {"mirvo-cli --preset greyscale"}},
+        {"mirvo-cli --blend oklch-i", {"mirvo-cli --blend oklch-increasing"}},
         {"mirvo-cli -i " + (folder / "no"), {folder / "notes.txt"}},
     };
     for (const Case& c : cases) {

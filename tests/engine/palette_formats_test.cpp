@@ -25,18 +25,18 @@ struct Loaded {
 };
 
 Loaded Load(const TempFolder& folder, const char* name, const std::string& bytes,
-            bool perceptual = false) {
+            Blend blend = Blend::Rgb) {
     const std::string path = folder / name;
     WriteAll(path, bytes);
     Loaded loaded{PaletteLoadResult::Unreadable, Before(), {}};
-    loaded.result = LoadPalette(loaded.palette, path.c_str(), perceptual, loaded.error);
+    loaded.result = LoadPalette(loaded.palette, path.c_str(), blend, loaded.error);
     return loaded;
 }
 
 // The palette that stops c0..cn-1 make.
-Palette FromStops(std::vector<Rgb> stops, bool perceptual = false) {
+Palette FromStops(std::vector<Rgb> stops, Blend blend = Blend::Rgb) {
     Palette p = Before();
-    SpreadStops(p, stops.data(), int(stops.size()), perceptual);
+    SpreadStops(p, stops.data(), int(stops.size()), blend);
     return p;
 }
 
@@ -75,9 +75,9 @@ TEST(LoadPalette, ReadsEachTextFormatOfAFewColoursAsStops) {
 
 TEST(LoadPalette, ShortPalettesJoinTheirStopsInOklabWhenPerceptual) {
     TempFolder folder;
-    const Loaded loaded = Load(folder, "a.hex", "0000ff\nffff00\n", true);
-    EXPECT_TRUE(SamePalette(loaded.palette, FromStops({{0, 0, 255}, {255, 255, 0}}, true)));
-    EXPECT_FALSE(SamePalette(loaded.palette, FromStops({{0, 0, 255}, {255, 255, 0}}, false)));
+    const Loaded loaded = Load(folder, "a.hex", "0000ff\nffff00\n", Blend::Oklab);
+    EXPECT_TRUE(SamePalette(loaded.palette, FromStops({{0, 0, 255}, {255, 255, 0}}, Blend::Oklab)));
+    EXPECT_FALSE(SamePalette(loaded.palette, FromStops({{0, 0, 255}, {255, 255, 0}}, Blend::Rgb)));
 }
 
 TEST(LoadPalette, OneColourFillsEveryEntry) {
@@ -242,7 +242,7 @@ TEST(LoadPalette, AFileThatCannotBeOpenedChangesNothing) {
     TempFolder folder;
     Palette palette = Before();
     PaletteLoadError error;
-    EXPECT_EQ(LoadPalette(palette, (folder / "missing.gpl").c_str(), false, error),
+    EXPECT_EQ(LoadPalette(palette, (folder / "missing.gpl").c_str(), Blend::Rgb, error),
               PaletteLoadResult::Unreadable);
     EXPECT_TRUE(SamePalette(palette, Before()));
 }
@@ -301,7 +301,7 @@ TEST(WritePaletteAs, EveryFormatReadsBackTheSame256Colours) {
         ASSERT_TRUE(WritePaletteAs(AsymmetricPalette(), row.format, path.c_str())) << row.extension;
         Palette back = MarkerPalette();
         PaletteLoadError error;
-        EXPECT_EQ(LoadPalette(back, path.c_str(), true, error), PaletteLoadResult::Read) << row.extension;
+        EXPECT_EQ(LoadPalette(back, path.c_str(), Blend::Oklab, error), PaletteLoadResult::Read) << row.extension;
         EXPECT_TRUE(SamePalette(back, AsymmetricPalette())) << row.extension;
     }
 }

@@ -197,9 +197,10 @@ TEST(RangeOpsTest, UndoLeavesSelectionRollAndBackground) {
 
 TEST(RangeOpsTest, PerceptualSpreadRampsInOklabAlongTheDisplayOrder) {
     // Rolled by 250, the range runs through the entries 250..255, 0..9 in display order.
-    for (int perceptual : {0, 1}) {
+    for (Blend blend : {Blend::Rgb, Blend::Oklab}) {
+        const bool perceptual = blend == Blend::Oklab;
         auto app = MakeApp(250, 9, 250);
-        app->edit.perceptualSpread = perceptual;
+        app->edit.blend = blend;
         app->edit.palette[250] = Rgb{0, 0, 255};
         app->edit.palette[9] = Rgb{255, 255, 0};
         SpreadRange(app->edit, app->selection, app->display);
@@ -224,7 +225,7 @@ TEST(RangeOpsTest, PerceptualSpreadRampsInOklabAlongTheDisplayOrder) {
 TEST(RangeOpsTest, MirrorKeepsItsRgbRampWhenPerceptual) {
     auto rgb = MakeApp(0, 40);
     auto perceptual = MakeApp(0, 40);
-    perceptual->edit.perceptualSpread = 1;
+    perceptual->edit.blend = Blend::Oklab;
     MirrorRange(rgb->edit, rgb->selection, rgb->display);
     MirrorRange(perceptual->edit, perceptual->selection, perceptual->display);
     EXPECT_TRUE(SamePalette(rgb->edit.palette, perceptual->edit.palette));

@@ -39,7 +39,7 @@ TEST(StopPosition, PlacesStopsEvenlyWithHalvesRoundedUp) {
 TEST(SpreadStops, JoinsNeighbouringStopsWithSpreadsRamp) {
     const Rgb stops[] = {{255, 0, 0}, {0, 10, 200}, {30, 255, 7}};
     Palette palette = AsymmetricPalette();
-    SpreadStops(palette, stops, 3, false);
+    SpreadStops(palette, stops, 3, Blend::Rgb);
     // The same as placing the stops by hand and pressing Spread on each pair.
     Palette expected = AsymmetricPalette();
     expected[0] = stops[0];
@@ -54,7 +54,7 @@ TEST(SpreadStops, JoinsNeighbouringStopsWithSpreadsRamp) {
 TEST(SpreadStops, PerceptualKeepsTheStopsExactAndRampsInOklab) {
     const Rgb stops[] = {{0, 0, 255}, {255, 255, 0}};
     Palette palette{};
-    SpreadStops(palette, stops, 2, true);
+    SpreadStops(palette, stops, 2, Blend::Oklab);
     Palette expected{};
     expected[0] = stops[0];
     expected[255] = stops[1];
@@ -67,12 +67,12 @@ TEST(SpreadStops, PerceptualKeepsTheStopsExactAndRampsInOklab) {
 TEST(SpreadStops, OneColourFillsTheWholePaletteAndExtraStopsAreCut) {
     Palette palette = AsymmetricPalette();
     const Rgb one[] = {{9, 99, 199}};
-    SpreadStops(palette, one, 1, false);
+    SpreadStops(palette, one, 1, Blend::Rgb);
     for (const Rgb& entry : palette.entries) EXPECT_EQ(entry, one[0]);
 
     std::vector<Rgb> many(300);
     for (int i = 0; i < 300; ++i) many[i] = Rgb{std::uint8_t(i), std::uint8_t(i / 2), 7};
-    SpreadStops(palette, many.data(), 300, false);
+    SpreadStops(palette, many.data(), 300, Blend::Rgb);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(palette[i], many[i]) << i;
 }
 
@@ -89,9 +89,9 @@ TEST(Presets, EachStartsAndEndsAtItsStopsInBothRamps) {
     for (int k = 0; k < kPresetCount; ++k) {
         const Preset& preset = kPresets[k];
         if (!preset.stops) continue;
-        for (bool perceptual : {false, true}) {
+        for (Blend blend : {Blend::Rgb, Blend::Oklab}) {
             Palette palette = AsymmetricPalette();
-            ApplyPreset(palette, preset, perceptual);
+            ApplyPreset(palette, preset, blend);
             for (int i = 0; i < preset.stopCount; ++i)
                 EXPECT_EQ(palette[StopPosition(i, preset.stopCount)], preset.stops[i])
                     << preset.name << " stop " << i;
@@ -105,12 +105,12 @@ TEST(Presets, RandomIsTheFirstRandomFill) {
     Palette palette = AsymmetricPalette();
     const Preset* random = FindPreset("random");
     ASSERT_NE(random, nullptr);
-    ApplyPreset(palette, *random, true);
+    ApplyPreset(palette, *random, Blend::Oklab);
     EXPECT_TRUE(SamePalette(palette, app.edit.palette));
     // The generator of a running program is not touched by it.
     Records after;
     after.edit.lcgState = 1234;
-    ApplyPreset(after.edit.palette, *random, false);
+    ApplyPreset(after.edit.palette, *random, Blend::Rgb);
     EXPECT_EQ(after.edit.lcgState, 1234);
 }
 
@@ -129,8 +129,8 @@ TEST(Presets, NamesAreFoundExactly) {
 TEST(Presets, GreyscaleIsAnEvenGreyRampInRgbAndPerceptuallyEvenInOklab) {
     const Preset& grey = *FindPreset("greyscale");
     Palette rgb{}, perceptual{};
-    ApplyPreset(rgb, grey, false);
-    ApplyPreset(perceptual, grey, true);
+    ApplyPreset(rgb, grey, Blend::Rgb);
+    ApplyPreset(perceptual, grey, Blend::Oklab);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(rgb[i], (Rgb{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)}));
     // OKLab's lightness is even along the ramp, so the encoded middle grey sits well below
     // the RGB one, and it stays a grey.
@@ -143,18 +143,18 @@ TEST(Presets, GreyscaleIsAnEvenGreyRampInRgbAndPerceptuallyEvenInOklab) {
 TEST(Presets, FingerprintsThatTheWindowsBuildMatches) {
     struct Case {
         const char* name;
-        bool perceptual;
+        Blend blend;
         std::uint32_t fingerprint;
     };
     const Case cases[] = {
-        {"rainbow", false, 2102886055u},
-        {"ocean", true, 3144705492u},
-        {"sunset", true, 3434933653u},
+        {"rainbow", Blend::Rgb, 2102886055u},
+        {"ocean", Blend::Oklab, 3144705492u},
+        {"sunset", Blend::Oklab, 3434933653u},
     };
     for (const Case& c : cases) {
         Palette palette{};
-        ApplyPreset(palette, *FindPreset(c.name), c.perceptual);
-        EXPECT_EQ(Fingerprint(palette), c.fingerprint) << c.name << (c.perceptual ? " in OKLab" : "");
+        ApplyPreset(palette, *FindPreset(c.name), c.blend);
+        EXPECT_EQ(Fingerprint(palette), c.fingerprint) << c.name << (c.blend == Blend::Oklab ? " in OKLab" : "");
     }
 }
 

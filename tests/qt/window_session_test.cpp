@@ -646,7 +646,7 @@ TEST_F(SessionTest, AMalformedPaletteFromElsewhereIsNamedWithItsLineInAMessage) 
 TEST_F(SessionTest, APresetReplacesThePaletteWithUndoAndPerceptualSpreadIsACheckItem) {
     const Palette before = app_->edit.palette;
     MenuKeys(Qt::Key_O, Qt::Key_P);
-    EXPECT_EQ(app_->edit.perceptualSpread, 1);
+    EXPECT_EQ(app_->edit.blend, Blend::Oklab);
     EXPECT_TRUE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
     window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();  // greyscale
     // In OKLab the grey ramp is even in lightness, so its middle is darker than 128.
@@ -655,7 +655,7 @@ TEST_F(SessionTest, APresetReplacesThePaletteWithUndoAndPerceptualSpreadIsACheck
     EXPECT_LT(app_->edit.palette[128].red, 110);
     EXPECT_EQ(0, std::memcmp(&before, &app_->edit.undoPalette, sizeof before));
     MenuKeys(Qt::Key_O, Qt::Key_P);
-    EXPECT_EQ(app_->edit.perceptualSpread, 0);
+    EXPECT_EQ(app_->edit.blend, Blend::Rgb);
     EXPECT_FALSE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());
     window_->menuCommand(IDM_PRESET_FIRST + 7)->trigger();
     EXPECT_TRUE(SameColour(Rgb{128, 128, 128}, app_->edit.palette[128]));

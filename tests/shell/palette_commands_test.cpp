@@ -7,6 +7,7 @@
 
 #include "shell.h"
 #include "palette_commands.h"
+#include "palette/blend.h"
 #include "palette/stops.h"
 #include "persist/palette_formats.h"
 #include "recent_menu.h"
@@ -172,18 +173,18 @@ TEST(SavePalette, TheTypedExtensionElseTheChosenTypeDecidesTheFormat) {
 }
 
 TEST(LoadPalette, ReadsEveryFormatAndSpreadsShortPalettesAsThePerceptualFlagSays) {
-    for (int perceptual : {0, 1}) {
+    for (Blend blend : {Blend::Rgb, Blend::Oklab}) {
         fake::Reset();
         auto app = MakeApp<AppState>();
-        app->edit.perceptualSpread = perceptual;
+        app->edit.blend = blend;
         const std::string path = Dir() + "three.gpl";
         fake::WriteFileBytes(path, "GIMP Palette\n255 0 0\n0 0 255\n255 255 0\n");
         fake::Fake().fileScript.push_back({true, path, -1, 1});
         OnCommand(*app, IDM_LOAD_PALETTE);
         Palette expected{};
         const Rgb stops[] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
-        SpreadStops(expected, stops, 3, perceptual != 0);
-        EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << perceptual;
+        SpreadStops(expected, stops, 3, blend);
+        EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << BlendName(blend);
         EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
         EXPECT_TRUE(fake::Fake().errors.empty());
     }

@@ -16,6 +16,7 @@
 
 #include "app_state.h"
 #include "output/output_format.h"
+#include "palette/blend.h"
 #include "persist/profile_store.h"
 #include "saved_settings.h"
 #include "xdg_config.h"
@@ -110,9 +111,6 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Roll=255", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 255},
         {"Roll=256", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 3},
         {"roll=7", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 7},
-        {"PerceptualSpread=1", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 0, 1},
-        {"PerceptualSpread=0", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 1, 0},
-        {"PerceptualSpread=2", FieldOf<&AppState::edit, &EditedPalette::perceptualSpread>, 0, 0},
         {"Merge=1", FieldOf<&AppState::output, &OutputOptions::mergeRuns>, 0, 1},
         {"Merge=2", FieldOf<&AppState::output, &OutputOptions::mergeRuns>, 0, 0},
     };
@@ -121,6 +119,51 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         c.field(*start) = c.start;
         auto app = LoadFrom(std::string(c.line) + "\r\n", start.get());
         EXPECT_EQ(c.field(*app), c.expected) << c.line;
+    }
+}
+
+TEST(LoadSettings, BlendNamesTheBlendAndAnOlderFilesPerceptualSpreadIsOklab) {
+    struct Case {
+        const char* lines;
+        Blend expected;
+    };
+    // Every start is the HSV blend, so that a key that is not read shows as RGB.
+    const Case cases[] = {
+        {"", Blend::Rgb},
+        {"PerceptualSpread=1\r\n", Blend::Oklab},
+        {"PerceptualSpread=0\r\n", Blend::Rgb},
+        {"PerceptualSpread=2\r\n", Blend::Rgb},
+        {"Blend=oklch-longer\r\n", Blend::OklchLonger},
+        {"Blend=hsl\r\nPerceptualSpread=0\r\n", Blend::Hsl},
+        {"PerceptualSpread=1\r\nBlend=rgb\r\n", Blend::Rgb},  // the newer key wins
+        {"PerceptualSpread=1\r\nBlend=OKLCH\r\n", Blend::Oklab},  // names are exact
+        {"PerceptualSpread=0\r\nBlend=lab\r\n", Blend::Rgb},
+    };
+    for (const Case& c : cases) {
+        auto start = MakeApp<AppState>();
+        start->edit.blend = Blend::Hsv;
+        auto app = LoadFrom(c.lines, start.get());
+        EXPECT_EQ(app->edit.blend, c.expected) << c.lines;
+    }
+}
+
+TEST(SaveSettings, EachBlendLoadsBackAndAnOlderVersionSeesAPerceptualOne) {
+    TempFolder folder;
+    const std::string path = folder / "tintforg.ini";
+    for (int k = 0; k < kBlendCount; ++k) {
+        const BlendRow& row = kBlends[k];
+        auto saved = MakeApp<AppState>();
+        saved->edit.blend = row.blend;
+        ASSERT_TRUE(SaveSettings(*saved, path.c_str()));
+        const std::string bytes = ReadAll(path);
+        EXPECT_NE(bytes.find(std::string("\r\nBlend=") + row.name + "\r\n"), std::string::npos);
+        EXPECT_NE(bytes.find(row.blend == Blend::Rgb ? "\r\nPerceptualSpread=0\r\n"
+                                                     : "\r\nPerceptualSpread=1\r\n"),
+                  std::string::npos)
+            << row.name;
+        auto loaded = std::make_unique<AppState>();
+        LoadSettings(*loaded, path.c_str());
+        EXPECT_EQ(loaded->edit.blend, row.blend) << row.name;
     }
 }
 
@@ -428,7 +471,7 @@ std::unique_ptr<AppState> FullState() {
     app->output.humanReadable = 1;
     app->followSliders = 1;
     app->output.ignoreSpaces = 1;
-    app->edit.perceptualSpread = 1;
+    app->edit.blend = Blend::OklchIncreasing;
     app->selection.primary = 201;
     app->selection.secondary = 14;
     app->output.backColor = Rgb{1, 2, 3};
@@ -464,7 +507,7 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
     EXPECT_EQ(loaded->output.humanReadable, 1);
     EXPECT_EQ(loaded->followSliders, 1);
     EXPECT_EQ(loaded->output.ignoreSpaces, 1);
-    EXPECT_EQ(loaded->edit.perceptualSpread, 1);
+    EXPECT_EQ(loaded->edit.blend, Blend::OklchIncreasing);
     EXPECT_EQ(loaded->selection.primary, 201);
     EXPECT_EQ(loaded->selection.secondary, 14);
     EXPECT_EQ(loaded->output.backColor, (Rgb{1, 2, 3}));
@@ -508,6 +551,7 @@ TEST(SaveSettings, KeysAreWrittenInTheirOrderWithCrLf) {
     expected.push_back("LivePreviewGeometry");
     expected.push_back("Format");
     expected.push_back("Merge");
+    expected.push_back("Blend");
     EXPECT_EQ(KeysOf(bytes), expected);
     EXPECT_NE(bytes.find("\r\nLivePreview=1\r\nLivePreviewGeometry=-40 30 500 210\r\n"),
               std::string::npos);

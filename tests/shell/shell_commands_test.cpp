@@ -217,11 +217,11 @@ TEST(Commands, FollowSlidersTogglesFlagAndCheckMark) {
 TEST(Commands, PerceptualSpreadTogglesFlagAndCheckMark) {
     auto app = MakeApp<AppState>();
     EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
-    EXPECT_EQ(app->edit.perceptualSpread, 1);
+    EXPECT_EQ(app->edit.blend, Blend::Oklab);
     EXPECT_TRUE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
     EXPECT_FALSE(fake::Fake().menuChecked[IDM_FOLLOW_SLIDERS]);
     EXPECT_TRUE(OnCommand(*app, IDM_PERCEPTUAL_SPREAD));
-    EXPECT_EQ(app->edit.perceptualSpread, 0);
+    EXPECT_EQ(app->edit.blend, Blend::Rgb);
     EXPECT_FALSE(fake::Fake().menuChecked[IDM_PERCEPTUAL_SPREAD]);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
@@ -229,15 +229,15 @@ TEST(Commands, PerceptualSpreadTogglesFlagAndCheckMark) {
 
 TEST(Commands, EachPresetTakesASnapshotReplacesThePaletteAndRepaints) {
     ASSERT_EQ(IDM_PRESET_LAST - IDM_PRESET_FIRST + 1, kPresetCount);
-    for (int perceptual : {0, 1}) {
+    for (Blend blend : {Blend::Rgb, Blend::Oklab}) {
         for (int k = 0; k < kPresetCount; ++k) {
             fake::Reset();
             auto app = MakeApp<AppState>();
-            app->edit.perceptualSpread = perceptual;
+            app->edit.blend = blend;
             app->selection.primary = 10;
             app->selection.secondary = 20;
             Palette expected = AsymmetricPalette();
-            ApplyPreset(expected, kPresets[k], perceptual != 0);
+            ApplyPreset(expected, kPresets[k], blend);
             EXPECT_TRUE(OnCommand(*app, IDM_PRESET_FIRST + k));
             EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << kPresets[k].name;
             EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()))

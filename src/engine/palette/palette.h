@@ -38,6 +38,20 @@ struct PositionRange {
 // the same palette.
 constexpr std::uint16_t kFirstRandomState = 5;
 
+// The colour space two colours are joined in: RGB channels, OKLab, OKLCH along one of the
+// four hue paths, or HSL or HSV along the shorter one. The values are stored nowhere; the
+// settings file keeps the names.
+enum class Blend : int {
+    Rgb,
+    Oklab,
+    Oklch,
+    OklchLonger,
+    OklchIncreasing,
+    OklchDecreasing,
+    Hsl,
+    Hsv,
+};
+
 // The palette the user edits, with what its operations keep beside it.
 struct EditedPalette {
     Palette palette{};      // the colours, by entry
@@ -48,8 +62,8 @@ struct EditedPalette {
     // The random fill's generator (NextRandomByte). It starts at 5 in every run, so every run
     // draws the same sequence of palettes, and it stays odd, so it never sticks at 0.
     std::uint16_t lcgState = kFirstRandomState;
-    // 1: Spread, stops and presets ramp in OKLab instead of RGB.
-    int perceptualSpread = 0;
+    // What Spread, stops and presets ramp in.
+    Blend blend = Blend::Rgb;
 };
 
 // The range: the two selected entries, indexes 0..255, always different from each other.

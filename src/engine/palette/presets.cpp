@@ -50,11 +50,11 @@ const Preset* FindPreset(std::string_view name) {
     return nullptr;
 }
 
-void ApplyPreset(Palette& palette, const Preset& preset, bool perceptual) {
+void ApplyPreset(Palette& palette, const Preset& preset, Blend blend) {
     if (!preset.stops) {
         std::uint16_t state = kFirstRandomState;
         RandomFill(palette, state);
         return;
     }
-    SpreadStops(palette, preset.stops, preset.stopCount, perceptual);
+    SpreadStops(palette, preset.stops, preset.stopCount, blend);
 }

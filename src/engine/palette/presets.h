@@ -15,5 +15,5 @@ extern const int kPresetCount;
 
 // Exact, case-sensitive name; nullptr when there is none.
 const Preset* FindPreset(std::string_view name);
-// Replaces the whole palette; `perceptual` chooses the OKLab ramp between the stops.
-void ApplyPreset(Palette& palette, const Preset& preset, bool perceptual);
+// Replaces the whole palette, joining the stops in the blend.
+void ApplyPreset(Palette& palette, const Preset& preset, Blend blend);

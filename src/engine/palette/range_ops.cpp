@@ -25,7 +25,7 @@ void SpreadRange(EditedPalette& edit, const Selection& selection, const DisplayM
     SnapshotUndo(edit);
     CopyToDisplayOrder(edit, display);
     const PositionRange range = SelectedRange(selection, display);
-    RampBetween(edit.workPalette, range.low, range.high, edit.perceptualSpread != 0);
+    RampBetween(edit.workPalette, range.low, range.high, edit.blend);
     StoreFromDisplayOrder(edit, display);
 }
 

@@ -1,8 +1,10 @@
 // Placing gradient stops on the palette and joining them, in RGB or OKLab.
 #include "palette/stops.h"
 
+#include <cmath>
 #include <cstdint>
 
+#include "palette/blend.h"
 #include "palette/oklab.h"
 
 // The ramp's slope must stay a 32-bit float and its product a separate rounding; a fused
@@ -41,15 +43,21 @@ int StopPosition(int index, int count) {
     return (510 * index + (count - 1)) / (2 * (count - 1));
 }
 
-void RampBetween(Palette& palette, int low, int high, bool perceptual) {
-    if (perceptual) {
+void RampBetween(Palette& palette, int low, int high, Blend blend) {
+    if (blend == Blend::Rgb) {
+        RampRgb(palette, low, high);
+    } else if (blend == Blend::Oklab) {
         RampOklab(palette, low, high);
     } else {
-        RampRgb(palette, low, high);
+        const Rgb from = palette[low];
+        const Rgb to = palette[high];
+        const double n = double(high - low);
+        for (int i = low + 1; i < high; ++i)
+            palette[i] = BlendColours(from, to, double(i - low) / n, blend);
     }
 }
 
-void SpreadStops(Palette& palette, const Rgb* stops, int count, bool perceptual) {
+void SpreadStops(Palette& palette, const Rgb* stops, int count, Blend blend) {
     if (count < 1) return;
     if (count == 1) {
         for (Rgb& entry : palette.entries) entry = stops[0];
@@ -61,7 +69,52 @@ void SpreadStops(Palette& palette, const Rgb* stops, int count, bool perceptual)
     for (int i = 1; i < count; ++i) {
         const int position = StopPosition(i, count);
         palette[position] = stops[i];
-        RampBetween(palette, previous, position, perceptual);
+        RampBetween(palette, previous, position, blend);
         previous = position;
+    }
+}
+
+namespace {
+
+int NearestEntry(double position) {
+    const double entry = std::floor(position * 255.0 + 0.5);
+    return entry < 0.0 ? 0 : (entry > 255.0 ? 255 : int(entry));
+}
+
+// The entries strictly between low and high with the hint at h (0..1 between them): at or
+// before low the whole way is the second colour, at or after high the first.
+void RampWithHint(Palette& palette, int low, int high, double h, Blend blend) {
+    const Rgb from = palette[low];
+    const Rgb to = palette[high];
+    const double n = double(high - low);
+    const double exponent = h > 0.0 && h < 1.0 ? NaturalLog(0.5) / NaturalLog(h) : 0.0;
+    for (int i = low + 1; i < high; ++i) {
+        const double t = double(i - low) / n;
+        const double weight = h <= 0.0 ? 1.0 : (h >= 1.0 ? 0.0 : Power(t, exponent));
+        palette[i] = BlendColours(from, to, weight, blend);
+    }
+}
+
+}  // namespace
+
+void PlaceStops(Palette& palette, const PlacedStop* stops, int count, Blend blend) {
+    if (count < 1) return;
+    const int first = NearestEntry(stops[0].position);
+    const int last = NearestEntry(stops[count - 1].position);
+    for (int i = 0; i <= first; ++i) palette[i] = stops[0].colour;
+    for (int i = last; i < 256; ++i) palette[i] = stops[count - 1].colour;
+    for (int k = 0; k + 1 < count; ++k) {
+        const int low = NearestEntry(stops[k].position);
+        const int high = NearestEntry(stops[k + 1].position);
+        palette[low] = stops[k].colour;
+        palette[high] = stops[k + 1].colour;
+        if (high - low < 2) continue;
+        // A hint half way between the two is the same as none.
+        const double hint = stops[k].hint < 0.0 ? 0.5 : stops[k].hint;
+        if (hint == 0.5) {
+            RampBetween(palette, low, high, blend);
+        } else {
+            RampWithHint(palette, low, high, hint, blend);
+        }
     }
 }

@@ -178,11 +178,11 @@ bool ParseHexList(const std::vector<std::string_view>& lines, Parse& parse) {
     return true;
 }
 
-void TakeColours(Palette& palette, const Rgb* colours, int count, bool perceptual) {
+void TakeColours(Palette& palette, const Rgb* colours, int count, Blend blend) {
     if (count >= 256) {
         std::memcpy(&palette, colours, sizeof(Palette));
     } else {
-        SpreadStops(palette, colours, count, perceptual);
+        SpreadStops(palette, colours, count, blend);
     }
 }
 
@@ -238,7 +238,7 @@ const PaletteFormatRow* FormatOfName(const char* path) {
     return nullptr;
 }
 
-PaletteLoadResult LoadPalette(Palette& palette, const char* path, bool perceptual,
+PaletteLoadResult LoadPalette(Palette& palette, const char* path, Blend blend,
                               PaletteLoadError& error) {
     error = PaletteLoadError{};
     std::string bytes;
@@ -265,7 +265,7 @@ PaletteLoadResult LoadPalette(Palette& palette, const char* path, bool perceptua
             return PaletteLoadResult::Malformed;
         }
         const int count = parse.colours.size() > 256 ? 256 : int(parse.colours.size());
-        TakeColours(palette, parse.colours.data(), count, perceptual);
+        TakeColours(palette, parse.colours.data(), count, blend);
         return PaletteLoadResult::Read;
     }
 
@@ -278,7 +278,7 @@ PaletteLoadResult LoadPalette(Palette& palette, const char* path, bool perceptua
         if (count >= 1 && count < 256) {
             Rgb colours[256];
             std::memcpy(colours, bytes.data(), sizeof colours);
-            TakeColours(palette, colours, count, perceptual);
+            TakeColours(palette, colours, count, blend);
             return PaletteLoadResult::Read;
         }
     }

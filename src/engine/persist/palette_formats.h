@@ -38,9 +38,9 @@ enum class PaletteLoadResult {
 // its name, and taken whole or not at all. A 768- or 772-byte
 // .act is an Adobe Color Table. Any other file is read as Mirvo's files always were: up to
 // 768 bytes over the palette, a shorter file replacing only what it holds. A palette of
-// fewer than 256 colours becomes evenly placed stops (perceptual: joined in OKLab); of more,
+// fewer than 256 colours becomes evenly placed stops (joined in the blend); of more,
 // its first 256 colours are kept.
-PaletteLoadResult LoadPalette(Palette& palette, const char* path, bool perceptual,
+PaletteLoadResult LoadPalette(Palette& palette, const char* path, Blend blend,
                               PaletteLoadError& error);
 
 // The bytes of a palette in a format; `name` is what a GIMP palette calls itself.

@@ -9,6 +9,7 @@
 
 #include "output/output_format.h"
 #include "output/output_options.h"
+#include "palette/blend.h"
 #include "palette/palette.h"
 #include "persist/number_text.h"
 #include "persist/profile_store.h"
@@ -146,7 +147,14 @@ SettingsLoad LoadSettings(EditedPalette& edit, Selection& selection, DisplayMapp
     ReadSettingsNumber(store, "HumanReadable", "0", 0, 1, output.humanReadable);
     readWindow(WindowKeyGroup::FollowSliders);
     ReadSettingsNumber(store, "IgnoreSpaces", "0", 0, 1, output.ignoreSpaces);
-    ReadSettingsNumber(store, "PerceptualSpread", "0", 0, 1, edit.perceptualSpread);
+    // Blend= names the blend; a file from before it has only PerceptualSpread=, whose 1 was
+    // the OKLab blend.
+    int perceptual = 0;
+    ReadSettingsNumber(store, "PerceptualSpread", "0", 0, 1, perceptual);
+    char blend[kValueBuffer];
+    store.GetString(kSettingsSection, "Blend", "", blend, sizeof blend);
+    const BlendRow* blendRow = FindBlend(blend);
+    edit.blend = blendRow ? blendRow->blend : (perceptual ? Blend::Oklab : Blend::Rgb);
     // The range's two ends come back only as a pair of different entries: one end alone
     // could land on the other and leave no range.
     int primary = selection.primary;
@@ -209,7 +217,9 @@ bool SaveSettings(const EditedPalette& edit, const Selection& selection,
     WriteSettingsNumber(store, "HumanReadable", output.humanReadable);
     writeWindow(WindowKeyGroup::FollowSliders);
     WriteSettingsNumber(store, "IgnoreSpaces", output.ignoreSpaces);
-    WriteSettingsNumber(store, "PerceptualSpread", edit.perceptualSpread);
+    // An older version, which knows no Blend=, then joins in OKLab what this one joins in
+    // any perceptual space.
+    WriteSettingsNumber(store, "PerceptualSpread", edit.blend != Blend::Rgb ? 1 : 0);
     WriteSettingsNumber(store, "Primary", selection.primary);
     WriteSettingsNumber(store, "Secondary", selection.secondary);
     for (int n = 0; n < 256; ++n) {
@@ -225,5 +235,6 @@ bool SaveSettings(const EditedPalette& edit, const Selection& selection,
     store.WriteString(kSettingsSection, "Format",
                       FormatRowOf(format == OutputFormat::Template ? OutputFormat::Font : format).name);
     WriteSettingsNumber(store, "Merge", output.mergeRuns);
+    store.WriteString(kSettingsSection, "Blend", BlendName(edit.blend));
     return store.Save(path, reason, reasonCapacity);
 }
