@@ -124,12 +124,15 @@ HuePath PathOf(Blend blend) {
     }
 }
 
-// A hue along the path from `first` to `second`; an end whose colour is achromatic
-// (powerless) takes the other end's hue.
-double MixHue(double first, bool firstPowerless, double second, bool secondPowerless,
-              double t, HuePath path) {
+// An end whose colour is achromatic has no hue of its own (it is powerless) and takes the
+// other end's.
+void TakePowerlessHue(double& first, bool firstPowerless, double& second, bool secondPowerless) {
     if (firstPowerless && !secondPowerless) first = second;
     if (secondPowerless && !firstPowerless) second = first;
+}
+
+// A hue along the path from `first` to `second`.
+double MixHue(double first, double second, double t, HuePath path) {
     return Normalised(first + HueDifference(first, second, path) * t);
 }
 
@@ -312,38 +315,66 @@ Rgb HsvToRgb(Hsx c) {
     return Rgb{f(5.0), f(3.0), f(1.0)};
 }
 
-Rgb BlendColours(Rgb from, Rgb to, double t, Blend blend) {
+BlendEnds PrepareBlend(Rgb from, Rgb to, Blend blend) {
+    BlendEnds ends{blend, from, to, {}, {}, {}, {}, {}, {}};
     switch (blend) {
+        case Blend::Rgb:
+            break;
+        case Blend::Oklab:
+            ends.labFrom = RgbToOklab(from);
+            ends.labTo = RgbToOklab(to);
+            break;
+        case Blend::Hsl:
+        case Blend::Hsv: {
+            const bool hsl = blend == Blend::Hsl;
+            ends.hsxFrom = hsl ? RgbToHsl(from) : RgbToHsv(from);
+            ends.hsxTo = hsl ? RgbToHsl(to) : RgbToHsv(to);
+            TakePowerlessHue(ends.hsxFrom.hue, ends.hsxFrom.saturation == 0.0, ends.hsxTo.hue,
+                             ends.hsxTo.saturation == 0.0);
+            break;
+        }
+        default:
+            ends.lchFrom = OklabToOklch(RgbToOklab(from));
+            ends.lchTo = OklabToOklch(RgbToOklab(to));
+            TakePowerlessHue(ends.lchFrom.hue, ends.lchFrom.chroma < kAchromaticChroma,
+                             ends.lchTo.hue, ends.lchTo.chroma < kAchromaticChroma);
+            break;
+    }
+    return ends;
+}
+
+Rgb BlendAt(const BlendEnds& ends, double t) {
+    switch (ends.blend) {
         case Blend::Rgb: {
             auto channel = [t](std::uint8_t a, std::uint8_t b) {
                 return std::uint8_t(int(a) + int(double(int(b) - int(a)) * t));
             };
-            return Rgb{channel(from.red, to.red), channel(from.green, to.green),
-                       channel(from.blue, to.blue)};
+            return Rgb{channel(ends.from.red, ends.to.red), channel(ends.from.green, ends.to.green),
+                       channel(ends.from.blue, ends.to.blue)};
         }
         case Blend::Oklab: {
-            const Oklab a = RgbToOklab(from);
-            const Oklab b = RgbToOklab(to);
+            const Oklab& a = ends.labFrom;
+            const Oklab& b = ends.labTo;
             return OklabToRgb(
                 Oklab{Mix(a.lightness, b.lightness, t), Mix(a.a, b.a, t), Mix(a.b, b.b, t)});
         }
         case Blend::Hsl:
         case Blend::Hsv: {
-            const bool hsl = blend == Blend::Hsl;
-            const Hsx a = hsl ? RgbToHsl(from) : RgbToHsv(from);
-            const Hsx b = hsl ? RgbToHsl(to) : RgbToHsv(to);
-            const Hsx mixed{MixHue(a.hue, a.saturation == 0.0, b.hue, b.saturation == 0.0, t,
-                                   HuePath::Shorter),
+            const Hsx& a = ends.hsxFrom;
+            const Hsx& b = ends.hsxTo;
+            const Hsx mixed{MixHue(a.hue, b.hue, t, HuePath::Shorter),
                             Mix(a.saturation, b.saturation, t), Mix(a.third, b.third, t)};
-            return hsl ? HslToRgb(mixed) : HsvToRgb(mixed);
+            return ends.blend == Blend::Hsl ? HslToRgb(mixed) : HsvToRgb(mixed);
         }
         default: {
-            const Oklch a = OklabToOklch(RgbToOklab(from));
-            const Oklch b = OklabToOklch(RgbToOklab(to));
-            return OklchToRgb(Oklch{Mix(a.lightness, b.lightness, t),
-                                    Mix(a.chroma, b.chroma, t),
-                                    MixHue(a.hue, a.chroma < kAchromaticChroma, b.hue,
-                                           b.chroma < kAchromaticChroma, t, PathOf(blend))});
+            const Oklch& a = ends.lchFrom;
+            const Oklch& b = ends.lchTo;
+            return OklchToRgb(Oklch{Mix(a.lightness, b.lightness, t), Mix(a.chroma, b.chroma, t),
+                                    MixHue(a.hue, b.hue, t, PathOf(ends.blend))});
         }
     }
+}
+
+Rgb BlendColours(Rgb from, Rgb to, double t, Blend blend) {
+    return BlendAt(PrepareBlend(from, to, blend), t);
 }

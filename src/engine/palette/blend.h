@@ -58,8 +58,18 @@ Rgb OklchToRgb(Oklch colour);
 // The same mapping for an OKLab colour.
 Rgb OklabToRgbMapped(Oklab colour);
 
-// The colour at t (0..1) of the way from `from` to `to`. An achromatic end takes the other
-// end's hue, so that a blend to white or grey keeps one hue all the way.
+// The two ends of a blend, converted once for the many colours between them.
+struct BlendEnds {
+    Blend blend;
+    Rgb from, to;
+    Oklab labFrom, labTo;  // OKLab
+    Oklch lchFrom, lchTo;  // the OKLCH blends, with an achromatic end's hue already taken
+    Hsx hsxFrom, hsxTo;    // HSL or HSV, likewise
+};
+BlendEnds PrepareBlend(Rgb from, Rgb to, Blend blend);
+// The colour at t (0..1) of the way from one end to the other. An achromatic end takes the
+// other end's hue, so that a blend to white or grey keeps one hue all the way.
+Rgb BlendAt(const BlendEnds& ends, double t);
 Rgb BlendColours(Rgb from, Rgb to, double t, Blend blend);
 
 // x^y for x >= 0, from this file's own logarithm and exponential.

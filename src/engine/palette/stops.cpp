@@ -49,11 +49,9 @@ void RampBetween(Palette& palette, int low, int high, Blend blend) {
     } else if (blend == Blend::Oklab) {
         RampOklab(palette, low, high);
     } else {
-        const Rgb from = palette[low];
-        const Rgb to = palette[high];
+        const BlendEnds ends = PrepareBlend(palette[low], palette[high], blend);
         const double n = double(high - low);
-        for (int i = low + 1; i < high; ++i)
-            palette[i] = BlendColours(from, to, double(i - low) / n, blend);
+        for (int i = low + 1; i < high; ++i) palette[i] = BlendAt(ends, double(i - low) / n);
     }
 }
 
@@ -84,14 +82,13 @@ int NearestEntry(double position) {
 // The entries strictly between low and high with the hint at h (0..1 between them): at or
 // before low the whole way is the second colour, at or after high the first.
 void RampWithHint(Palette& palette, int low, int high, double h, Blend blend) {
-    const Rgb from = palette[low];
-    const Rgb to = palette[high];
+    const BlendEnds ends = PrepareBlend(palette[low], palette[high], blend);
     const double n = double(high - low);
     const double exponent = h > 0.0 && h < 1.0 ? NaturalLog(0.5) / NaturalLog(h) : 0.0;
     for (int i = low + 1; i < high; ++i) {
         const double t = double(i - low) / n;
         const double weight = h <= 0.0 ? 1.0 : (h >= 1.0 ? 0.0 : Power(t, exponent));
-        palette[i] = BlendColours(from, to, weight, blend);
+        palette[i] = BlendAt(ends, weight);
     }
 }
 
