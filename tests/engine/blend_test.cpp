@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "palette/stops.h"
 #include "support/app_fixtures.h"
 
 namespace {
@@ -158,36 +157,6 @@ TEST(OklchToRgb, KeepsHueAndLightnessWhereClippingWouldNot) {
     // An sRGB colour comes back as itself.
     for (const Rgb c : {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{12, 200, 77}})
         EXPECT_EQ(OklchToRgb(OklabToOklch(RgbToOklab(c))), c);
-}
-
-std::uint32_t Fingerprint(const Palette& palette) {
-    std::uint32_t hash = 2166136261u;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&palette);
-    for (std::size_t i = 0; i < sizeof palette; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
-
-TEST(SpreadStops, EachBlendsFingerprintIsTheSameOnEveryBuild) {
-    // Unequal channels and a grey, so that every path and the achromatic rule are used.
-    // Hue steps of both signs, so that each path differs from the others.
-    const Rgb stops[] = {{232, 20, 22}, {250, 235, 54}, {72, 125, 231}, {20, 200, 190},
-                         {128, 128, 128}, {20, 90, 40}};
-    struct Case {
-        Blend blend;
-        std::uint32_t fingerprint;
-    };
-    const Case cases[] = {
-        {Blend::Rgb, 2320864339u},         {Blend::Oklab, 1689803539u},
-        {Blend::Oklch, 1992491778u},       {Blend::OklchLonger, 1696526474u},
-        {Blend::OklchIncreasing, 836588699u}, {Blend::OklchDecreasing, 2848749935u},
-        {Blend::Hsl, 3075452223u},         {Blend::Hsv, 1550947743u},
-    };
-    for (const Case& c : cases) {
-        Palette palette{};
-        SpreadStops(palette, stops, 6, c.blend);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(palette[StopPosition(i, 6)], stops[i]) << BlendName(c.blend);
-        EXPECT_EQ(Fingerprint(palette), c.fingerprint) << BlendName(c.blend);
-    }
 }
 
 }  // namespace

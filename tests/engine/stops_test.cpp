@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "palette/blend.h"
 #include "palette/oklab.h"
 #include "palette/presets.h"
 #include "palette/range_ops.h"
@@ -155,6 +156,29 @@ TEST(Presets, FingerprintsThatTheWindowsBuildMatches) {
         Palette palette{};
         ApplyPreset(palette, *FindPreset(c.name), c.blend);
         EXPECT_EQ(Fingerprint(palette), c.fingerprint) << c.name << (c.blend == Blend::Oklab ? " in OKLab" : "");
+    }
+}
+
+TEST(SpreadStops, EachBlendsFingerprintIsTheSameOnEveryBuild) {
+    // Unequal channels and a grey, so that every path and the achromatic rule are used.
+    // Hue steps of both signs, so that each path differs from the others.
+    const Rgb stops[] = {{232, 20, 22}, {250, 235, 54}, {72, 125, 231}, {20, 200, 190},
+                         {128, 128, 128}, {20, 90, 40}};
+    struct Case {
+        Blend blend;
+        std::uint32_t fingerprint;
+    };
+    const Case cases[] = {
+        {Blend::Rgb, 2320864339u},         {Blend::Oklab, 1689803539u},
+        {Blend::Oklch, 1992491778u},       {Blend::OklchLonger, 1696526474u},
+        {Blend::OklchIncreasing, 836588699u}, {Blend::OklchDecreasing, 2848749935u},
+        {Blend::Hsl, 3075452223u},         {Blend::Hsv, 1550947743u},
+    };
+    for (const Case& c : cases) {
+        Palette palette{};
+        SpreadStops(palette, stops, 6, c.blend);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(palette[StopPosition(i, 6)], stops[i]) << BlendName(c.blend);
+        EXPECT_EQ(Fingerprint(palette), c.fingerprint) << BlendName(c.blend);
     }
 }
 
