@@ -201,7 +201,7 @@ bool ParseFunction(std::string_view text, std::size_t open, Rgb& colour, char* p
         alpha = alpha || c == '/';
         start = i + 1;
     }
-    if (alpha || count == 4 || (function->legacyCommas && commas == 3 && count == 4))
+    if (alpha || count == 4)
         return Fail(problem, capacity,
                     "'%.*s' has an alpha value, but palette colours are opaque; leave it out",
                     shown, text.data());
