@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "output/colouring_pass.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
 #include "output/output_options.h"
@@ -43,26 +44,10 @@ long long CountUnitsFrom(const OutputOptions& options, MarkupScanner& scanner, c
                          std::size_t length);
 // The units that the end of the text completes (a held "&" or ESC).
 long long CountUnitsAtEnd(const OutputOptions& options, MarkupScanner& scanner);
-// The colouring pass, which may be fed the text in pieces of any size (a piece may end in
-// the middle of a tag, an entity, a UTF-8 sequence or a grapheme cluster).
-struct ColouringPass {
-    int low;
-    int high;
-    long long count;
-    float step;        // single precision, as the Smooth rule requires
-    long long k;       // units coloured so far
-    unsigned char pending[4];  // the start of a UTF-8 sequence cut by the end of a piece
-    int pendingLength;
-    OutputStyle style;
-    // The element or code written last: an element stays open while the next unit may still
-    // join it (a code point of the same cluster, or with merging a unit of its colour).
-    int runOpen;
-    Rgb runColour;
-    int codeValid;     // state formats: the colour last set still holds
-    Rgb codeColour;
-    int anyCode;
-};
 
+// The colouring pass (its record is ColouringPass), which may be fed the text in pieces of
+// any size (a piece may end in the middle of a tag, an entity, a UTF-8 sequence or a
+// grapheme cluster).
 // Output a piece of `length` bytes can produce at most, held-back bytes included.
 std::size_t MaxPieceOutput(const ColouringPass& pass, std::size_t length);
 // What FinishColouringPass can write at most.
