@@ -9,19 +9,19 @@
 
 const FormatRow kFormats[] = {
     {"font", OutputFormat::Font, MarkupRules::Html, false,
-     "<font color=\"#{hex}\">", "</font>", ""},
+     "<font color=\"#{hex}\">", "</font>", "", true},
     {"span", OutputFormat::Span, MarkupRules::Html, false,
-     "<span style=\"color:#{hex}\">", "</span>", ""},
+     "<span style=\"color:#{hex}\">", "</span>", "", true},
     {"bbcode", OutputFormat::BBCode, MarkupRules::BracketTags, false,
-     "[color=#{hex}]", "[/color]", ""},
+     "[color=#{hex}]", "[/color]", "", false},
     {"minimessage", OutputFormat::MiniMessage, MarkupRules::AngleTags, true,
-     "<#{hex}>", "", ""},
+     "<#{hex}>", "", "", false},
     {"ampersand", OutputFormat::Ampersand, MarkupRules::AmpersandCodes,
-     true, "&#{hex}", "", ""},
+     true, "&#{hex}", "", "", false},
     {"ansi", OutputFormat::Ansi, MarkupRules::AnsiEscapes, true,
-     "\x1b[38;2;{r};{g};{b}m", "", "\x1b[39m"},
+     "\x1b[38;2;{r};{g};{b}m", "", "\x1b[39m", false},
     {"ansi256", OutputFormat::Ansi256, MarkupRules::AnsiEscapes, true,
-     "\x1b[38;5;{n}m", "", "\x1b[39m"},
+     "\x1b[38;5;{n}m", "", "\x1b[39m", false},
 };
 const int kFormatCount = int(sizeof kFormats / sizeof kFormats[0]);
 

@@ -63,6 +63,9 @@ struct FormatRow {
     const char* open;    // in template syntax
     const char* close;
     const char* end;
+    // HTML that the preview page shows as it stands, and whose opening part Human Readable
+    // breaks at its first blank.
+    bool html;
 };
 extern const FormatRow kFormats[];
 extern const int kFormatCount;
@@ -71,9 +74,9 @@ extern const int kFormatCount;
 const FormatRow* FindFormat(const char* name);
 const FormatRow& FormatRowOf(OutputFormat format);
 
-// Whether the preview page can show the format's output as it stands.
+// Whether the preview page can show the format's output as it stands; a template never.
 inline bool IsHtmlFormat(OutputFormat format) {
-    return format == OutputFormat::Font || format == OutputFormat::Span;
+    return format != OutputFormat::Template && FormatRowOf(format).html;
 }
 
 // Parses a template of literal text and the fields {text} {hex} {HEX} {r} {g} {b}, with
