@@ -33,11 +33,6 @@ constexpr bool IsSpaceByte(unsigned char c) {
 
 constexpr unsigned char kEscape = 0x1B;
 
-// Literals up to this length go out as one copy of this size; the buffers leave room.
-constexpr std::size_t kShortLiteral = 32;
-
-inline constexpr const HexPairs& kHex = kHexPairs;
-
 inline bool IsFormattingCode(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
            (c >= 'k' && c <= 'o') || (c >= 'K' && c <= 'O') || c == 'r' || c == 'R';
