@@ -48,6 +48,7 @@ public:
           writeText_(pass.style.writeText),
           textAsItStands_(!pass.style.escapeHtml && pass.style.writeText),
           closeLiteral_(close_.IsLiteral()),
+          literalClose_(!stateCodes_ && closeLiteral_ && textAsItStands_),
           set_(stateCodes_ ? pass.codeValid != 0 : pass.runOpen != 0),
           any_(pass.anyCode != 0),
           colour_(Pack(stateCodes_ ? pass.codeColour : pass.runColour)), out_(out),
@@ -115,6 +116,12 @@ public:
     // the loop of runs, where a call would put the loop's state on the stack and back.
     [[gnu::always_inline]] void PassMarkup(const unsigned char* bytes, std::size_t n,
                                            std::size_t readable) {
+        if (literalClose_) {
+            // Short runs between tags are the common case of the element formats.
+            CloseElement();
+            out_ = CopyMarkup(bytes, n, readable, out_);
+            return;
+        }
         Pass(bytes, n, true, readable);
     }
 
@@ -286,6 +293,9 @@ private:
     // Runs whose units' bytes go out as they stand, copied by the loop of runs.
     const bool textAsItStands_;
     const bool closeLiteral_;
+    // Elements closed by literal bytes, around text as it stands: markup after them takes
+    // one test.
+    const bool literalClose_;
     // The element written last still open, or the colour of the code written last still
     // set, in colour_; and a code written since the last end.
     bool set_;
