@@ -36,11 +36,7 @@ public:
 
     bool Joined() const { return joined_; }
 
-    // The colour whose hex field's word was worked out last, kept from run to run.
-    struct Cache {
-        std::uint32_t hexColour = kNoColour;
-        std::uint64_t hexWord = 0;
-    };
+    using Cache = HexWordCache;
     Cache cache;
 
     // The elements as a unit or a run writes them, with the lengths in locals and the cache
@@ -62,7 +58,7 @@ public:
         // the element before it when one is open.
         [[gnu::always_inline]] char* Before(bool open, std::uint32_t, std::uint32_t colour,
                                             char* out) {
-            const std::uint64_t hex = HexOf(colour);
+            const std::uint64_t hex = cache_.Of(*elements_.part_, colour);
             if (open) {
                 if constexpr (kJoined) {
                     std::memcpy(out, &elements_.between_, sizeof elements_.between_);
@@ -84,14 +80,6 @@ public:
         int HeldLength() const { return closeLength_ + openLength_; }
 
     private:
-        std::uint64_t HexOf(std::uint32_t colour) {
-            if (colour != cache_.hexColour) {
-                cache_.hexColour = colour;
-                cache_.hexWord = elements_.part_->HexWord(colour);
-            }
-            return cache_.hexWord;
-        }
-
         HexElements& elements_;
         Cache& cache_;
         const int openLength_;

@@ -188,4 +188,19 @@ private:
     char literal_[kShortLiteral];  // for a kept part, rendered for colour_
 };
 
+// The eight bytes of a one-hex part for the colour it was asked for last, kept from run to
+// run: most neighbouring units share their colour.
+struct HexWordCache {
+    std::uint32_t colour = kNoColour;
+    std::uint64_t word = 0;
+
+    [[gnu::always_inline]] std::uint64_t Of(const RenderedPart& part, std::uint32_t wanted) {
+        if (wanted != colour) {
+            colour = wanted;
+            word = part.HexWord(wanted);
+        }
+        return word;
+    }
+};
+
 }  // namespace writer_units

@@ -27,11 +27,7 @@ public:
         std::memcpy(&code_, code.Literal(), sizeof code_);
     }
 
-    // The colour whose hex field's word was worked out last, kept from run to run.
-    struct Cache {
-        std::uint32_t hexColour = kNoColour;
-        std::uint64_t hexWord = 0;
-    };
+    using Cache = HexWordCache;
     Cache cache;
 
     // The code held in locals, and the cache where the caller holds it.
@@ -46,12 +42,9 @@ public:
 
         [[gnu::always_inline]] char* Before(bool, std::uint32_t, std::uint32_t colour,
                                             char* out) {
-            if (colour != cache_.hexColour) {
-                cache_.hexColour = colour;
-                cache_.hexWord = codes_.part_->HexWord(colour);
-            }
+            const std::uint64_t hex = cache_.Of(*codes_.part_, colour);
             std::memcpy(out, &code_, sizeof code_);
-            std::memcpy(out + hexAt_, &cache_.hexWord, sizeof cache_.hexWord);
+            std::memcpy(out + hexAt_, &hex, sizeof hex);
             return out + length_;
         }
 
