@@ -31,10 +31,19 @@ inline void StoreColours(const UnitColours& colours, ColouringPass& pass) {
 // The one writer of every format: element formats open an element at a unit and close it
 // when the next unit does not share it (another unit, or with merging another colour), at
 // markup and at the end; state formats write a code when a unit needs another colour than
-// the one set, and again after markup. What goes before a unit is the format's writer's:
-// Before(set, previous, colour, out) writes it for a unit of colour, set telling whether an
-// element is open (or a colour set) in colour previous. The pass's run state is copied in
-// and written back by Store(), for the same reason as the colours' counters.
+// the one set, and again after markup. The pass's run state is copied in and written back
+// by Store(), for the same reason as the colours' counters.
+//
+// What goes before a unit is the format's writer's. A format class (HexElements,
+// TemplateElements, HexCodes, DecimalCodes, PartCodes) holds its parts worked out once and
+// a Cache of what it works out per colour; its Writer is made for one unit, or for one run
+// over a copy of the cache that the run keeps in locals, and has
+//   Before(set, previous, colour, out): the bytes before a unit of colour, set telling
+//     whether an element is open (or a colour set) in colour previous; returns the end;
+//   kStateCodes: it writes codes (else elements, which the sink closes with the closing
+//     part, the same for every writer);
+//   kHolds: it has Held(colour), one copy of the HeldLength() bytes that go between units
+//     of that one colour, for a batch of colours known to be one.
 class FragmentSink {
 public:
     static constexpr bool kWantsBytes = true;
