@@ -19,6 +19,7 @@
 #define IDM_PERCEPTUAL_SPREAD 40160
 #define IDM_COPY_RICH_TEXT 40200
 #define IDM_LIVE_PREVIEW 40201
+#define IDM_REDO 40202
 /* Options > Output Format, one radio item per format in the engine's order, and merging */
 #define IDM_FORMAT_FONT 40100
 #define IDM_FORMAT_SPAN 40101
@@ -58,6 +59,9 @@
 #define IDC_PSEUDO 23
 #define IDC_ANTIQUE 24
 #define IDC_ROLL_BAR 25
+/* Beside the 27: the hex field of the primary entry and the status line */
+#define IDC_HEX_COLOUR 27
+#define IDC_STATUS_LINE 28
 
 /* The palette grid's keyboard child and the background swatch as screen readers see it */
 #define IDC_PALETTE_GRID 40250

@@ -803,7 +803,6 @@ int main(int argc, char** argv) {
     app.output.utf8Text = 1;
     FillRollTable(app.display);
     RandomFill(app.edit);
-    SnapshotUndo(app.edit);
 
     Request options{app};
     Problem problem = ParseArguments(options, argc, argv);

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -218,6 +219,8 @@ ClientArea::ClientArea(AppState& app, QWidget* parent) : QWidget(parent), app_(a
     setPalette(grey);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+    // The status line names the cell under the pointer, buttons held or not.
+    setMouseTracking(true);
 }
 
 void ClientArea::setScale(double scale) {
@@ -264,6 +267,13 @@ void ClientArea::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) OnLButtonDown(app_, at.x(), at.y());
     if (event->button() == Qt::RightButton) OnRButtonDown(app_, at.x(), at.y());
 }
+
+void ClientArea::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = toClientPixels(event->position().toPoint());
+    OnMouseMove(app_, at.x(), at.y());
+}
+
+void ClientArea::leaveEvent(QEvent*) { OnMouseLeave(app_); }
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint device = event->position().toPoint();
@@ -371,6 +381,30 @@ QAction* MainWindow::menuCommand(int commandId) const {
     return found == commands_.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// The item's keys, the shown one first. The table's "Enter" is the main keyboard's Return
+// key, as on Windows, and the keypad's Enter as well.
+QList<QKeySequence> KeySequences(const MenuRow& item) {
+    QList<QKeySequence> keys;
+    for (const char* shortcut : {item.shortcut, item.alternateShortcut}) {
+        if (!shortcut) continue;
+        QString text = QString::fromUtf8(shortcut);
+        if (text.endsWith(QLatin1String("+Enter"))) {
+            text.chop(5);
+            keys.append(QKeySequence::fromString(text + QLatin1String("Return"),
+                                                 QKeySequence::PortableText));
+            keys.append(QKeySequence::fromString(text + QLatin1String("Enter"),
+                                                 QKeySequence::PortableText));
+        } else {
+            keys.append(QKeySequence::fromString(text, QKeySequence::PortableText));
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
 void MainWindow::buildMenu() {
     QMenuBar* bar = menuBar();
     // In the window, above the client area, whatever the desktop's global menu does.
@@ -401,8 +435,7 @@ void MainWindow::buildMenu() {
             // Qt offers them to the focus widget before any shortcut. The menu's keys work
             // from the Live Preview window as well, as they do on Windows.
             if (item.shortcut) {
-                action->setShortcut(QKeySequence::fromString(QString::fromUtf8(item.shortcut),
-                                                             QKeySequence::PortableText));
+                action->setShortcuts(KeySequences(item));
                 action->setShortcutContext(Qt::ApplicationShortcut);
             }
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(app_, id); });
@@ -482,6 +515,27 @@ void MainWindow::buildControls() {
     if (previousStop) QWidget::setTabOrder(previousStop, grid_);
     swatch_ = new Swatch(app_, client_);
 
+    // The hex field, after the grid in the Tab order; Enter applies what it holds.
+    auto* hex = new QLineEdit(this);
+    hex->setMaxLength(32);
+    hex->setFocusPolicy(Qt::StrongFocus);
+    hex->setAccessibleName(QString::fromUtf8(ControlName(IDC_HEX_COLOUR)));
+    hex->setAccessibleDescription(QString::fromUtf8(FindControlHelp(IDC_HEX_COLOUR)->description));
+    hex->setToolTip(hex->accessibleDescription());
+    connect(hex, &QLineEdit::returnPressed, this, [this] { OnCommand(app_, IDC_HEX_COLOUR); });
+    QWidget::setTabOrder(grid_, hex);
+    controls_[IDC_HEX_COLOUR] = hex;
+
+    // The status line, below the client area: a label, whose text screen readers read as
+    // its name.
+    auto* status = new QLabel(this);
+    status->setTextFormat(Qt::PlainText);
+    status->setAccessibleDescription(QString::fromUtf8(FindControlHelp(IDC_STATUS_LINE)->description));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(status, 1);
+    statusBar()->addPermanentWidget(hex);
+    controls_[IDC_STATUS_LINE] = status;
+
     // The fonts are known once the style (and any style sheet) has polished the widgets.
     client_->ensurePolished();
     for (auto& [widget, entry] : placed) widget->ensurePolished();
@@ -494,6 +548,7 @@ void MainWindow::buildControls() {
                                          kGridTop + kCellSize * kGridRows));
     // The swatch's right-click area, one pixel wider and taller than its border.
     swatch_->setGeometry(client_->toDevice(kSwatchLeft, kSwatchTop, kSwatchRight + 1, kSwatchBottom + 1));
+    hex->setFixedWidth(int(std::ceil(kHexFieldWidth * client_->scale())));
 }
 
 void MainWindow::appendFileMenuItem(int commandId, const QString& text) {

@@ -185,6 +185,12 @@ void SetMenuItemChecked(int commandId, bool checked) {
     }
 }
 
+void SetMenuItemEnabled(int commandId, bool enabled) {
+    mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
+    if (QAction* action = window ? window->menuCommand(commandId) : nullptr)
+        action->setEnabled(enabled);
+}
+
 void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
     for (int id = firstId; id <= lastId; ++id) SetMenuItemChecked(id, id == checkedId);
 }

@@ -2,6 +2,7 @@
 // the window's own fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "output/markup_scanner.h"
@@ -18,7 +19,7 @@ constexpr int kPaletteDirCapacity = 1024;
 // Every field is valid from InitAppState on; the ranges given are kept by the code that
 // writes the field (the settings reader clamps what it reads into them).
 struct AppState {
-    // The engine's records: the palette with its undo step, the range, the display mapping
+    // The engine's records: the palette with its history, the range, the display mapping
     // with what the grid shows, and the output options.
     EditedPalette edit{};
     Selection selection{};
@@ -35,6 +36,16 @@ struct AppState {
     // is drawn only while the grid has the focus.
     int gridCursor = -1;
     int gridFocused = 0;
+    // The entry under the pointer, -1 when it is over no cell; the status line names it.
+    int hoverEntry = -1;
+    // The status line's sizes as of its last refresh: the units of the text and the bytes of
+    // its fragment.
+    long long statusUnits = 0;
+    std::size_t statusBytes = 0;
+    // The entry and colour (PackRgb) that the hex field was last given, -1: none yet, so
+    // that it is rewritten only when they change and a typed colour stays while it is mended.
+    int hexFieldEntry = -1;
+    std::uint32_t hexFieldColour = 0;
     // The Follow Sliders menu item, 0 or 1.
     int followSliders = 0;
 

@@ -14,6 +14,7 @@
 #include "palette/palette_operations.h"
 #include "palette_commands.h"
 #include "recent_menu.h"
+#include "status_line.h"
 #include "platform.h"
 #include "resource_ids.h"
 #include "text_encoding.h"
@@ -113,7 +114,9 @@ const CommandRow kCommands[] = {
     PaletteButton(IDC_SPREAD, "spread"),
     {IDC_TEXT, IDC_TEXT, Snapshot::None, ReadEditBox, Redraw::Preview},
     PaletteButton(IDC_SWAP, "swap"),
-    PaletteButton(IDC_UNDO, "undo"),
+    // Undo and Redo repaint only when there was a step to take.
+    PaletteButton(IDC_UNDO, "undo", Redraw::WhenActed),
+    PaletteButton(IDM_REDO, "redo", Redraw::WhenActed),
     {IDC_IGNORE_WHITESPACE, IDC_IGNORE_WHITESPACE, Snapshot::None,
      ReadCheckBox<&OutputOptions::ignoreSpaces, IDC_IGNORE_WHITESPACE>, Redraw::Preview},
     {IDC_HUMAN_READABLE, IDC_HUMAN_READABLE, Snapshot::None,
@@ -136,8 +139,9 @@ const CommandRow kCommands[] = {
     PaletteButton(IDC_PSEUDO, "pseudo"),
     PaletteButton(IDC_ANTIQUE, "antique"),
     {IDM_EXIT, IDM_EXIT, Snapshot::None, Exit, Redraw::Never},
-    // The snapshot comes before the dialog, so a cancelled Load still replaces it.
-    {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, Snapshot::Dispatcher,
+    // Only a palette that was read is a step: a cancelled or failed Load leaves the history
+    // as it was.
+    {IDM_LOAD_PALETTE, IDM_LOAD_PALETTE, Snapshot::Operation,
      RunOperation<LoadPaletteCommand>, Redraw::Always},
     {IDM_SAVE_PALETTE, IDM_SAVE_PALETTE, Snapshot::None,
      RunOperation<SavePaletteCommand>, Redraw::Never},
@@ -154,7 +158,10 @@ const CommandRow kCommands[] = {
      RunOperation<ToggleLivePreview>, Redraw::Never},
     {IDM_FORMAT_FIRST, IDM_FORMAT_LAST, Snapshot::None, ChooseFormat, Redraw::Never},
     {IDM_MERGE_RUNS, IDM_MERGE_RUNS, Snapshot::None, ToggleMerge, Redraw::Never},
-    // OpenRecent takes its snapshot and repaints itself.
+    // Enter in the hex field; the field records its step and repaints when the colour is new.
+    {IDC_HEX_COLOUR, IDC_HEX_COLOUR, Snapshot::Operation, RunOperation<ApplyHexField>,
+     Redraw::Never},
+    // OpenRecent records its step and repaints itself.
     {IDM_RECENT_FIRST, IDM_RECENT_LAST, Snapshot::Operation, Recent, Redraw::Never},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
@@ -184,6 +191,11 @@ int ScrollBarValue(const AppState& app, int barId) {
     }
 }
 
+void ShowHistoryState(const AppState& app) {
+    platform::SetMenuItemEnabled(IDC_UNDO, CanUndo(app.edit.history));
+    platform::SetMenuItemEnabled(IDM_REDO, CanRedo(app.edit.history));
+}
+
 const CommandRow* FindCommand(int commandId) {
     for (const CommandRow& command : kCommands)
         if (commandId >= command.first && commandId <= command.last) return &command;
@@ -202,6 +214,8 @@ bool OnCommand(AppState& app, int commandId) {
         RedrawAll();
     else if (command->redraw == RedrawRule::Preview)
         platform::InvalidateLivePreview();
+    ShowHistoryState(app);
+    RefreshStatus(app);
     return true;
 }
 
@@ -271,4 +285,7 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
     if (rule->repaint == ScrollRepaint::Always || app.followSliders != 0) RedrawAll();
     // The preview follows the thumb while it is dragged, whatever Follow Sliders says.
     else platform::InvalidateLivePreview();
+    // Merged runs and the shorter codes of some colours make the output's size follow the
+    // sliders too.
+    RefreshStatus(app);
 }

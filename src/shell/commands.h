@@ -37,6 +37,9 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
 
 // The Options menu's marks for the output format and Merge Same Colours, from the state.
 void ShowOutputOptions(const AppState& app);
+// Edit > Undo and Edit > Redo enabled while there is a step to take, greyed otherwise.
+// Every handler that changes the history ends with it.
+void ShowHistoryState(const AppState& app);
 
 // The snapshot rule Dispatcher means that OnCommand takes it, just before the action.
 // Always repaints the main window and the Live Preview; Preview only the Live Preview, for
@@ -44,7 +47,7 @@ void ShowOutputOptions(const AppState& app);
 enum class RedrawRule { Never, Always, WhenActed, Preview };
 
 // One row per command id range (first..last, both included). The action returns whether it
-// acted; only Mirror can decline. A palette button's row runs its operation instead, and
+// acted; only Mirror, Undo and Redo can decline. A palette button's row runs its operation instead, and
 // has the operation's snapshot rule.
 struct CommandRow {
     int first;

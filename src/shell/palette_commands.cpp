@@ -6,7 +6,9 @@
 
 #include "persist/palette_formats.h"
 #include "palette/range_ops.h"
+#include "commands.h"
 #include "palette_reading.h"
+#include "status_line.h"
 #include "platform.h"
 #include "recent_menu.h"
 
@@ -81,7 +83,7 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
 void LoadPaletteCommand(AppState& app) {
     char fullPath[kPathCapacity];
     if (!ChoosePaletteFile(app, false, fullPath)) return;
-    ReadPaletteReporting(app, fullPath);
+    ReadPaletteAsStep(app, fullPath);
 }
 
 void SavePaletteCommand(AppState& app) {
@@ -114,12 +116,13 @@ bool OpenPaletteAtStart(AppState& app, const char* path) {
     if (length >= sizeof directory) return false;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
-    SnapshotUndo(app.edit);
     // A file that does not parse has been reported and changed nothing.
-    if (ReadPaletteReporting(app, path) == PaletteLoadResult::Malformed) return false;
+    if (ReadPaletteAsStep(app, path) == PaletteLoadResult::Malformed) return false;
     // The next dialog starts where this file lies, as after choosing it there.
     std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", directory);
     AddRecent(app, slash + 1, directory);
     platform::InvalidateClient();
+    ShowHistoryState(app);
+    RefreshStatus(app);
     return true;
 }

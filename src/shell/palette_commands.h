@@ -3,14 +3,14 @@
 
 #include "app_state.h"
 
-// The caller takes the undo snapshot before Load and repaints after it (OnCommand).
+// The dialog, then ReadPaletteAsStep; the caller repaints after it (OnCommand).
 void LoadPaletteCommand(AppState& app);
 // The format is the one the chosen name's extension gives, else the chosen type's, else
 // Mirvo's own. A palette that cannot be written is reported with ShowErrorMessage.
 void SavePaletteCommand(AppState& app);
 
 // A palette named on the command line (`mirvo FILE`), once the window and its menu exist:
-// read as Load Palette reads it, after an undo snapshot, and put first in the recent list.
+// read as Load Palette reads it, as a step of the history, and put first in the recent list.
 // The path is absolute. A file that cannot be opened or does not parse is reported and stays
 // out of the list, since nobody chose it from a dialog that showed it. False when not read.
 bool OpenPaletteAtStart(AppState& app, const char* path);

@@ -23,3 +23,10 @@ PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
     platform::ShowErrorMessage("Load Palette", message);
     return result;
 }
+
+PaletteLoadResult ReadPaletteAsStep(AppState& app, const char* path) {
+    const Palette before = app.edit.palette;
+    const PaletteLoadResult result = ReadPaletteReporting(app, path);
+    if (result == PaletteLoadResult::Read) RecordStep(app.edit.history, before);
+    return result;
+}

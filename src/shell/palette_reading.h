@@ -8,3 +8,6 @@
 // GIMP, JASC or hex file that does not parse changes nothing and is reported with
 // ShowErrorMessage, naming the file, the line and the reason; every other failure is silent.
 PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path);
+// The same as one step of the history: a palette that was read is recorded, a file that
+// could not be read leaves palette and history as they were.
+PaletteLoadResult ReadPaletteAsStep(AppState& app, const char* path);

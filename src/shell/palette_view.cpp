@@ -7,6 +7,7 @@
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 #include "platform.h"
+#include "status_line.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void OnGridFocus(AppState& app, bool focused) {
     if (focused && app.gridCursor < 0) app.gridCursor = app.selection.primary;
     app.gridFocused = focused ? 1 : 0;
     InvalidateCell(GridCursorPosition(app));
+    ShowStatusLine(app);
 }
 
 void OnGridKey(AppState& app, GridKey key) {
@@ -132,6 +134,7 @@ void OnGridKey(AppState& app, GridKey key) {
                 return;
             app.selection.secondary = app.gridCursor;
             RedrawAll();
+            RefreshStatus(app);
             return;
         case GridKey::ChooseColour:
             SelectEntry(app, app.gridCursor);
@@ -142,6 +145,7 @@ void OnGridKey(AppState& app, GridKey key) {
     app.gridCursor = EntryAt(app.display, next);
     InvalidateCell(position);
     InvalidateCell(next);
+    ShowStatusLine(app);
 }
 
 int HitTestCell(const AppState& app, int x, int y) {
@@ -160,6 +164,20 @@ void SelectEntry(AppState& app, int hit) {
     app.selection.secondary = app.selection.primary;
     app.selection.primary = hit;
     RedrawAll();
+    RefreshStatus(app);
+}
+
+void OnMouseMove(AppState& app, int x, int y) {
+    const int hit = HitTestCell(app, x, y);
+    if (hit == app.hoverEntry) return;
+    app.hoverEntry = hit;
+    ShowStatusLine(app);
+}
+
+void OnMouseLeave(AppState& app) {
+    if (app.hoverEntry < 0) return;
+    app.hoverEntry = -1;
+    ShowStatusLine(app);
 }
 
 void PickEntryColor(AppState& app, int index) {
@@ -170,12 +188,14 @@ void PickEntryColor(AppState& app, int index) {
     SnapshotUndo(app.edit);
     app.edit.palette[index] = chosen;
     RedrawAll();
+    ShowHistoryState(app);
+    RefreshStatus(app);
 }
 
 void PickBackColor(AppState& app) {
     Rgb chosen{};
+    // The back colour is no part of the palette, so it is no step of the palette's history.
     if (!platform::ChooseColour(app.output.backColor, app.customColors, &chosen)) return;
-    SnapshotUndo(app.edit);
     app.output.backColor = chosen;
     platform::InvalidateRegion(kSwatchLeft, kSwatchTop, kSwatchRight, kSwatchBottom);
     platform::InvalidateLivePreview();

@@ -37,6 +37,11 @@ int HitTestCell(const AppState& app, int x, int y);
 // change nothing.
 void SelectEntry(AppState& app, int hit);
 void PickEntryColor(AppState& app, int index);
+// The pointer over the client area (client pixels), and leaving it: the status line names
+// the cell under it.
+void OnMouseMove(AppState& app, int x, int y);
+void OnMouseLeave(AppState& app);
+
 // The colour chooser for backColor; only the swatch and the Live Preview are repainted.
 void PickBackColor(AppState& app);
 

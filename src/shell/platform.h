@@ -38,6 +38,9 @@ void SetControlText(int controlId, const char* text);
 void SelectAllAndFocus(int controlId);
 // Check mark of a menu item, by command id.
 void SetMenuItemChecked(int commandId, bool checked);
+// A menu item, by command id, enabled or greyed; a greyed item's shortcut keys do nothing
+// either. Only the menu item changes: a control of the same id stays as it is.
+void SetMenuItemEnabled(int commandId, bool enabled);
 // The radio mark of a group of menu items with the ids firstId..lastId: on checkedId, off
 // on the others.
 void SetMenuRadioChecked(int firstId, int lastId, int checkedId);

@@ -45,8 +45,7 @@ void OpenRecent(AppState& app, int commandId) {
     RecentEntry entry = app.recent.slots[slot];
     char path[sizeof entry.directory + sizeof entry.fileName];
     std::snprintf(path, sizeof path, "%s%s", entry.directory, entry.fileName);
-    SnapshotUndo(app.edit);
-    ReadPaletteReporting(app, path);
+    ReadPaletteAsStep(app, path);
     AddRecent(app, entry.fileName, entry.directory);
     RedrawAll();
 }

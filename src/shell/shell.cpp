@@ -7,11 +7,13 @@
 #include "commands.h"
 #include "deliver.h"
 #include "palette/palette.h"
+#include "palette/presets.h"
 #include "palette/range_ops.h"
 #include "persist/profile_store.h"
 #include "saved_settings.h"
 #include "platform.h"
 #include "resource_ids.h"
+#include "status_line.h"
 
 // Creation order is Tab order, so the rows stay in the order the user tabs through them.
 const ControlRow kControls[kControlCount] = {
@@ -67,9 +69,13 @@ const MenuRow kMenu[] = {
     {MenuItemKind::Command, "E&xit", IDM_EXIT, "Ctrl+Q"},
     {MenuItemKind::Separator, nullptr, 0, nullptr},
     {MenuItemKind::EndPopup, nullptr, 0, nullptr},
-    // Undo is the Undo button's command; the menu gives it the key that every editor uses.
+    // Undo is the Undo button's command; the menu gives Undo and Redo the keys that every
+    // editor uses, and the main action a key that no edit box takes for itself.
     {MenuItemKind::Popup, "&Edit", 0, nullptr},
     {MenuItemKind::Command, "&Undo", IDC_UNDO, "Ctrl+Z"},
+    {MenuItemKind::Command, "&Redo", IDM_REDO, "Ctrl+Y", "Ctrl+Shift+Z"},
+    {MenuItemKind::Separator, nullptr, 0, nullptr},
+    {MenuItemKind::Command, "&Copy to Clipboard", IDC_COPY_TO_CLIPBOARD, "Ctrl+Enter"},
     {MenuItemKind::Command, "Copy as &Rich Text", IDM_COPY_RICH_TEXT, "Ctrl+Shift+C"},
     {MenuItemKind::EndPopup, nullptr, 0, nullptr},
     {MenuItemKind::Popup, "&Options", 0, nullptr},
@@ -107,7 +113,7 @@ const ControlHelp kControlHelp[] = {
     {IDC_SPREAD, nullptr, "Fills the cells between the two selected cells with a ramp from one colour to the other."},
     {IDC_MIRROR, nullptr, "Makes the range between the two selected cells run out and back, symmetric about its middle."},
     {IDC_SWAP, nullptr, "Exchanges the colours of the two selected cells."},
-    {IDC_UNDO, nullptr, "Brings back the palette as it was before the last change, and back again."},
+    {IDC_UNDO, nullptr, "Brings back the palette as it was before the last change; Redo takes the change again."},
     {IDC_FILTER, nullptr, "Softens the whole palette by blending each colour with its neighbours."},
     {IDC_HI, nullptr, "Squeezes the palette into its lightest third, as pale tints."},
     {IDC_LO, nullptr, "Squeezes the palette into its darkest third, as deep shades."},
@@ -127,6 +133,8 @@ const ControlHelp kControlHelp[] = {
     {IDC_TEXT, "Text", "The text to colour; HTML tags and entities are kept as they are."},
     {IDC_PALETTE_GRID, "Palette", "256 colours. The arrow keys move over the cells, Space or Enter selects one, Shift+Space sets the other end of the range and the menu key changes its colour."},
     {IDC_SWATCH, "BackColor", "The background colour of the preview page; right-click it to change it."},
+    {IDC_HEX_COLOUR, "Colour", "The colour of the last selected cell as #rrggbb; type a colour (#rrggbb, #rgb or a name such as teal) and press Enter to set it."},
+    {IDC_STATUS_LINE, "Status", "The cell under the pointer, the ends of the range, and the size of the output."},
 };
 
 }  // namespace
@@ -159,17 +167,31 @@ std::size_t ControlToolTip(const AppState& app, int controlId, char* buffer, std
     return std::size_t(written) < capacity ? std::size_t(written) : capacity - 1;
 }
 
+namespace {
+
+// A first run (no settings file) starts with the rainbow over the random fill, as mirvo-cli
+// does, so that the first Copy is a gradient. Rnd still draws the fills that follow it.
+void StartFirstRun(AppState& app) {
+    ApplyPreset(app.edit.palette, *FindPreset("rainbow"), app.edit.blend);
+}
+
+}  // namespace
+
 void InitAppState(AppState& app) {
     FillRollTable(app.display);
     RandomFill(app.edit);
-    // The first snapshot holds the random palette, not the loaded one: an Undo right after
-    // start-up brings the random palette back.
-    SnapshotUndo(app.edit);
+    // The history starts empty: whatever the settings give is where the run starts from.
+    ClearHistory(app.edit.history);
     app.previewPath[0] = '\0';
     char path[1024];
-    if (!platform::SettingsFilePath(path, sizeof path)) return;
+    if (!platform::SettingsFilePath(path, sizeof path)) {
+        StartFirstRun(app);
+        return;
+    }
+    const SettingsLoad loaded = LoadSettings(app, path);
+    if (loaded == SettingsLoad::kMissing) StartFirstRun(app);
     // Said once, here; the file is then left as it is at exit, so nothing in it is lost.
-    if (LoadSettings(app, path) == SettingsLoad::kTooLarge) {
+    if (loaded == SettingsLoad::kTooLarge) {
         char message[sizeof path + 256];
         std::snprintf(message, sizeof message,
                       "The settings file %s is larger than %zu MiB, too large to be settings. "
@@ -188,6 +210,8 @@ void OnCreate(AppState& app) {
     platform::SetMenuItemChecked(IDM_FOLLOW_SLIDERS, app.followSliders != 0);
     platform::SetMenuItemChecked(IDM_PERCEPTUAL_SPREAD, app.edit.blend != Blend::Rgb);
     ShowOutputOptions(app);
+    ShowHistoryState(app);
+    RefreshStatus(app);
 }
 
 void OnDestroy(AppState& app) {

@@ -8,6 +8,7 @@
 #include "app_state.h"
 #include "commands.h"
 #include "recent_menu.h"
+#include "resource_ids.h"
 
 // Main window geometry and class.
 constexpr const char* kWindowClassName = "Mirvo";
@@ -33,6 +34,11 @@ struct ControlRow {
 };
 constexpr int kControlCount = 27;
 extern const ControlRow kControls[kControlCount];
+// Beside the 27, below the client area: the status line along the bottom of the window, and
+// at its right end the hex field of the primary entry, this wide in client pixels (the grey
+// beside the BackColor swatch holds its label). The field comes last in the Tab order,
+// after the grid.
+constexpr int kHexFieldWidth = 82;
 
 // What a control is called and does, for screen readers and tooltips. Every control with an
 // id has a row, and so do the grid and the swatch (IDC_PALETTE_GRID, IDC_SWATCH). A row
@@ -57,12 +63,15 @@ struct MenuRow {
     const char* text;  // with '&' mnemonics
     int commandId;
     const char* shortcut;  // "Ctrl+O", "Ctrl+Shift+C", "F1"; nullptr for none
+    // A second key for the same item, not shown in the menu; nullptr for none.
+    const char* alternateShortcut = nullptr;
 };
 extern const MenuRow kMenu[];
 extern const int kMenuLength;
 
-// Start-up before the window exists: roll table, random palette, first undo snapshot,
-// preview path emptied, settings loaded from platform::SettingsFilePath (a file too large to
+// Start-up before the window exists: roll table, random palette (under the rainbow preset on
+// a first run, when there is no settings file), an empty history, preview path emptied,
+// settings loaded from platform::SettingsFilePath (a file too large to
 // be settings is not read, and a message says so).
 void InitAppState(AppState& app);
 // WM_CREATE after the front end has created the 27 controls (with their scroll ranges and

@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "edit_text.h"
 #include "front_end.h"
+#include "resource_ids.h"
 
 namespace win32 {
 namespace {
@@ -40,8 +41,15 @@ bool ClipboardText(HWND owner, std::wstring& text) {
 }
 
 // The single-line edit control keeps a paste, and a set text, only up to its first line
-// break; the text arrives here first and goes on as one line.
+// break; the text arrives here first and goes on as one line. Ctrl+A selects the whole text,
+// which the classic control leaves to its owner (and would beep at).
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN && wParam == 'A' && GetKeyState(VK_CONTROL) < 0 &&
+        GetKeyState(VK_MENU) >= 0) {
+        CallWindowProcW(g_editProc, edit, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (message == WM_CHAR && wParam == 1) return 0;  // the character Ctrl+A types
     if (message == WM_PASTE) {
         std::wstring pasted;
         if (!ClipboardText(edit, pasted)) return 0;
@@ -92,6 +100,11 @@ bool TakeEnterKey(const MSG& message) {
     // The main window is no dialog: its dialog keys would turn Enter into IDOK, which is
     // Spread's id, wherever the focus is.
     const HWND focus = GetFocus();
+    // Enter in the hex field applies its colour.
+    if (focus && focus == GetDlgItem(main, IDC_HEX_COLOUR)) {
+        SendMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_HEX_COLOUR, 0), reinterpret_cast<LPARAM>(focus));
+        return true;
+    }
     const LRESULT code = focus && IsChild(main, focus) ? SendMessageW(focus, WM_GETDLGCODE, 0, 0) : 0;
     if (code & (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)) SendMessageW(focus, BM_CLICK, 0, 0);
     return true;

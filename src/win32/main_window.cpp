@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "live_preview.h"
@@ -207,11 +208,30 @@ LRESULT HandleNotify(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// The hex field, after the grid in the Tab order, and the status bar along the bottom, whose
+// right part the field covers. The field is made first, so that it lies above the bar, and
+// the bar draws nothing beneath it. The window grows by the bar's height once it exists, so
+// that the client area above the bar keeps its size.
+bool CreateHexFieldAndStatusLine(HWND window) {
+    HWND hex = CreateWindowExW(0, L"edit", L"", ControlStyle(ControlKind::EditBox), 0, 0,
+                               kHexFieldWidth, 20, window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_HEX_COLOUR)),
+                               Front().instance, nullptr);
+    if (!hex) return false;
+    SendMessageW(hex, EM_SETLIMITTEXT, 32, 0);
+    HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                  0, 0, 0, 0, window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS_LINE)),
+                                  Front().instance, nullptr);
+    return status != nullptr;
+}
+
 LRESULT HandleCreate(HWND window) {
     Front().mainWindow = window;
     if (!CreateControls(window)) return -1;
-    // After the edit box: the grid is the last stop of the Tab order.
+    // After the edit box: the grid is the last stop of the Tab order but for the hex field.
     if (!CreateGrid(window)) return -1;
+    if (!CreateHexFieldAndStatusLine(window)) return -1;
     CreateToolTips(window);
     OnCreate(*Front().app);
     return 0;
@@ -231,6 +251,8 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     // The edit box is cut to its limit before the shell reads it.
     if (LOWORD(wParam) == IDC_TEXT && (HIWORD(wParam) == EN_UPDATE || HIWORD(wParam) == EN_CHANGE))
         KeepEditBoxWithinLimit(reinterpret_cast<HWND>(lParam));
+    // The hex field acts on Enter only (TakeEnterKey), not on its own notifications.
+    if (LOWORD(wParam) == IDC_HEX_COLOUR && HIWORD(wParam) != 0) return 0;
     if (OnCommand(*Front().app, LOWORD(wParam))) return 0;
     return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
 }
@@ -251,6 +273,34 @@ LRESULT HandleHScroll(WPARAM wParam, LPARAM lParam) {
 int PointX(LPARAM lParam) { return LOWORD(lParam); }
 int PointY(LPARAM lParam) { return HIWORD(lParam); }
 
+// The pointer over the client area; the window asks to hear when it leaves.
+LRESULT HandleMouseMove(HWND window, LPARAM lParam) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+    TrackMouseEvent(&track);
+    OnMouseMove(*Front().app, PointX(lParam), PointY(lParam));
+    return 0;
+}
+
+// The status bar keeps to the bottom edge when the window's size changes, its text in the
+// part on the left and the hex field over the part on the right.
+LRESULT HandleSize(HWND window) {
+    HWND status = GetDlgItem(window, IDC_STATUS_LINE);
+    HWND hex = GetDlgItem(window, IDC_HEX_COLOUR);
+    if (!status) return 0;
+    SendMessageW(status, WM_SIZE, 0, 0);
+    RECT client;
+    GetClientRect(window, &client);
+    int parts[2] = {std::max(0, int(client.right) - kHexFieldWidth - 4), -1};
+    SendMessageW(status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    RECT part;
+    if (hex && SendMessageW(status, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part))) {
+        MapWindowPoints(status, window, reinterpret_cast<POINT*>(&part), 2);
+        MoveWindow(hex, part.left + 1, part.top + 1, part.right - part.left - 2,
+                   part.bottom - part.top - 2, TRUE);
+    }
+    return 0;
+}
+
 LRESULT HandleDestroy() {
     // The window is going: a question about the settings must not be owned by it.
     Front().mainWindow = nullptr;
@@ -270,6 +320,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN: OnLButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(app, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONUP: OnRButtonUp(app, PointX(lParam), PointY(lParam)); return 0;
+    case WM_MOUSEMOVE: return HandleMouseMove(window, lParam);
+    case WM_MOUSELEAVE: OnMouseLeave(app); return 0;
+    case WM_SIZE: return HandleSize(window);
     case WM_DESTROY: return HandleDestroy();
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -283,7 +336,10 @@ bool RegisterMainClass(HINSTANCE instance) {
 // The editing keys that a focused edit box handles itself (undo, cut, copy, paste) stay with
 // it rather than becoming the menu's commands, as they would in any text box.
 bool EditBoxKeepsKey(HWND main, const MSG& message) {
-    if (message.message != WM_KEYDOWN || GetFocus() != GetDlgItem(main, IDC_TEXT)) return false;
+    const HWND focus = GetFocus();
+    if (message.message != WM_KEYDOWN ||
+        (focus != GetDlgItem(main, IDC_TEXT) && focus != GetDlgItem(main, IDC_HEX_COLOUR)))
+        return false;
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) {
         return false;
     }
@@ -369,6 +425,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                                   menu, instance, nullptr);
     if (!window) return 3;
     fe.mainWindow = window;
+    if (HWND status = GetDlgItem(window, IDC_STATUS_LINE)) {
+        RECT bar;
+        GetWindowRect(status, &bar);
+        SetWindowPos(window, nullptr, 0, 0, kWindowOuterWidth,
+                     kWindowOuterHeight + (bar.bottom - bar.top), SWP_NOMOVE | SWP_NOZORDER);
+    }
     RestoreRecent(g_app);
     ShowWindow(window, showCommand);
     UpdateWindow(window);

@@ -185,6 +185,12 @@ void SetMenuItemChecked(int commandId, bool checked) {
     if (bar) CheckMenuItem(bar, commandId, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void SetMenuItemEnabled(int commandId, bool enabled) {
+    HWND main = Front().mainWindow;
+    HMENU bar = main ? GetMenu(main) : nullptr;
+    if (bar) EnableMenuItem(bar, commandId, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
     HWND main = Front().mainWindow;
     HMENU bar = main ? GetMenu(main) : nullptr;

@@ -594,9 +594,11 @@ TEST_F(CliTest, PrintPaletteShowsEveryEntryAfterTheOperations) {
     const Case cases[] = {
         {{}, "0 232 20 22", "255 136 48 176"},
         {{"--apply", "negative"}, "0 23 235 233", "255 119 207 79"},
-        // Negative takes no snapshot, so undo goes back to the start-up snapshot: the random
-        // fill that lies under the preset, as on the desktop.
-        {{"--apply", "negative,undo"}, "0 0 0 2", "255 176 116 68"},
+        // Every operation is a step; the start has nothing to undo, as on the desktop.
+        {{"--apply", "negative,undo"}, "0 232 20 22", "255 136 48 176"},
+        {{"--apply", "undo"}, "0 232 20 22", "255 136 48 176"},
+        {{"--apply", "negative,undo,redo"}, "0 23 235 233", "255 119 207 79"},
+        {{"--apply", "redo"}, "0 232 20 22", "255 136 48 176"},
         {{"--apply", "false"}, "0 22 232 20", "255 176 136 48"},
         // Swap exchanges entries 0 and 255; CopyOver copies the secondary onto the primary.
         {{"--apply", "swap"}, "0 136 48 176", "255 232 20 22"},
@@ -605,8 +607,10 @@ TEST_F(CliTest, PrintPaletteShowsEveryEntryAfterTheOperations) {
         // The random fill's generator is where it was today: the second fill is the same.
         {{"--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
         {{"--preset", "random", "--apply", "rnd"}, "0 84 164 54", "255 148 232 136"},
-        // Rnd's snapshot is taken for it, so undo goes back to the negated palette.
+        // Undo goes back one step at a time, Redo forward again.
         {{"--apply", "negative,rnd,undo"}, "0 23 235 233", "255 119 207 79"},
+        {{"--apply", "negative,false,undo,undo"}, "0 232 20 22", "255 136 48 176"},
+        {{"--apply", "negative,false,undo,undo,redo,redo"}, "0 233 23 235", "255 79 119 207"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -627,9 +631,9 @@ TEST_F(CliTest, SavedPaletteReadsBack) {
     EXPECT_EQ(fs::file_size(saved), 768u);
     RunResult load = Run({"--palette", saved, "--print-palette"});
     EXPECT_EQ(load.out, save.out);
-    // The start-up snapshot is the random palette, whatever file was read over it.
+    // The palette read is where the history starts: there is nothing before it to undo.
     RunResult undone = Run({"--palette", saved, "--apply", "undo", "--print-palette"});
-    EXPECT_EQ(Lines(undone.out).front(), "0 0 0 2");
+    EXPECT_EQ(undone.out, save.out);
 }
 
 std::vector<std::string> PaletteLines(const Palette& p) {

@@ -23,7 +23,7 @@ std::unique_ptr<Records> MakeApp(const Palette& palette) {
     auto app = std::make_unique<Records>();
     FillRollTable(app->display);
     app->edit.palette = palette;
-    app->edit.undoPalette = Filled(Rgb{7, 7, 7});
+    RecordStep(app->edit.history, Filled(Rgb{7, 7, 7}));
     app->output.backColor = Rgb{1, 2, 3};
     return app;
 }
@@ -39,7 +39,7 @@ TEST(FiltersTest, SmoothOneBrightEntry) {
     expected[11].red = 63;
     EXPECT_TRUE(SamePalette(app->edit.palette, expected));
     // The snapshot is of the unfiltered palette.
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, p));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), p));
 }
 
 TEST(FiltersTest, SmoothWrapsAroundWhateverTheRoll) {
@@ -187,7 +187,7 @@ TEST(FiltersTest, SnapshotsAndBackground) {
     for (const auto& c : cases) {
         auto app = MakeApp(AsymmetricPalette());
         c.run(app->edit);
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette,
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit),
                                 c.snapshot ? AsymmetricPalette() : Filled(Rgb{7, 7, 7})))
             << c.name;
         EXPECT_EQ(app->output.backColor, (Rgb{1, 2, 3})) << c.name;

@@ -149,10 +149,9 @@ TEST(PaletteTest, FirstRandomFillAndTheStateAfterIt) {
 TEST(PaletteTest, RandomFillTouchesOnlyThePalette) {
     auto app = MakeApp();
     app->output.backColor = Rgb{1, 2, 3};
-    app->edit.undoPalette[9] = Rgb{4, 5, 6};
     RandomFill(app->edit);
     EXPECT_EQ(app->output.backColor, (Rgb{1, 2, 3}));
-    EXPECT_EQ(app->edit.undoPalette[9], (Rgb{4, 5, 6}));
+    EXPECT_EQ(app->edit.history.undoCount, 0);  // a step is its caller's to record
 }
 
 TEST(PaletteTest, GeneratorRepeatsAfter16384Steps) {

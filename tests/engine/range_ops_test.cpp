@@ -26,7 +26,7 @@ std::unique_ptr<Records> MakeApp(int primary, int secondary, int roll = 0) {
     auto app = std::make_unique<Records>();
     FillRollTable(app->display);
     app->edit.palette = AsymmetricPalette();
-    app->edit.undoPalette = Marker();
+    RecordStep(app->edit.history, Marker());
     app->selection.primary = primary;
     app->selection.secondary = secondary;
     app->display.roll = roll;
@@ -58,7 +58,7 @@ TEST(RangeOpsTest, SpreadOfNeighboursChangesNoColourButTakesASnapshot) {
     auto app = MakeApp(41, 40);
     SpreadRange(app->edit, app->selection, app->display);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
 }
 
 // With roll 10, entries 20 and 5 stand at positions 10 and 251: the ramp runs over entries
@@ -85,7 +85,7 @@ TEST(RangeOpsTest, MirrorRefusesAShortRange) {
         auto app = MakeApp(40, 40 + distance);
         EXPECT_FALSE(MirrorRange(app->edit, app->selection, app->display)) << distance;
         EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << distance;
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, Marker())) << distance;
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), Marker())) << distance;
     }
 }
 
@@ -112,7 +112,7 @@ TEST(RangeOpsTest, MirrorRampsToTheFarColourAndBack) {
             EXPECT_EQ(app->edit.palette[40 + i], c.expected[std::size_t(i)])
                 << c.distance << " at " << i;
         }
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, before));
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), before));
         EXPECT_EQ(app->edit.palette[39], before[39]);
         EXPECT_EQ(app->edit.palette[41 + c.distance], before[41 + c.distance]);
     }
@@ -145,7 +145,7 @@ TEST(RangeOpsTest, SnapshotRules) {
         auto app = MakeApp(10, 60);
         app->output.backColor = Rgb{9, 8, 7};
         c.run(*app);
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, c.snapshot ? AsymmetricPalette() : Marker()))
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), c.snapshot ? AsymmetricPalette() : Marker()))
             << c.name;
         EXPECT_FALSE(SamePalette(app->edit.palette, AsymmetricPalette()))
             << c.name << " changed nothing";
@@ -169,26 +169,23 @@ TEST(RangeOpsTest, CopyOverCopiesTheEarlierSelectionOntoTheLater) {
     EXPECT_EQ(app->edit.palette[70], AsymmetricPalette()[70]);
 }
 
-TEST(RangeOpsTest, UndoRestoresTheLastSnapshotAndASecondUndoRedoes) {
-    auto app = MakeApp(10, 60);
-    CopyOverSelected(app->edit, app->selection);  // snapshot of AsymmetricPalette()
-    const Palette afterCopy = app->edit.palette;
-    app->selection.primary = 11;
-    SwapSelected(app->edit, app->selection);  // no snapshot: undone together with the copy
-    const Palette afterSwap = app->edit.palette;
-    SwapWithUndo(app->edit);
-    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, afterSwap));
-    SwapWithUndo(app->edit);
-    EXPECT_TRUE(SamePalette(app->edit.palette, afterSwap));
-    EXPECT_FALSE(SamePalette(app->edit.palette, afterCopy));
-}
-
-TEST(RangeOpsTest, UndoLeavesSelectionRollAndBackground) {
+TEST(RangeOpsTest, UndoAndRedoWalkTheStepsAndLeaveSelectionRollAndBackground) {
     auto app = MakeApp(10, 60, 33);
     app->output.backColor = Rgb{1, 2, 3};
-    SwapWithUndo(app->edit);
+    CopyOverSelected(app->edit, app->selection);  // records AsymmetricPalette()
+    const Palette afterCopy = app->edit.palette;
+    EXPECT_TRUE(UndoPalette(app->edit));
+    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
+    EXPECT_TRUE(UndoPalette(app->edit));
     EXPECT_TRUE(SamePalette(app->edit.palette, Marker()));
+    // At the start of the history Undo declines and changes nothing.
+    EXPECT_FALSE(UndoPalette(app->edit));
+    EXPECT_TRUE(SamePalette(app->edit.palette, Marker()));
+    EXPECT_TRUE(RedoPalette(app->edit));
+    EXPECT_TRUE(RedoPalette(app->edit));
+    EXPECT_TRUE(SamePalette(app->edit.palette, afterCopy));
+    EXPECT_FALSE(RedoPalette(app->edit));
+    EXPECT_TRUE(SamePalette(app->edit.palette, afterCopy));
     EXPECT_EQ(app->selection.primary, 10);
     EXPECT_EQ(app->selection.secondary, 60);
     EXPECT_EQ(app->display.roll, 33);

@@ -110,8 +110,13 @@ XDG_CONFIG_HOME="$work/qt/config" TMPDIR="$work/qt/tmp" QT_QPA_PLATFORM=xcb DISP
   "$mirvo_qt" >"$work/qt.log" 2>&1 &
 qt_pid=$!
 qt_window=$(find_window "$qt_display") || { echo "no window of the Linux program"; cat "$work/qt.log"; exit 1; }
-# The client area is 522 x 261 below the menu bar, which takes the rest of the window's height.
-qt_height=$(DISPLAY=$qt_display xdotool getwindowgeometry "$qt_window" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+# The client area is 522 x 261 between the menu bar and the status line: its top is the first
+# row whose left edge shows the client area's light grey, which neither bar has.
+sleep 0.5
+DISPLAY=$qt_display import -window "$qt_window" "$work/qt-window.ppm"
+qt_top=$(convert "$work/qt-window.ppm" -crop 1x400+0+0 +repage txt:- |
+  sed -n 's/^0,\([0-9]*\): .*#C0C0C0.*/\1/p' | head -n 1)
+[[ -n "$qt_top" ]] || { echo "no client area in the Linux program's window"; exit 1; }
 
 bash "$wine_env" exec "$wine_state" wineserver -k >/dev/null 2>&1
 bash "$wine_env" exec "$wine_state" wine "$mirvo_exe" >"$work/wine.log" 2>&1 &
@@ -119,7 +124,7 @@ wine_pid=$!
 wine_window=$(find_window "$wine_display") || { echo "no window of the Windows program"; cat "$work/wine.log"; exit 1; }
 read -r wine_dx wine_dy < <(bash "$wine_env" exec "$wine_state" wine "$driver" --client-origin | tr -d '\r')
 
-run_sequence qt "$qt_display" "$qt_window" 0 $((qt_height - 261))
+run_sequence qt "$qt_display" "$qt_window" 0 "$qt_top"
 wait_end "$qt_pid" || fail "the Linux program did not end at File > Exit"
 qt_pid=""
 run_sequence wine "$wine_display" "$wine_window" "$wine_dx" "$wine_dy"

@@ -179,6 +179,46 @@ TEST_F(AccessTest, TheSwatchSaysItsColour) {
     EXPECT_FALSE(Text(swatch, QAccessible::Description).isEmpty());
 }
 
+QString Hex(Rgb c) { return QString::asprintf("#%02x%02x%02x", c.red, c.green, c.blue); }
+
+// The status line, as a screen reader reads it: the cell under the pointer, then the range.
+TEST_F(AccessTest, TheStatusLineNamesTheCellUnderThePointerAndTheRange) {
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(Control(IDC_STATUS_LINE));
+    ASSERT_NE(status, nullptr);
+    const QString range = QStringLiteral("range 0 %1 \u2013 255 %2 | ").arg(Hex(Fixture(0)), Hex(Fixture(255)));
+    QTest::mouseMove(window_->clientArea(), QPoint(8 + 16 * 17 + 5, 4 + 5));
+    EXPECT_EQ(Text(status, QAccessible::Name).left(21 + range.size()),
+              QStringLiteral("entry 17 \u00b7 %1 | ").arg(Hex(Fixture(17))) + range)
+        << Text(status, QAccessible::Name).toStdString();
+    QTest::mouseMove(window_->clientArea(), QPoint(433, 150));  // the grey beside the swatch
+    EXPECT_TRUE(Text(status, QAccessible::Name).startsWith(range)) << Text(status, QAccessible::Name).toStdString();
+    // Typing changes the sizes at once.
+    qobject_cast<QLineEdit*>(Control(IDC_TEXT))->setText(QStringLiteral("abc"));
+    EXPECT_TRUE(Text(status, QAccessible::Name).contains(QStringLiteral("| 3 units \u00b7 ")))
+        << Text(status, QAccessible::Name).toStdString();
+}
+
+TEST_F(AccessTest, TheHexFieldShowsThePrimaryAndEnterSetsItAsAStep) {
+    auto* hex = qobject_cast<QLineEdit*>(Control(IDC_HEX_COLOUR));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(Text(QAccessible::queryAccessibleInterface(hex), QAccessible::Name), QStringLiteral("Colour"));
+    // At the right end of the status line, below the client area and its pixels.
+    EXPECT_GE(hex->mapTo(window_, QPoint(0, 0)).y(), window_->clientArea()->geometry().bottom());
+    EXPECT_EQ(hex->width(), kHexFieldWidth);
+    QTest::mouseClick(window_->clientArea(), Qt::LeftButton, {}, QPoint(8 + 16 * 8 + 5, 4 + 16 + 5));
+    EXPECT_EQ(hex->text(), Hex(Fixture(40)));
+    hex->setFocus();
+    hex->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("Teal"));
+    QTest::keyClick(hex, Qt::Key_Return);
+    EXPECT_TRUE(SameColour(Rgb{0, 128, 128}, app_->edit.palette[40]));
+    EXPECT_EQ(hex->text(), QStringLiteral("#008080"));
+    Control(IDC_SPREAD)->setFocus();
+    QTest::keyClick(Control(IDC_SPREAD), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(SameColour(Fixture(40), app_->edit.palette[40]));
+    EXPECT_EQ(hex->text(), Hex(Fixture(40)));
+}
+
 TEST_F(AccessTest, ButtonsAndCheckBoxesHaveTooltipsAndSlidersShowTheirValue) {
     for (const ControlRow& control : kControls) {
         if (control.kind != ControlKind::PushButton && control.kind != ControlKind::CheckBox) continue;

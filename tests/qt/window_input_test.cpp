@@ -100,20 +100,21 @@ TEST_F(InputTest, RightClickOnCellOpensTheChooserWithTheStoredColour) {
     QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(70));
     EXPECT_EQ(initial, QColor(70, 185, (70 * 37) & 255));
     EXPECT_TRUE(SameColour(Rgb{10, 200, 30}, app_->edit.palette[70]));
-    EXPECT_TRUE(SameColour(before[70], app_->edit.undoPalette[70]));
+    EXPECT_TRUE(SameColour(before[70], NewestStep(app_->edit)[70]));
     EXPECT_EQ(app_->selection.primary, 70);
 }
 
 TEST_F(InputTest, CancelledChooserChangesNothing) {
     const Palette before = app_->edit.palette;
-    const Palette undo = app_->edit.undoPalette;
+    const Palette undo = NewestStep(app_->edit);
     AnswerNextModal<QColorDialog>([](QColorDialog* dialog) {
         dialog->setCurrentColor(QColor(1, 2, 3));
         dialog->reject();
     });
     QTest::mouseClick(client(), Qt::RightButton, {}, CellCentre(9));
     EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
-    EXPECT_EQ(0, std::memcmp(&undo, &app_->edit.undoPalette, sizeof undo));
+    const Palette after = NewestStep(app_->edit);
+    EXPECT_EQ(0, std::memcmp(&undo, &after, sizeof undo));
 }
 
 TEST_F(InputTest, CustomColoursLastFromOneChooserToTheNext) {
@@ -176,7 +177,7 @@ TEST_F(InputTest, ButtonsRunTheirCommandsByMouseAndKeyboard) {
 
     QTest::mouseClick(Control(IDC_COPYOVER), Qt::LeftButton);
     EXPECT_TRUE(SameColour(app_->edit.palette[255], app_->edit.palette[0]));
-    EXPECT_TRUE(SameColour(Fixture(255), app_->edit.undoPalette[0]));
+    EXPECT_TRUE(SameColour(Fixture(255), NewestStep(app_->edit)[0]));
 }
 
 // Enter runs no command away from a push button: the palette, the flags, the text and the

@@ -545,6 +545,58 @@ TEST_F(SessionTest, APaletteFileOnTheCommandLineIsLoadedAndRemembered) {
     EXPECT_FALSE(SameColour(Rgb{77, 77, 77}, app_->edit.palette[200]));
 }
 
+// Buttons and presets of every kind, then the keys back and forth over all of them: each
+// step shows exactly the palette of its place, and the menu greys what has nothing to take.
+TEST_F(SessionTest, UndoAndRedoKeysWalkTheHistoryAndTheMenuGreysItsEnds) {
+    QAction* undo = window_->menuCommand(IDC_UNDO);
+    QAction* redo = window_->menuCommand(IDM_REDO);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());  // nothing to undo after start-up
+    EXPECT_FALSE(redo->isEnabled());
+    app_->selection.primary = 10;
+    app_->selection.secondary = 200;
+    std::vector<Palette> seen{app_->edit.palette};
+    for (int id : {IDC_NEGATIVE, IDC_SWAP, IDC_FALSE, IDC_SPREAD, IDC_ANTIQUE}) {
+        QTest::mouseClick(Control(id), Qt::LeftButton);
+        seen.push_back(app_->edit.palette);
+    }
+    window_->menuCommand(IDM_PRESET_FIRST + 3)->trigger();
+    seen.push_back(app_->edit.palette);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QWidget* focus = Control(IDC_SPREAD);
+    focus->setFocus();
+    for (int k = int(seen.size()) - 2; k >= 0; --k) {
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(0, std::memcmp(&seen[k], &app_->edit.palette, sizeof(Palette))) << k;
+    }
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        // Both keys of Redo, in turn.
+        if (k % 2) QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+        else QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(0, std::memcmp(&seen[k], &app_->edit.palette, sizeof(Palette))) << k;
+    }
+    EXPECT_FALSE(redo->isEnabled());
+    // The Undo button is Edit > Undo.
+    QTest::mouseClick(Control(IDC_UNDO), Qt::LeftButton);
+    EXPECT_EQ(0, std::memcmp(&seen[seen.size() - 2], &app_->edit.palette, sizeof(Palette)));
+}
+
+// Ctrl+Enter copies the fragment from the edit box and from anywhere else in the window.
+TEST_F(SessionTest, CtrlEnterIsCopyToClipboard) {
+    Edit()->setText(QStringLiteral("Hi"));
+    for (QWidget* focus : {static_cast<QWidget*>(Edit()), Control(IDC_SPREAD)}) {
+        QGuiApplication::clipboard()->clear();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_NE(QGuiApplication::clipboard()->text().indexOf(QStringLiteral(">H</font>")), -1)
+            << QGuiApplication::clipboard()->text().toStdString();
+    }
+}
+
 TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {
     const QString folder = root_.filePath(QStringLiteral("palettes"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -653,7 +705,9 @@ TEST_F(SessionTest, APresetReplacesThePaletteWithUndoAndPerceptualSpreadIsACheck
     EXPECT_TRUE(SameColour(Rgb{0, 0, 0}, app_->edit.palette[0]));
     EXPECT_TRUE(SameColour(Rgb{255, 255, 255}, app_->edit.palette[255]));
     EXPECT_LT(app_->edit.palette[128].red, 110);
-    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.undoPalette, sizeof before));
+    window_->menuCommand(IDC_UNDO)->trigger();
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
+    window_->menuCommand(IDM_REDO)->trigger();
     MenuKeys(Qt::Key_O, Qt::Key_P);
     EXPECT_EQ(app_->edit.blend, Blend::Rgb);
     EXPECT_FALSE(window_->menuCommand(IDM_PERCEPTUAL_SPREAD)->isChecked());

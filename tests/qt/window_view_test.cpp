@@ -95,12 +95,13 @@ TEST_F(ViewTest, EveryControlTextFitsItsBox) {
 }
 
 TEST_F(ViewTest, TabVisitsTheControlsInTableOrderAndWraps) {
-    // The grid comes last, after the edit box.
+    // The grid comes after the edit box, and the hex field last.
     std::vector<QWidget*> order;
     for (const ControlRow& control : kControls) {
         if (control.kind != ControlKind::Label) order.push_back(Control(control.id));
     }
     order.push_back(window_->grid());
+    order.push_back(Control(IDC_HEX_COLOUR));
     order.front()->setFocus(Qt::TabFocusReason);
     for (std::size_t i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -120,10 +121,14 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItemsAndKeys) {
     EXPECT_EQ(top[4]->text(), QStringLiteral("&Help"));
     ASSERT_NE(top[1]->menu(), nullptr);
     ASSERT_NE(top[3]->menu(), nullptr);
-    // One Edit menu holds both Undo and the rich copy.
-    EXPECT_EQ(top[1]->menu()->actions(),
-              (QList<QAction*>{window_->menuCommand(IDC_UNDO),
-                               window_->menuCommand(IDM_COPY_RICH_TEXT)}));
+    // One Edit menu holds Undo, Redo and both copies.
+    const QList<QAction*> edit = top[1]->menu()->actions();
+    ASSERT_EQ(edit.size(), 5);
+    EXPECT_EQ(edit[0], window_->menuCommand(IDC_UNDO));
+    EXPECT_EQ(edit[1], window_->menuCommand(IDM_REDO));
+    EXPECT_TRUE(edit[2]->isSeparator());
+    EXPECT_EQ(edit[3], window_->menuCommand(IDC_COPY_TO_CLIPBOARD));
+    EXPECT_EQ(edit[4], window_->menuCommand(IDM_COPY_RICH_TEXT));
     EXPECT_EQ(top[3]->menu()->actions().value(0), window_->menuCommand(IDM_LIVE_PREVIEW));
     QStringList file;
     for (QAction* action : window_->fileMenu()->actions()) {
@@ -148,8 +153,20 @@ TEST_F(ViewTest, MenuBarHoldsFileEditOptionsViewAndHelpWithTheirItemsAndKeys) {
         }
         QAction* action = window_->menuCommand(item.commandId);
         ASSERT_NE(action, nullptr) << item.text;
-        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText),
-                  QString::fromUtf8(item.shortcut ? item.shortcut : ""));
+        // Qt calls the main keyboard's Enter key Return, and takes the keypad's Enter too.
+        QStringList keys;
+        for (const char* shortcut : {item.shortcut, item.alternateShortcut}) {
+            if (!shortcut) continue;
+            QString key = QString::fromUtf8(shortcut);
+            if (key.endsWith(QLatin1String("+Enter"))) {
+                keys << QString(key).replace(QLatin1String("Enter"), QLatin1String("Return"));
+            }
+            keys << key;
+        }
+        QStringList shortcuts;
+        for (const QKeySequence& key : action->shortcuts())
+            shortcuts << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(shortcuts, keys) << item.text;
         EXPECT_EQ(action->isCheckable(), item.kind != MenuItemKind::Command) << item.text;
     }
     for (int id : {IDM_FOLLOW_SLIDERS, IDM_PERCEPTUAL_SPREAD, IDM_LIVE_PREVIEW, IDM_MERGE_RUNS}) {

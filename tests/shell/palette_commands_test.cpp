@@ -58,14 +58,15 @@ TEST(LoadPalette, TheDialogIsAskedForAnExistingPaletteFile) {
     EXPECT_EQ(call.defaultExtension, "tfp");
 }
 
-TEST(LoadPalette, CancelKeepsEverythingButTheSnapshotAndStillRepaints) {
+TEST(LoadPalette, CancelKeepsEverythingAndTheHistoryAndStillRepaints) {
     auto app = MakeApp<AppState>();
     std::strcpy(app->paletteDir, "/kept/");
     app->filterIndex = 2;
     fake::Fake().fileScript.push_back(fake::FileAnswer{});
     EXPECT_TRUE(OnCommand(*app, IDM_LOAD_PALETTE));
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
+    EXPECT_EQ(app->edit.history.undoCount, 1);
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
     EXPECT_STREQ(app->paletteDir, "/kept/");
     EXPECT_EQ(app->filterIndex, 2);
@@ -79,7 +80,7 @@ TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
     fake::Fake().fileScript.push_back({true, Dir() + "warm.tfp", -1, 2});
     OnCommand(*app, IDM_LOAD_PALETTE);
     EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
     EXPECT_STREQ(app->fileTitle, "warm.tfp");
     EXPECT_EQ(std::string(app->paletteDir), Dir());
     EXPECT_EQ(app->filterIndex, 2);
@@ -135,7 +136,7 @@ TEST(SavePalette, AcceptWritesThePaletteWithoutSnapshotOrRepaint) {
     fake::Fake().fileScript.push_back({true, Dir() + "new.tfp", -1, 1});
     OnCommand(*app, IDM_SAVE_PALETTE);
     EXPECT_EQ(fake::ReadFileBytes(Dir() + "new.tfp"), PaletteBytes(AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
     EXPECT_EQ(app->recent.count, 1);
     EXPECT_EQ(app->filterIndex, 1);
@@ -185,7 +186,7 @@ TEST(LoadPalette, ReadsEveryFormatAndSpreadsShortPalettesAsThePerceptualFlagSays
         const Rgb stops[] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
         SpreadStops(expected, stops, 3, blend);
         EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << BlendName(blend);
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
         EXPECT_TRUE(fake::Fake().errors.empty());
     }
 }
@@ -268,7 +269,7 @@ TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList
     fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
     EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "warm.tfp").c_str()));
     EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
     ASSERT_EQ(app->recent.count, 2);
     EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
     EXPECT_EQ(std::string(app->recent.slots[0].directory), Dir());

@@ -146,7 +146,7 @@ TEST(OpenRecent, TheFourthOfSixMovesFirstAndThePaletteIsRead) {
     EXPECT_EQ(RecentItems().size(), 6u);
     EXPECT_EQ(app->edit.palette[0], (Rgb{255, 0, 40}));
     EXPECT_EQ(app->edit.palette[200], (Rgb{55, 200, 40}));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
 }
 
@@ -160,13 +160,14 @@ TEST(OpenRecent, TheFirstEntryIsReadAgainWithoutTouchingTheMenu) {
     EXPECT_EQ(app->edit.palette[1], (Rgb{254, 1, 40}));
 }
 
-TEST(OpenRecent, AFileThatHasGoneStillSnapshotsMovesAndRepaints) {
+TEST(OpenRecent, AFileThatHasGoneRecordsNoStepButMovesAndRepaints) {
     auto app = MakeApp<AppState>();
     AddNames(*app, {"gone.tfp", "a.tfp"});
     fake::Fake().invalidations.clear();
     OnCommand(*app, IDM_RECENT_FIRST + 1);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
+    EXPECT_EQ(app->edit.history.undoCount, 1);
     EXPECT_EQ(Names(*app), (std::vector<std::string>{"gone.tfp", "a.tfp"}));
     EXPECT_EQ(fake::CountWholeInvalidations(), 1);
     EXPECT_TRUE(fake::Fake().errors.empty());

@@ -26,7 +26,6 @@ namespace {
 struct PaletteCommandCase {
     const char* name;
     int id;
-    bool snapshot;  // undoPalette holds the palette from before the command
     bool redraw;
     void (*reference)(AppState&);  // the operation itself, for the expected palette
 };
@@ -40,20 +39,20 @@ void Solarize(AppState& a) { MapChannelSum(a.edit, Channel::Red, Channel::Blue);
 void Pseudo(AppState& a) { MapChannelSum(a.edit, Channel::Blue, Channel::Red); }
 
 const PaletteCommandCase kPaletteCommands[] = {
-    {"Spread", IDC_SPREAD, true, true, On<SpreadRange>},
-    {"Swap", IDC_SWAP, false, true, On<SwapSelected>},
-    {"Mirror", IDC_MIRROR, true, true, On<MirrorRange>},
-    {"Filter", IDC_FILTER, true, true, On<SmoothPalette>},
-    {"Rnd", IDC_RND, true, true, On<static_cast<void (*)(EditedPalette&)>(RandomFill)>},
-    {"Lo", IDC_LO, true, true, On<StretchLow>},
-    {"Hi", IDC_HI, true, true, On<StretchHigh>},
-    {"Max", IDC_MAX, true, true, On<StretchFull>},
-    {"CopyOver", IDC_COPYOVER, true, true, On<CopyOverSelected>},
-    {"Negative", IDC_NEGATIVE, false, true, On<InvertPalette>},
-    {"False", IDC_FALSE, false, true, On<RotateChannels>},
-    {"Solarize", IDC_SOLARIZE, true, true, Solarize},
-    {"Pseudo", IDC_PSEUDO, true, true, Pseudo},
-    {"Antique", IDC_ANTIQUE, false, true, On<AntiqueTint>},
+    {"Spread", IDC_SPREAD, true, On<SpreadRange>},
+    {"Swap", IDC_SWAP, true, On<SwapSelected>},
+    {"Mirror", IDC_MIRROR, true, On<MirrorRange>},
+    {"Filter", IDC_FILTER, true, On<SmoothPalette>},
+    {"Rnd", IDC_RND, true, On<static_cast<void (*)(EditedPalette&)>(RandomFill)>},
+    {"Lo", IDC_LO, true, On<StretchLow>},
+    {"Hi", IDC_HI, true, On<StretchHigh>},
+    {"Max", IDC_MAX, true, On<StretchFull>},
+    {"CopyOver", IDC_COPYOVER, true, On<CopyOverSelected>},
+    {"Negative", IDC_NEGATIVE, true, On<InvertPalette>},
+    {"False", IDC_FALSE, true, On<RotateChannels>},
+    {"Solarize", IDC_SOLARIZE, true, Solarize},
+    {"Pseudo", IDC_PSEUDO, true, Pseudo},
+    {"Antique", IDC_ANTIQUE, true, On<AntiqueTint>},
 };
 
 class PaletteCommandTest : public testing::TestWithParam<PaletteCommandCase> {};
@@ -67,7 +66,7 @@ Palette NarrowPalette() {
     return p;
 }
 
-TEST_P(PaletteCommandTest, RunsItsOperationWithItsSnapshotAndRepaintRules) {
+TEST_P(PaletteCommandTest, RunsItsOperationAsOneStepAndRepaints) {
     const PaletteCommandCase& c = GetParam();
     auto app = MakeApp<AppState>();
     app->edit.palette = NarrowPalette();
@@ -81,10 +80,9 @@ TEST_P(PaletteCommandTest, RunsItsOperationWithItsSnapshotAndRepaintRules) {
 
     EXPECT_TRUE(SamePalette(app->edit.palette, expected->edit.palette)) << c.name;
     EXPECT_FALSE(SamePalette(app->edit.palette, before)) << c.name << " should change this palette";
-    if (c.snapshot)
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, before)) << c.name;
-    else
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << c.name;
+    // Every change of the palette is one step of the history.
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), before)) << c.name;
+    EXPECT_EQ(app->edit.history.undoCount, 2) << c.name;
     EXPECT_EQ(fake::CountWholeInvalidations(), c.redraw ? 1 : 0) << c.name;
     EXPECT_EQ(fake::Fake().invalidations.size(), c.redraw ? 1u : 0u) << c.name;
 }
@@ -106,26 +104,54 @@ TEST(Commands, EveryPaletteOperationIsTheCommandOfOneButton) {
     }
 }
 
-TEST(Commands, UndoExchangesPaletteAndSnapshotAndTwiceRestores) {
+// A run of changes of every kind, then Undo all the way back and Redo all the way forward:
+// each step brings back exactly the palette of its place, and the menu greys the item that
+// has nothing to take.
+TEST(Commands, UndoAndRedoWalkBackAndForthOverAMixOfChanges) {
     auto app = MakeApp<AppState>();
-    EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
-    EXPECT_TRUE(SamePalette(app->edit.palette, MarkerPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
-    EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
-    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_EQ(fake::CountWholeInvalidations(), 2);
-}
-
-TEST(Commands, UndoAfterSwapReturnsToTheLastSnapshotNotToBeforeTheSwap) {
-    auto app = MakeApp<AppState>();
+    ClearHistory(app->edit.history);
     app->selection.primary = 10;
     app->selection.secondary = 200;
-    OnCommand(*app, IDC_RND);  // snapshot holds the asymmetric palette
-    const Palette random = app->edit.palette;
-    OnCommand(*app, IDC_SWAP);
+    const int changes[] = {IDC_NEGATIVE, IDC_SWAP, IDC_SPREAD, IDC_FALSE, IDC_RND,
+                           IDM_PRESET_FIRST + 1, IDC_ANTIQUE, IDC_COPYOVER, IDC_FILTER};
+    std::vector<Palette> seen{app->edit.palette};
+    for (int id : changes) {
+        OnCommand(*app, id);
+        seen.push_back(app->edit.palette);
+        EXPECT_TRUE(fake::Fake().menuEnabled[IDC_UNDO]) << id;
+        EXPECT_FALSE(fake::Fake().menuEnabled[IDM_REDO]) << id;
+    }
+    for (int k = int(seen.size()) - 2; k >= 0; --k) {
+        fake::Fake().invalidations.clear();
+        EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
+        EXPECT_TRUE(SamePalette(app->edit.palette, seen[k])) << k;
+        EXPECT_EQ(fake::CountWholeInvalidations(), 1) << k;
+        EXPECT_TRUE(fake::Fake().menuEnabled[IDM_REDO]) << k;
+    }
+    EXPECT_FALSE(fake::Fake().menuEnabled[IDC_UNDO]);
+    // Nothing left to undo: the command changes and repaints nothing.
+    fake::Fake().invalidations.clear();
+    EXPECT_TRUE(OnCommand(*app, IDC_UNDO));
+    EXPECT_TRUE(SamePalette(app->edit.palette, seen[0]));
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        EXPECT_TRUE(OnCommand(*app, IDM_REDO));
+        EXPECT_TRUE(SamePalette(app->edit.palette, seen[k])) << k;
+    }
+    EXPECT_FALSE(fake::Fake().menuEnabled[IDM_REDO]);
+    EXPECT_TRUE(fake::Fake().menuEnabled[IDC_UNDO]);
+}
+
+TEST(Commands, AChangeAfterUndoLeavesNothingToRedo) {
+    auto app = MakeApp<AppState>();
+    OnCommand(*app, IDC_NEGATIVE);
     OnCommand(*app, IDC_UNDO);
-    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_FALSE(SamePalette(app->edit.palette, random));
+    EXPECT_TRUE(fake::Fake().menuEnabled[IDM_REDO]);
+    OnCommand(*app, IDC_FALSE);
+    EXPECT_FALSE(fake::Fake().menuEnabled[IDM_REDO]);
+    fake::Fake().invalidations.clear();
+    OnCommand(*app, IDM_REDO);
+    EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
 
 TEST(Commands, MirrorOfANarrowRangeDoesNothingAtAll) {
@@ -137,7 +163,7 @@ TEST(Commands, MirrorOfANarrowRangeDoesNothingAtAll) {
         app->selection.secondary = secondary;
         EXPECT_TRUE(OnCommand(*app, IDC_MIRROR));
         EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << secondary;
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << secondary;
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette())) << secondary;
         EXPECT_TRUE(fake::Fake().invalidations.empty()) << secondary;
     }
 }
@@ -240,7 +266,7 @@ TEST(Commands, EachPresetTakesASnapshotReplacesThePaletteAndRepaints) {
             ApplyPreset(expected, kPresets[k], blend);
             EXPECT_TRUE(OnCommand(*app, IDM_PRESET_FIRST + k));
             EXPECT_TRUE(SamePalette(app->edit.palette, expected)) << kPresets[k].name;
-            EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()))
+            EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()))
                 << kPresets[k].name;
             EXPECT_EQ(fake::CountWholeInvalidations(), 1) << kPresets[k].name;
             // The range is the user's, as after Load Palette.
@@ -383,7 +409,7 @@ TEST(Commands, IdsWithoutAnActionGoToTheDefaultProcedure) {
         auto app = MakeApp<AppState>();
         EXPECT_FALSE(OnCommand(*app, id)) << id;
         EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << id;
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << id;
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette())) << id;
         EXPECT_TRUE(fake::Fake().invalidations.empty()) << id;
     }
 }
@@ -673,7 +699,8 @@ TEST(Layout, MenuHoldsTheFivePopupsWithTheirItemsInOrder) {
               "[&Presets|&Rainbow=40150|&Sunset=40151|&Ocean=40152|F&ire=40153|F&orest=40154"
               "|&Pastel=40155|&Neon=40156|&Greyscale=40157|Ran&dom=40158]"
               "|-|E&xit=40001 Ctrl+Q|-]"
-              "[&Edit|&Undo=5 Ctrl+Z|Copy as &Rich Text=40200 Ctrl+Shift+C]"
+              "[&Edit|&Undo=5 Ctrl+Z|&Redo=40202 Ctrl+Y|-|&Copy to Clipboard=9 Ctrl+Enter"
+              "|Copy as &Rich Text=40200 Ctrl+Shift+C]"
               "[&Options|v &Follow Sliders=40007|v &Perceptual Spread=40160"
               "[&Output Format|o &Font (HTML)=40100|o &Span (HTML5)=40101|o &BBCode=40102"
               "|o &MiniMessage=40103|o &Ampersand Codes=40104|o ANSI &True Colour=40105"

@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "deliver.h"
 #include "output/output_format.h"
+#include "palette/presets.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
 #include "support/fake_platform.h"
@@ -19,18 +20,34 @@ Palette StartPalette() {
     return app->edit.palette;
 }
 
+// What a first run shows: the rainbow laid over that random fill.
+Palette FirstRunPalette() {
+    Palette p = StartPalette();
+    ApplyPreset(p, *FindPreset("rainbow"), Blend::Rgb);
+    return p;
+}
+
 void WriteSettings(const std::string& lines) {
     fake::WriteFileBytes(fake::SettingsPath(), "[Mirvo]\n" + lines);
 }
 
-TEST(InitAppState, WithoutASettingsFileEveryRunDrawsTheSamePalette) {
+TEST(InitAppState, AFirstRunStartsWithTheRainbowAndNothingToUndo) {
     auto first = std::make_unique<AppState>();
     auto second = std::make_unique<AppState>();
     InitAppState(*first);
     InitAppState(*second);
-    EXPECT_TRUE(SamePalette(first->edit.palette, StartPalette()));
+    EXPECT_TRUE(SamePalette(first->edit.palette, FirstRunPalette()));
     EXPECT_TRUE(SamePalette(first->edit.palette, second->edit.palette));
-    EXPECT_TRUE(SamePalette(first->edit.undoPalette, first->edit.palette));
+    EXPECT_FALSE(CanUndo(first->edit.history));
+    EXPECT_FALSE(CanRedo(first->edit.history));
+    // Rnd draws the same next fill as in a run that started from a settings file.
+    auto fromFile = std::make_unique<AppState>();
+    WriteSettings("Window=255\n");
+    InitAppState(*fromFile);
+    EXPECT_TRUE(SamePalette(fromFile->edit.palette, StartPalette()));
+    OnCommand(*first, IDC_RND);
+    OnCommand(*fromFile, IDC_RND);
+    EXPECT_TRUE(SamePalette(first->edit.palette, fromFile->edit.palette));
     for (int k = 0; k < 256; ++k) {
         ASSERT_EQ(first->display.rollTable[k], k);
         ASSERT_EQ(first->display.rollTable[k + 256], k);
@@ -41,7 +58,7 @@ TEST(InitAppState, WithoutASettingsFileEveryRunDrawsTheSamePalette) {
     EXPECT_EQ(first->startupRecent.count, 0);
 }
 
-TEST(InitAppState, LoadsTheSettingsAfterTheSnapshotOfTheRandomPalette) {
+TEST(InitAppState, LoadsTheSettingsOverTheRandomPaletteWithNothingToUndo) {
     WriteSettings(
         "LastHTML=Hello <b>you</b>\nWindow=100\nLevel=7\nRoll=3\nSmooth=0\nFollowSliders=1\n"
         "PColor000=1 2 3\nPColor255=250 0 9\nBackDrop=0 128 255\n"
@@ -59,19 +76,17 @@ TEST(InitAppState, LoadsTheSettingsAfterTheSnapshotOfTheRandomPalette) {
     EXPECT_EQ(app->edit.palette[1], StartPalette()[1]);
     EXPECT_EQ(app->output.backColor, (Rgb{0, 128, 255}));
     EXPECT_EQ(app->startupRecent.count, 1);
-    // Undo right after start-up shows the random palette; a second Undo brings the loaded one.
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, StartPalette()));
-    OnCommand(*app, IDC_UNDO);
-    EXPECT_TRUE(SamePalette(app->edit.palette, StartPalette()));
+    // The loaded palette is where the history starts: Undo right after start-up does nothing.
     OnCommand(*app, IDC_UNDO);
     EXPECT_EQ(app->edit.palette[0], (Rgb{1, 2, 3}));
+    EXPECT_EQ(app->edit.palette[1], StartPalette()[1]);
 }
 
-TEST(InitAppState, NoSettingsPathKeepsTheDefaults) {
+TEST(InitAppState, NoSettingsPathStartsAsAFirstRun) {
     fake::Fake().failSettingsPath = true;
     auto app = std::make_unique<AppState>();
     InitAppState(*app);
-    EXPECT_TRUE(SamePalette(app->edit.palette, StartPalette()));
+    EXPECT_TRUE(SamePalette(app->edit.palette, FirstRunPalette()));
     EXPECT_EQ(app->display.window, 255);
 }
 

@@ -94,7 +94,7 @@ TEST(ColourPick, RightClickSelectsThenOpensTheChooserForThatEntryOnRelease) {
     ASSERT_EQ(fake::Fake().colourCalls.size(), 1u);
     EXPECT_EQ(fake::Fake().colourCalls[0].initial, AsymmetricPalette()[71]);
     EXPECT_EQ(app->edit.palette[71], (Rgb{1, 2, 3}));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
     EXPECT_EQ(app->output.backColor, (Rgb{0, 0, 0}));
     EXPECT_EQ(fake::CountWholeInvalidations(), 2);  // selection, then the new colour
 }
@@ -118,7 +118,7 @@ TEST(ColourPick, CancelChangesNothing) {
     OnRButtonUp(*app, 8 + 16, 4);
     EXPECT_EQ(fake::Fake().colourCalls.size(), 1u);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
 
@@ -154,7 +154,7 @@ TEST(BackColourPick, OpensOnlyForAReleaseInTheSwatchArea) {
     }
 }
 
-TEST(BackColourPick, AcceptSnapshotsThePaletteAndRepaintsOnlyTheSwatch) {
+TEST(BackColourPick, AcceptRecordsNoPaletteStepAndRepaintsOnlyTheSwatch) {
     auto app = MakeApp<AppState>();
     app->output.backColor = Rgb{30, 60, 90};
     fake::Fake().colourScript.push_back({true, Rgb{250, 5, 128}});
@@ -162,7 +162,8 @@ TEST(BackColourPick, AcceptSnapshotsThePaletteAndRepaintsOnlyTheSwatch) {
     ASSERT_EQ(fake::Fake().colourCalls.size(), 1u);
     EXPECT_EQ(fake::Fake().colourCalls[0].initial, (Rgb{30, 60, 90}));
     EXPECT_EQ(app->output.backColor, (Rgb{250, 5, 128}));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, AsymmetricPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
+    EXPECT_EQ(app->edit.history.undoCount, 1);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     ASSERT_EQ(fake::Fake().invalidations.size(), 1u);
     const fake::Invalidation& region = fake::Fake().invalidations[0];
@@ -178,7 +179,7 @@ TEST(BackColourPick, CancelChangesNothing) {
     app->output.backColor = Rgb{30, 60, 90};
     PickBackColor(*app);  // empty script: cancel
     EXPECT_EQ(app->output.backColor, (Rgb{30, 60, 90}));
-    EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette()));
+    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
     EXPECT_TRUE(fake::Fake().invalidations.empty());
 }
 

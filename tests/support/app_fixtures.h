@@ -37,13 +37,22 @@ inline Palette MarkerPalette() {
     return p;
 }
 
+// The newest step of the history (what an Undo would bring back); all zero when there is
+// none.
+inline Palette NewestStep(const EditedPalette& edit) {
+    const PaletteHistory& history = edit.history;
+    if (history.undoCount == 0) return Palette{};
+    return history.slots[(history.oldest + history.undoCount - 1) % (kHistorySteps + 1)];
+}
+
 // The engine's records (or, for the shell's tests, its AppState) with the roll table filled
-// and the asymmetric palette, before any window exists.
+// and the asymmetric palette, before any window exists. The history holds one step, the
+// marker palette, so that a change that records no step of its own shows.
 template <class State = Records>
 std::unique_ptr<State> MakeApp() {
     auto app = std::make_unique<State>();
     FillRollTable(app->display);
     app->edit.palette = AsymmetricPalette();
-    app->edit.undoPalette = MarkerPalette();
+    RecordStep(app->edit.history, MarkerPalette());
     return app;
 }

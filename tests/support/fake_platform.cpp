@@ -189,6 +189,7 @@ void SetControlText(int controlId, const char* text) {
 void SelectAllAndFocus(int controlId) { Fake().focusedControls.push_back(controlId); }
 
 void SetMenuItemChecked(int commandId, bool checked) { Fake().menuChecked[commandId] = checked; }
+void SetMenuItemEnabled(int commandId, bool enabled) { Fake().menuEnabled[commandId] = enabled; }
 
 // A radio mark is a check mark that holds on one item of the group.
 void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {

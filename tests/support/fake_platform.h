@@ -101,6 +101,7 @@ struct State {
     std::map<int, std::string> controlTexts;
     std::vector<int> focusedControls;  // ids given SelectAllAndFocus, in order
     std::map<int, bool> menuChecked;
+    std::map<int, bool> menuEnabled;  // by command id; absent: never set (enabled)
     // The File menu as the resource builds it; the recent entries are appended after it.
     std::vector<MenuItem> fileMenu;
     std::vector<std::string> menuLog;  // "remove 6809", "append 6809 &1 a.tfp"

@@ -163,6 +163,7 @@ std::string AcceleratorText(const std::string& key, const std::vector<std::strin
         text += modifier == std::string("CONTROL") ? "Ctrl+" : modifier == std::string("SHIFT") ? "Shift+" : "Alt+";
     }
     if (key.size() == 2 && key[0] == '"') return text + key.substr(1);  // "O"
+    if (key == "VK_RETURN") return text + "Enter";                      // as menus write it
     if (key.rfind("VK_", 0) == 0) return text + key.substr(3);          // VK_F1
     return text + "?" + key;
 }
@@ -187,8 +188,8 @@ TEST_F(ResourceScript, ShortcutKeysMatchTheMenuTable) {
     }
     std::vector<std::string> fromTable;
     for (int k = 0; k < kMenuLength; ++k) {
-        if (kMenu[k].shortcut) {
-            fromTable.push_back(std::to_string(kMenu[k].commandId) + " " + kMenu[k].shortcut);
+        for (const char* shortcut : {kMenu[k].shortcut, kMenu[k].alternateShortcut}) {
+            if (shortcut) fromTable.push_back(std::to_string(kMenu[k].commandId) + " " + shortcut);
         }
     }
     std::sort(fromRc.begin(), fromRc.end());

@@ -52,10 +52,38 @@ enum class Blend : int {
     Hsv,
 };
 
+// The history of palette changes behind Undo and Redo: a fixed ring of palettes, no heap.
+// Holds up to kHistorySteps palettes from before changes (the undo side) and the palettes
+// that Undo stepped back from (the redo side). When the undo side is full, recording a new
+// step forgets the oldest one. A zero-initialised record is an empty history.
+constexpr int kHistorySteps = 100;
+
+struct PaletteHistory {
+    // One slot more than the steps: the palette that an Undo leaves is kept in the slot after
+    // the undo side, so that Redo can bring it back.
+    Palette slots[kHistorySteps + 1]{};
+    int oldest = 0;     // the slot of the oldest undo step
+    int undoCount = 0;  // 0..kHistorySteps
+    int redoCount = 0;  // undoCount + redoCount never exceeds kHistorySteps
+};
+
+// `before` becomes the newest undo step; everything that could be redone is forgotten, as a
+// new change starts a new line of history.
+void RecordStep(PaletteHistory& history, const Palette& before);
+// Puts the newest undo step into palette and keeps what palette held for Redo. False, with
+// nothing changed, when there is nothing to undo.
+bool UndoStep(PaletteHistory& history, Palette& palette);
+// The reverse of UndoStep. False, with nothing changed, when there is nothing to redo.
+bool RedoStep(PaletteHistory& history, Palette& palette);
+void ClearHistory(PaletteHistory& history);
+inline bool CanUndo(const PaletteHistory& history) { return history.undoCount > 0; }
+inline bool CanRedo(const PaletteHistory& history) { return history.redoCount > 0; }
+
 // The palette the user edits, with what its operations keep beside it.
 struct EditedPalette {
     Palette palette{};      // the colours, by entry
-    Palette undoPalette{};  // the one undo step: palette before the last change
+    // Undo and Redo: the palettes before the changes, newest last. Empty at the start.
+    PaletteHistory history{};
     // Scratch for range operations and filters, in display order (position k holds the
     // entry at position k); meaningless between operations.
     Palette workPalette{};

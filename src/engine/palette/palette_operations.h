@@ -1,5 +1,5 @@
 // The palette operations behind the window's buttons and mirvo-cli --apply: one row each,
-// with its name and who takes the undo snapshot before it.
+// with its name and who records the history step before it.
 #pragma once
 
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "palette/palette.h"
 #include "palette/range_ops.h"
 
-// Who takes the undo snapshot of an operation or a command.
+// Who records the history step of an operation or a command.
 enum class SnapshotRule {
     None,
     Dispatcher,  // the caller takes it just before the operation
@@ -19,7 +19,7 @@ enum class SnapshotRule {
 struct PaletteOperationRow {
     const char* name;  // the word mirvo-cli --apply takes
     SnapshotRule snapshot;
-    // Returns whether it acted; only Mirror can decline. Every operation works on the edited
+    // Returns whether it acted; only Mirror, Undo and Redo can decline. Every operation works on the edited
     // palette; those on the range read the selection and the display order too.
     bool (*apply)(EditedPalette& edit, const Selection& selection, const DisplayMapping& display);
 };
@@ -38,6 +38,11 @@ bool Acts(EditedPalette& edit, const Selection& selection, const DisplayMapping&
         return (void)Operation(edit), true;
     }
 }
+// An operation on the edited palette alone that says whether it acted.
+template <bool (*Operation)(EditedPalette&)>
+bool Declines(EditedPalette& edit, const Selection&, const DisplayMapping&) {
+    return Operation(edit);
+}
 template <Channel Low, Channel High>
 bool MapsChannelSum(EditedPalette& edit, const Selection&, const DisplayMapping&) {
     MapChannelSum(edit, Low, High);
@@ -50,22 +55,23 @@ bool MapsChannelSum(EditedPalette& edit, const Selection&, const DisplayMapping&
 inline constexpr PaletteOperationRow kPaletteOperations[] = {
     {"spread", SnapshotRule::Operation, palette_operations::Acts<SpreadRange>},
     {"mirror", SnapshotRule::Operation, MirrorRange},
-    {"swap", SnapshotRule::None, palette_operations::Acts<SwapSelected>},
+    {"swap", SnapshotRule::Dispatcher, palette_operations::Acts<SwapSelected>},
     {"copyover", SnapshotRule::Operation, palette_operations::Acts<CopyOverSelected>},
-    {"undo", SnapshotRule::None, palette_operations::Acts<SwapWithUndo>},
+    {"undo", SnapshotRule::None, palette_operations::Declines<UndoPalette>},
+    {"redo", SnapshotRule::None, palette_operations::Declines<RedoPalette>},
     {"filter", SnapshotRule::Operation, palette_operations::Acts<SmoothPalette>},
     {"rnd", SnapshotRule::Dispatcher,
      palette_operations::Acts<static_cast<void (*)(EditedPalette&)>(RandomFill)>},
     {"lo", SnapshotRule::Dispatcher, palette_operations::Acts<StretchLow>},
     {"hi", SnapshotRule::Dispatcher, palette_operations::Acts<StretchHigh>},
     {"max", SnapshotRule::Dispatcher, palette_operations::Acts<StretchFull>},
-    {"negative", SnapshotRule::None, palette_operations::Acts<InvertPalette>},
-    {"false", SnapshotRule::None, palette_operations::Acts<RotateChannels>},
+    {"negative", SnapshotRule::Dispatcher, palette_operations::Acts<InvertPalette>},
+    {"false", SnapshotRule::Dispatcher, palette_operations::Acts<RotateChannels>},
     {"solarize", SnapshotRule::Dispatcher,
      palette_operations::MapsChannelSum<Channel::Red, Channel::Blue>},
     {"pseudo", SnapshotRule::Dispatcher,
      palette_operations::MapsChannelSum<Channel::Blue, Channel::Red>},
-    {"antique", SnapshotRule::None, palette_operations::Acts<AntiqueTint>},
+    {"antique", SnapshotRule::Dispatcher, palette_operations::Acts<AntiqueTint>},
 };
 
 // The row of that name, or nullptr.

@@ -1,4 +1,4 @@
-// The one-level undo and the operations on the two selected entries: Spread, Mirror, Swap,
+// The history's steps and the operations on the two selected entries: Spread, Mirror, Swap,
 // CopyOver.
 #include "palette/range_ops.h"
 
@@ -19,7 +19,7 @@ void StoreFromDisplayOrder(EditedPalette& edit, const DisplayMapping& display) {
 
 }  // namespace
 
-void SnapshotUndo(EditedPalette& edit) { edit.undoPalette = edit.palette; }
+void SnapshotUndo(EditedPalette& edit) { RecordStep(edit.history, edit.palette); }
 
 void SpreadRange(EditedPalette& edit, const Selection& selection, const DisplayMapping& display) {
     SnapshotUndo(edit);
@@ -55,4 +55,6 @@ void CopyOverSelected(EditedPalette& edit, const Selection& selection) {
     edit.palette[selection.primary] = edit.palette[selection.secondary];
 }
 
-void SwapWithUndo(EditedPalette& edit) { std::swap(edit.palette, edit.undoPalette); }
+bool UndoPalette(EditedPalette& edit) { return UndoStep(edit.history, edit.palette); }
+
+bool RedoPalette(EditedPalette& edit) { return RedoStep(edit.history, edit.palette); }

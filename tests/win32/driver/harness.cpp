@@ -412,13 +412,21 @@ std::vector<std::string> Program::FileMenuItems() const {
     return items;
 }
 
-bool Program::MenuChecked(int commandId) const {
-    const std::string dump = MenuDump();
+namespace {
+
+// Whether the menu dump's line of that command carries the mark; false when it has no line.
+bool MenuLineHas(const std::string& dump, int commandId, const char* mark) {
     const std::string key = Format("\n%d:", commandId);
     std::size_t at = dump.find(key);
     if (at == std::string::npos) return false;
-    return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1).find("[checked]") != std::string::npos;
+    return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1).find(mark) != std::string::npos;
 }
+
+}  // namespace
+
+bool Program::MenuChecked(int commandId) const { return MenuLineHas(MenuDump(), commandId, "[checked]"); }
+
+bool Program::MenuGreyed(int commandId) const { return MenuLineHas(MenuDump(), commandId, "[greyed]"); }
 
 void Program::Paint() {
     RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -106,6 +106,7 @@ public:
     std::string MenuDump() const;  // the whole menu bar, one item a line
     std::vector<std::string> FileMenuItems() const;  // "id:text", separators as "-"
     bool MenuChecked(int commandId) const;
+    bool MenuGreyed(int commandId) const;
 
     // Makes the window paint what is pending and returns its client area's pixels.
     void Paint();

@@ -24,8 +24,9 @@ void DescribeMenu(HMENU menu, std::string& out) {
         char line[800];
         if (item.fType & MFT_SEPARATOR) std::snprintf(line, sizeof line, "-\n");
         else
-            std::snprintf(line, sizeof line, "%s%u:%s%s\n", item.hSubMenu ? "popup " : "", item.wID, text,
-                          (item.fState & MFS_CHECKED) ? " [checked]" : "");
+            std::snprintf(line, sizeof line, "%s%u:%s%s%s\n", item.hSubMenu ? "popup " : "", item.wID,
+                          text, (item.fState & MFS_CHECKED) ? " [checked]" : "",
+                          (item.fState & MFS_GRAYED) ? " [greyed]" : "");
         out += line;
         if (item.hSubMenu) {
             DescribeMenu(item.hSubMenu, out);

@@ -142,10 +142,16 @@ void StartupWithoutSettings() {
     EXPECT_TRUE(!app.MenuChecked(IDM_FOLLOW_SLIDERS));
     EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
     EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(BaseFileMenu()));
-    RECT outer;
+    // The window is the 528 by 309 of old and the status bar below its client area.
+    RECT outer, client, status;
     GetWindowRect(app.window(), &outer);
+    GetClientRect(app.window(), &client);
+    GetWindowRect(GetDlgItem(app.window(), IDC_STATUS_LINE), &status);
+    const int statusHeight = status.bottom - status.top;
+    EXPECT_TRUE(statusHeight > 0);
     EXPECT_EQ_INT(outer.right - outer.left, 528);
-    EXPECT_EQ_INT(outer.bottom - outer.top, 309);
+    EXPECT_EQ_INT(outer.bottom - outer.top, 309 + statusHeight);
+    EXPECT_TRUE(client.bottom - statusHeight >= 261);  // the edit box ends at 259
     const LONG style = GetWindowLongA(app.window(), GWL_STYLE);
     EXPECT_TRUE((style & WS_THICKFRAME) == 0);
     EXPECT_TRUE((style & WS_MAXIMIZEBOX) == 0);
@@ -153,8 +159,17 @@ void StartupWithoutSettings() {
     char caption[64];
     GetWindowTextA(app.window(), caption, sizeof caption);
     EXPECT_EQ_STR(caption, "Tintforge");
-    // The random start-up palette is the same in every run without settings.
+    // A first run shows the rainbow over the first random fill, as mirvo-cli does, the same
+    // in every run without settings, with nothing to undo.
     const Palette first = Shown(app);
+    EXPECT_EQ_INT(first[0].r, 232);
+    EXPECT_EQ_INT(first[0].g, 20);
+    EXPECT_EQ_INT(first[0].b, 22);
+    EXPECT_EQ_INT(first[255].r, 136);
+    EXPECT_EQ_INT(first[255].g, 48);
+    EXPECT_EQ_INT(first[255].b, 176);
+    EXPECT_TRUE(app.MenuGreyed(IDC_UNDO));
+    EXPECT_TRUE(app.MenuGreyed(IDM_REDO));
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
     EXPECT_PALETTE(PaletteFromSettings(), first);
@@ -194,10 +209,9 @@ void StartupFromSettings() {
         expected[k] = Rgb{10 + 192 * e.r / 255, 10 + 192 * e.g / 255, 10 + 192 * e.b / 255};
     }
     EXPECT_PALETTE(Shown(app, &expected), expected);
-    // The undo snapshot holds the random start-up palette, not the loaded one.
-    app.Command(IDC_UNDO);
-    const Palette undone = Shown(app);
-    EXPECT_TRUE(undone != expected);
+    // The loaded palette is where the history starts: Undo and Redo are greyed and do nothing.
+    EXPECT_TRUE(app.MenuGreyed(IDC_UNDO));
+    EXPECT_TRUE(app.MenuGreyed(IDM_REDO));
     app.Command(IDC_UNDO);
     EXPECT_PALETTE(Shown(app, &expected), expected);
     app.Command(IDM_EXIT);
@@ -274,17 +288,16 @@ void PaletteCommands() {
     struct Row {
         int id;
         const char* name;
-        bool snapshot;
         bool changes;  // whether the command changes the fixture palette
     };
     const Row rows[] = {
-        {IDC_SPREAD, "Spread", true, true},     {IDC_SWAP, "Swap", false, true},
-        {IDC_MIRROR, "Mirror", true, true},     {IDC_FILTER, "Filter", true, true},
-        {IDC_RND, "Rnd", true, true},           {IDC_LO, "Lo", true, true},
-        {IDC_HI, "Hi", true, true},             {IDC_MAX, "Max", true, false},
-        {IDC_COPYOVER, "CopyOver", true, true}, {IDC_NEGATIVE, "Negative", false, true},
-        {IDC_FALSE, "False", false, true},      {IDC_SOLARIZE, "Solarize", true, true},
-        {IDC_PSEUDO, "Pseudo", true, true},     {IDC_ANTIQUE, "Antique", false, true},
+        {IDC_SPREAD, "Spread", true},     {IDC_SWAP, "Swap", true},
+        {IDC_MIRROR, "Mirror", true},     {IDC_FILTER, "Filter", true},
+        {IDC_RND, "Rnd", true},           {IDC_LO, "Lo", true},
+        {IDC_HI, "Hi", true},             {IDC_MAX, "Max", false},
+        {IDC_COPYOVER, "CopyOver", true}, {IDC_NEGATIVE, "Negative", true},
+        {IDC_FALSE, "False", true},       {IDC_SOLARIZE, "Solarize", true},
+        {IDC_PSEUDO, "Pseudo", true},     {IDC_ANTIQUE, "Antique", true},
     };
     for (const Row& row : rows) {
         std::printf("-- %s\n", row.name);
@@ -293,9 +306,7 @@ void PaletteCommands() {
         if (!app.Start(g_exe)) return;
         const Palette base = Shown(app);
         EXPECT_PALETTE(base, AsymmetricPalette());
-        // A snapshot of base, then a change without one: Undo after the command under test
-        // tells whether that command took a snapshot.
-        CancelLoadDialog(app);
+        // One step before the command under test, so that Undo shows it took exactly one.
         app.Command(IDC_NEGATIVE);
         const Palette inverted = Inverted(base);
         const Palette before = Shown(app, &inverted);
@@ -314,10 +325,15 @@ void PaletteCommands() {
             for (auto& c : expected) c = Rgb{c.b, c.r, c.g};
             EXPECT_PALETTE(after, expected);
         }
+        EXPECT_TRUE(app.MenuGreyed(IDM_REDO));
         app.Command(IDC_UNDO);
-        const Palette& expectUndone = row.snapshot ? before : base;
-        EXPECT_PALETTE(Shown(app, &expectUndone), expectUndone);
+        EXPECT_PALETTE(Shown(app, &before), before);
         app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &base), base);
+        EXPECT_TRUE(app.MenuGreyed(IDC_UNDO));
+        EXPECT_TRUE(!app.MenuGreyed(IDM_REDO));
+        app.Command(IDM_REDO);
+        app.Command(IDM_REDO);
         EXPECT_PALETTE(Shown(app, &after), after);
         app.Command(IDM_EXIT);
         EXPECT_EQ_INT(app.WaitForExit(), 0);
@@ -330,15 +346,16 @@ void OtherCommands() {
     Program app;
     if (!app.Start(g_exe)) return;
     const Palette base = Shown(app);
-    // Mirror between cells three positions apart does nothing, and takes no snapshot.
+    // Mirror between cells three positions apart does nothing, and records no step.
     app.Click(8 + 16 * 3, 4);
-    CancelLoadDialog(app);
     app.Command(IDC_NEGATIVE);
     const Palette inverted = Inverted(base);
     const Palette before = Shown(app, &inverted);
     EXPECT_PALETTE(before, inverted);
     app.Command(IDC_MIRROR);
     EXPECT_PALETTE(Shown(app), before);
+    // Nor does a cancelled Load: one Undo goes back past the Negative.
+    CancelLoadDialog(app);
     app.Command(IDC_UNDO);
     EXPECT_PALETTE(Shown(app, &base), base);
     // Ids without an action go to the default procedure and change nothing.
@@ -441,7 +458,7 @@ void TabOrder() {
                          IDC_SWAP, IDC_UNDO, IDC_FILTER, IDC_HI, IDC_LO, IDC_MAX, IDC_RND,
                          IDC_COPY_TO_CLIPBOARD, IDC_PREVIEW, IDC_COPYOVER, IDC_WINDOW_BAR, IDC_LEVEL_BAR,
                          IDC_NEGATIVE, IDC_FALSE, IDC_SOLARIZE, IDC_PSEUDO, IDC_ANTIQUE, IDC_ROLL_BAR,
-                         IDC_TEXT, IDC_PALETTE_GRID};
+                         IDC_TEXT, IDC_PALETTE_GRID, IDC_HEX_COLOUR};
     const int stops = int(sizeof order / sizeof order[0]);
     EXPECT_EQ_INT(app.FocusedControlId(), IDC_TEXT);
     Activate(app.window());
@@ -488,7 +505,8 @@ void ShortcutKeys() {
         if (dialog) PressButton(dialog, IDCANCEL);
         WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
     }
-    // Both dialogs took a snapshot of base; Negative takes none.
+    // Cancelled dialogs are no steps; Negative is one, which Ctrl+Z takes back and both Redo
+    // keys take again.
     app.Command(IDC_NEGATIVE);
     const Palette inverted = Inverted(base);
     EXPECT_PALETTE(Shown(app, &inverted), inverted);
@@ -496,6 +514,16 @@ void ShortcutKeys() {
     app.FocusControl(IDC_SPREAD);
     Keys(app.window(), "ctrl+z");
     EXPECT_PALETTE(Shown(app, &base), base);
+    Keys(app.window(), "ctrl+y");
+    EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    Keys(app.window(), "ctrl+z ctrl+shift+z");
+    EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    Keys(app.window(), "ctrl+z");
+    EXPECT_PALETTE(Shown(app, &base), base);
+    // Ctrl+Enter is Copy to Clipboard, from the edit box too.
+    app.FocusControl(IDC_TEXT);
+    Keys(app.window(), "ctrl+Return");
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText().find(">H</font>") != std::string::npos; }, 3000));
 
     app.Command(IDC_NEGATIVE);
     app.FocusControl(IDC_TEXT);
@@ -505,6 +533,47 @@ void ShortcutKeys() {
     EXPECT_TRUE(WaitFor([&] { return app.ControlText(IDC_TEXT) == "Hi"; }, 3000));
     EXPECT_EQ_STR(app.ControlText(IDC_TEXT), "Hi");
     EXPECT_PALETTE(Shown(app, &inverted), inverted);
+    // Ctrl+A selects the whole text, which the next key then replaces.
+    Keys(app.window(), "Home ctrl+a y");
+    EXPECT_TRUE(WaitFor([&] { return app.ControlText(IDC_TEXT) == "y"; }, 3000));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
+// The status line names the cell under the pointer, the range and the output's size; the hex
+// field shows the primary's colour and sets it on Enter, as one step.
+std::wstring HexOf(Rgb c) { return Wide(Format("#%02x%02x%02x", c.r, c.g, c.b)); }
+
+void StatusLineAndHexField() {
+    const Palette base = AsymmetricPalette();
+    WriteSettings(base, {"LastHTML=Hi"});
+    Program app;
+    if (!app.Start(g_exe)) return;
+    auto status = [&] { return app.ControlTextW(IDC_STATUS_LINE); };
+    auto has = [&](const std::wstring& part) {
+        return WaitFor([&] { return status().find(part) != std::wstring::npos; }, 3000);
+    };
+    const std::wstring range = L"range 0 " + HexOf(base[0]) + L" \u2013 255 " + HexOf(base[255]);
+    if (!has(range + L" | 2 units \u00b7 ")) Fail(__FILE__, __LINE__, "status line: " + Utf8(status()));
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_HEX_COLOUR)), Utf8(HexOf(base[0])));
+    SendMessageA(app.window(), WM_MOUSEMOVE, 0, MAKELPARAM(8 + 16 * 17 + 5, 4 + 5));
+    if (status().rfind(L"entry 17 \u00b7 " + HexOf(base[17]) + L" | " + range, 0) != 0)
+        Fail(__FILE__, __LINE__, "status line over cell 17: " + Utf8(status()));
+    SendMessageA(app.window(), WM_MOUSEMOVE, 0, MAKELPARAM(433, 150));
+    if (status().rfind(range, 0) != 0) Fail(__FILE__, __LINE__, "status line off the grid: " + Utf8(status()));
+
+    app.FocusControl(IDC_HEX_COLOUR);
+    app.SetTextW(IDC_HEX_COLOUR, "Teal");
+    Keys(app.window(), "Return");
+    Palette teal = base;
+    teal[0] = Rgb{0, 128, 128};
+    EXPECT_PALETTE(Shown(app, &teal), teal);
+    EXPECT_EQ_STR(app.ControlText(IDC_HEX_COLOUR), "#008080");
+    if (!has(L"range 0 #008080 ")) Fail(__FILE__, __LINE__, "status line: " + Utf8(status()));
+    app.FocusControl(IDC_SPREAD);
+    Keys(app.window(), "ctrl+z");
+    EXPECT_PALETTE(Shown(app, &base), base);
+    EXPECT_EQ_STR(Utf8(app.ControlTextW(IDC_HEX_COLOUR)), Utf8(HexOf(base[0])));
     app.Command(IDM_EXIT);
     EXPECT_EQ_INT(app.WaitForExit(), 0);
 }
@@ -1170,10 +1239,10 @@ void ColourChooser() {
     EXPECT_PALETTE(Shown(app, &expected), expected);
     Screen s = Grab(app, expected);
     ExpectFrame(s, 40, kWhite, "right-clicked cell");
-    // Accepting took a snapshot first.
+    // Accepting was one step.
     app.Command(IDC_UNDO);
     EXPECT_PALETTE(Shown(app, &p), p);
-    app.Command(IDC_UNDO);
+    app.Command(IDM_REDO);
     EXPECT_PALETTE(Shown(app, &expected), expected);
 
     // Cancel changes nothing; pressed on cell 41, released on the swatch: still cell 41.
@@ -1366,10 +1435,10 @@ void FileDialogs() {
     menu.push_back("6809:other.tfp");
     menu.push_back("6810:new.tfp");
     EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
-    // Load took its snapshot before the dialog.
+    // The palette read was one step.
     app.Command(IDC_UNDO);
     EXPECT_PALETTE(Shown(app, &p), p);
-    app.Command(IDC_UNDO);
+    app.Command(IDM_REDO);
     EXPECT_PALETTE(Shown(app, &other), other);
 
     // Saving over an existing file asks first: No keeps the file, Yes replaces it.
@@ -1570,14 +1639,14 @@ void Presets() {
         Palette shown;
         WaitFor([&] { shown = Shown(app); return Fingerprint(shown) == step.fingerprint; }, 3000);
         EXPECT_EQ_INT(static_cast<long long>(Fingerprint(shown)), static_cast<long long>(step.fingerprint));
-        // The preset took a snapshot: Undo shows the palette before it, and again the preset.
+        // The preset was one step: Undo shows the palette before it, Redo again the preset.
         app.Command(IDC_UNDO);
         EXPECT_PALETTE(Shown(app, &previous), previous);
-        app.Command(IDC_UNDO);
+        app.Command(IDM_REDO);
         EXPECT_PALETTE(Shown(app, &shown), shown);
         previous = shown;
     }
-    // Random is the first random fill, which a start without settings shows.
+    // Random is the first random fill, the one under the rainbow of a first run.
     app.Command(IDM_PRESET_FIRST + 8);
     const Palette random = Shown(app);
     EXPECT_EQ_INT(random[0].b, 2);
@@ -1960,6 +2029,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"sliders", Sliders},
     {"tab_order", TabOrder},
     {"shortcut_keys", ShortcutKeys},
+    {"status_line_and_hex_field", StatusLineAndHexField},
     {"grid_keys", GridKeys},
     {"painting", Painting},
     {"clipboard", Clipboard},
