@@ -2,20 +2,48 @@
 #include "edit_text.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "output/grapheme_breaks.h"
 
 namespace {
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// UTF-16 units of the longest start of text that holds at most budget code points.
+// The code point at offset i and the units it takes; a lone surrogate is one of its own.
+std::int32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* units) {
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        *units = 2;
+        return 0x10000 + ((std::int32_t(text[i]) - 0xD800) << 10) + (std::int32_t(text[i + 1]) - 0xDC00);
+    }
+    *units = 1;
+    return text[i];
+}
+
+// The last offset at or before `units` where a grapheme cluster of text starts, so that a
+// cut there leaves no mark, modifier or joined part without what it belongs to.
+std::size_t ClusterStartAtOrBefore(std::u16string_view text, std::size_t units) {
+    if (units >= text.size()) return text.size();
+    std::size_t start = 0;
+    std::int32_t state = 0, previous = -1;
+    for (std::size_t i = 0, length = 0; i <= units; i += length) {
+        const std::int32_t current = CodePointAt(text, i, &length);
+        if (previous >= 0 && GraphemeBreak(previous, current, &state)) start = i;
+        previous = current;
+    }
+    return start;
+}
+
+// UTF-16 units of the longest start of text that holds at most budget code points and ends
+// where a grapheme cluster ends.
 std::size_t FittingUnits(std::u16string_view text, std::size_t budget) {
     std::size_t units = 0;
     for (std::size_t count = 0; count < budget && units < text.size(); ++count) {
         const bool pair = IsHigh(text[units]) && units + 1 < text.size() && IsLow(text[units + 1]);
         units += pair ? 2 : 1;
     }
-    return units;
+    return ClusterStartAtOrBefore(text, units);
 }
 
 }  // namespace

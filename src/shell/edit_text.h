@@ -16,7 +16,8 @@ std::size_t CodePointCount(std::u16string_view text);
 
 // Keeps an edit within maxCodePoints, as an edit control with a text limit does: when after
 // (the text once edited) is too long, only the part that the edit put in is shortened, at a
-// character boundary, so that the text around the cursor stays. When before did not fit
+// boundary of a grapheme cluster (an emoji keeps its skin tone, a letter its marks), so that
+// the text around the cursor stays. When before did not fit
 // either, the start of after that fits is kept. *cursor receives the offset just after what
 // was kept of the insertion.
 std::u16string FitEditedText(std::u16string_view before, std::u16string_view after,

@@ -100,24 +100,25 @@ void SavePaletteCommand(AppState& app) {
     platform::ShowErrorMessage("Save Palette", message);
 }
 
-bool OpenPaletteAtStart(AppState& app, const char* path) {
-    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+bool OpenPaletteAtStart(AppState& app, const char* path, const char* separators) {
+    const char* slash = nullptr;
+    for (const char* p = path; p && *p; ++p)
+        if (std::strchr(separators, *p)) slash = p;
     if (!slash || slash[1] == '\0') return false;
-    std::FILE* probe = std::fopen(path, "rb");
-    if (!probe) {
-        char message[kPathCapacity + 64];
-        std::snprintf(message, sizeof message, "The palette %s could not be opened.", path);
-        platform::ShowErrorMessage("Open Palette", message);
-        return false;
-    }
-    std::fclose(probe);
     char directory[sizeof app.paletteDir];
     const std::size_t length = std::size_t(slash - path) + 1;
     if (length >= sizeof directory) return false;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
-    // A file that does not parse has been reported and changed nothing.
-    if (ReadPaletteAsStep(app, path) == PaletteLoadResult::Malformed) return false;
+    // A file that does not parse has been reported and changed nothing; one that is not
+    // there or cannot be read is said here, since nobody chose it from a dialog.
+    const PaletteLoadResult result = ReadPaletteAsStep(app, path);
+    if (result == PaletteLoadResult::Unreadable) {
+        char message[kPathCapacity + 64];
+        std::snprintf(message, sizeof message, "The palette %s could not be opened.", path);
+        platform::ShowErrorMessage("Open Palette", message);
+    }
+    if (result != PaletteLoadResult::Read) return false;
     // The next dialog starts where this file lies, as after choosing it there.
     std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", directory);
     AddRecent(app, slash + 1, directory);

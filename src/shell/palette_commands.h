@@ -13,4 +13,6 @@ void SavePaletteCommand(AppState& app);
 // read as Load Palette reads it, as a step of the history, and put first in the recent list.
 // The path is absolute. A file that cannot be opened or does not parse is reported and stays
 // out of the list, since nobody chose it from a dialog that showed it. False when not read.
-bool OpenPaletteAtStart(AppState& app, const char* path);
+// separators are the characters that end the folder part of a path on the platform ("/", or
+// "\\/" on Windows).
+bool OpenPaletteAtStart(AppState& app, const char* path, const char* separators = "/");

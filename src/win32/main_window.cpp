@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
 
 #include "live_preview.h"
+#include "palette_commands.h"
 #include "palette_view.h"
 #include "shell.h"
 #include "encodings.h"
@@ -393,6 +395,25 @@ bool RegisterProgramClass(HINSTANCE instance, const char* name, WNDPROC procedur
     return RegisterClassExW(&wc) != 0;
 }
 
+namespace {
+
+// `mirvo.exe FILE`: the palette named first on the command line, made absolute, as the
+// Linux program takes it. The command line is read as Unicode, so that any name arrives.
+void OpenCommandLinePalette(AppState& app) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) return;
+    if (count >= 2 && arguments[1][0] != L'\0') {
+        wchar_t full[MAX_PATH * 4];
+        const DWORD length = GetFullPathNameW(arguments[1], DWORD(std::size(full)), full, nullptr);
+        if (length > 0 && length < std::size(full))
+            OpenPaletteAtStart(app, Utf8(full, length).c_str(), "\\/");
+    }
+    LocalFree(arguments);
+}
+
+}  // namespace
+
 FrontEnd& Front() {
     static FrontEnd frontEnd;
     return frontEnd;
@@ -434,6 +455,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RestoreRecent(g_app);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    OpenCommandLinePalette(g_app);
     // After the main window, whose place the preview's default place follows.
     RestoreLivePreview(g_app);
     return RunMessageLoop();

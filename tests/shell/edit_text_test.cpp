@@ -22,7 +22,7 @@ struct FitCase {
 
 class FitEditedTextTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitEditedTextTest, CutsOnlyTheInsertedPartAtACharacterBoundary) {
+TEST_P(FitEditedTextTest, CutsOnlyTheInsertedPartAtAClusterBoundary) {
     const FitCase& c = GetParam();
     std::size_t cursor = 999;
     const std::u16string fitted = FitEditedText(U16(c.before), U16(c.after), c.limit, &cursor);
@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"ReplacedSelection", "aXXXb", "a123456b", 6, "a1234b", 5},
         FitCase{"LongInsertIntoEmpty", "", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9", 2},
         FitCase{"TooLongBeforeKeepsTheStart", "abcd", "abcdX", 3, "abc", 3},
-        FitCase{"RepeatedLetters", "aaaa", "aaaaaa", 5, "aaaaa", 5}),
+        FitCase{"RepeatedLetters", "aaaa", "aaaaaa", 5, "aaaaa", 5},
+        // A cut never parts a grapheme cluster: a thumb keeps its skin tone, a letter its
+        // mark, a flag its second half; what does not fit whole stays out.
+        FitCase{"SkinToneStaysWithItsEmoji", "a", "a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 2, "a", 1},
+        FitCase{"MarkStaysWithItsLetter", "", "xe\xcc\x81", 2, "x", 1},
+        FitCase{"FlagStaysWhole", "",
+                "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", 3,
+                "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", 4},
+        FitCase{"WholeClustersBeforeTheCutStay", "", "ab\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 4,
+                "ab\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 6}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.label); });
 
 TEST(FitEditedText, TheLimitOfTheEditBoxTakes2039Emoji) {

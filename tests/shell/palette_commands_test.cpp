@@ -280,6 +280,18 @@ TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList
     EXPECT_TRUE(fake::Fake().errors.empty());
 }
 
+// The Windows program names its folders with either separator: the folder part ends at the
+// last of them.
+TEST(OpenPaletteAtStart, TheFolderPartEndsAtTheLastOfTheSeparatorsGiven) {
+    auto app = MakeApp<AppState>();
+    fake::WriteFileBytes(Dir() + "sub\\warm.tfp", PaletteBytes(Reversed()));
+    EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "sub\\warm.tfp").c_str(), "\\/"));
+    EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
+    ASSERT_EQ(app->recent.count, 1);
+    EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
+    EXPECT_EQ(std::string(app->paletteDir), Dir() + "sub\\");
+}
+
 TEST(OpenPaletteAtStart, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
     auto app = MakeApp<AppState>();
     const std::string missing = Dir() + "missing.tfp";

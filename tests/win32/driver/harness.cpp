@@ -227,10 +227,11 @@ std::vector<COLORREF> Grab(HWND window, int width, int height) {
 
 }  // namespace
 
-bool Program::Start(const std::string& exePath) {
+bool Program::Start(const std::string& exePath, const std::string& arguments) {
     std::string commandLine = "\"";
     commandLine += WindowsPath(exePath);
     commandLine += '"';
+    if (!arguments.empty()) commandLine += " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,

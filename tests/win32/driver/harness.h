@@ -76,7 +76,8 @@ Palette PaletteFromSettings();
 // ---- The program ------------------------------------------------------------------------
 class Program {
 public:
-    bool Start(const std::string& exePath);
+    // arguments: what follows the program on its command line, as given.
+    bool Start(const std::string& exePath, const std::string& arguments = "");
     ~Program();
     HWND window() const { return window_; }
     DWORD thread() const { return threadId_; }

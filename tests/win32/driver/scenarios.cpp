@@ -1406,6 +1406,43 @@ void ChooseFile(Program& app, int command, const std::string& path, int replace 
         Fail(__FILE__, __LINE__, "the file dialog stayed open for " + path);
 }
 
+// `mirvo.exe FILE` reads the palette as one step and puts the file first in the recent list;
+// a file that is not there is said, and changes nothing.
+void CommandLineFile() {
+    const Palette p = AsymmetricPalette();
+    const std::string folder = StateFolder() + "\\palettes";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    Palette named = Inverted(p);
+    WriteFile(folder + "\\named.tfp", PaletteBytes(named));
+    WriteSettings(p, {});
+    {
+        Program app;
+        if (!app.Start(g_exe, "\"" + folder + "\\named.tfp\"")) return;
+        EXPECT_PALETTE(Shown(app, &named), named);
+        std::vector<std::string> menu = BaseFileMenu();
+        menu.push_back("6809:named.tfp");
+        EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+        app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &p), p);
+        app.Command(IDM_EXIT);
+        EXPECT_EQ_INT(app.WaitForExit(), 0);
+    }
+    WriteSettings(p, {});
+    Program app;
+    if (!app.Start(g_exe, "\"" + folder + "\\missing.tfp\"")) return;
+    HWND box = app.WaitForDialog("Open Palette");
+    EXPECT_TRUE(box != nullptr);
+    if (box) {
+        if (MessageText(box).find("missing.tfp") == std::string::npos)
+            Fail(__FILE__, __LINE__, "a message without the file's name: " + MessageText(box));
+        PressButton(box, IDOK);
+    }
+    EXPECT_PALETTE(Shown(app, &p), p);
+    EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(BaseFileMenu()));
+    app.Command(IDM_EXIT);
+    EXPECT_EQ_INT(app.WaitForExit(), 0);
+}
+
 void FileDialogs() {
     const Palette p = AsymmetricPalette();
     const std::string folder = StateFolder() + "\\palettes";
@@ -2030,6 +2067,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"tab_order", TabOrder},
     {"shortcut_keys", ShortcutKeys},
     {"status_line_and_hex_field", StatusLineAndHexField},
+    {"command_line_file", CommandLineFile},
     {"grid_keys", GridKeys},
     {"painting", Painting},
     {"clipboard", Clipboard},
