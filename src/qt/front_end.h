@@ -16,6 +16,8 @@ class QActionGroup;
 class QMenu;
 class QKeyEvent;
 class QFocusEvent;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace mirvo_qt {
 
@@ -134,6 +136,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A palette file dropped on the window loads as Load does; text dropped on the edit box
+    // is the edit box's own (its validator makes line breaks blanks).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenu();

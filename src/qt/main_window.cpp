@@ -9,6 +9,11 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -358,6 +363,7 @@ MainWindow::MainWindow(AppState& app) : QMainWindow(nullptr), app_(app) {
                    Qt::WindowCloseButtonHint);
     client_ = new ClientArea(app_, this);
     setCentralWidget(client_);
+    setAcceptDrops(true);
     buildMenu();
     buildControls();
     // The client area never changes size, and the window follows it.
@@ -570,6 +576,29 @@ void MainWindow::removeFileMenuItem(int commandId) {
     action->deleteLater();
 }
 
+namespace {
+
+// The first local file among the dropped URLs; empty when there is none.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenNamedPalette(app_, QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData());
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     shutDownOnce();
@@ -593,7 +622,7 @@ MainWindow* StartMainWindow(AppState& app, const QString& paletteFile) {
     window->show();
     // After the main window, whose place the preview's default place follows.
     RestoreLivePreview(app);
-    if (!paletteFile.isEmpty()) OpenPaletteAtStart(app, QFile::encodeName(paletteFile).constData());
+    if (!paletteFile.isEmpty()) OpenNamedPalette(app, QFile::encodeName(paletteFile).constData());
     return window;
 }
 

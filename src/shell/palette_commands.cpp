@@ -10,6 +10,7 @@
 #include "palette_reading.h"
 #include "status_line.h"
 #include "platform.h"
+#include "redraw.h"
 #include "recent_menu.h"
 
 namespace {
@@ -100,7 +101,7 @@ void SavePaletteCommand(AppState& app) {
     platform::ShowErrorMessage("Save Palette", message);
 }
 
-bool OpenPaletteAtStart(AppState& app, const char* path, const char* separators) {
+bool OpenNamedPalette(AppState& app, const char* path, const char* separators) {
     const char* slash = nullptr;
     for (const char* p = path; p && *p; ++p)
         if (std::strchr(separators, *p)) slash = p;
@@ -122,7 +123,7 @@ bool OpenPaletteAtStart(AppState& app, const char* path, const char* separators)
     // The next dialog starts where this file lies, as after choosing it there.
     std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", directory);
     AddRecent(app, slash + 1, directory);
-    platform::InvalidateClient();
+    RedrawAll();
     ShowHistoryState(app);
     RefreshStatus(app);
     return true;

@@ -235,6 +235,8 @@ LRESULT HandleCreate(HWND window) {
     if (!CreateGrid(window)) return -1;
     if (!CreateHexFieldAndStatusLine(window)) return -1;
     CreateToolTips(window);
+    // A palette file dropped on the window loads as Load does.
+    DragAcceptFiles(window, TRUE);
     OnCreate(*Front().app);
     return 0;
 }
@@ -283,6 +285,17 @@ LRESULT HandleMouseMove(HWND window, LPARAM lParam) {
     return 0;
 }
 
+// The first file of a drop, read as a palette.
+LRESULT HandleDropFiles(WPARAM wParam) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    wchar_t path[MAX_PATH * 4];
+    const UINT length = DragQueryFileW(drop, 0, path, UINT(std::size(path)));
+    DragFinish(drop);
+    if (length > 0 && length < std::size(path))
+        OpenNamedPalette(*Front().app, Utf8(path, length).c_str(), "\\/");
+    return 0;
+}
+
 // The status bar keeps to the bottom edge when the window's size changes, its text in the
 // part on the left and the hex field over the part on the right.
 LRESULT HandleSize(HWND window) {
@@ -325,6 +338,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEMOVE: return HandleMouseMove(window, lParam);
     case WM_MOUSELEAVE: OnMouseLeave(app); return 0;
     case WM_SIZE: return HandleSize(window);
+    case WM_DROPFILES: return HandleDropFiles(wParam);
     case WM_DESTROY: return HandleDestroy();
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -407,7 +421,7 @@ void OpenCommandLinePalette(AppState& app) {
         wchar_t full[MAX_PATH * 4];
         const DWORD length = GetFullPathNameW(arguments[1], DWORD(std::size(full)), full, nullptr);
         if (length > 0 && length < std::size(full))
-            OpenPaletteAtStart(app, Utf8(full, length).c_str(), "\\/");
+            OpenNamedPalette(app, Utf8(full, length).c_str(), "\\/");
     }
     LocalFree(arguments);
 }

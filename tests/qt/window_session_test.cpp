@@ -14,6 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -595,6 +599,45 @@ TEST_F(SessionTest, CtrlEnterIsCopyToClipboard) {
         EXPECT_NE(QGuiApplication::clipboard()->text().indexOf(QStringLiteral(">H</font>")), -1)
             << QGuiApplication::clipboard()->text().toStdString();
     }
+}
+
+// A palette file dropped on the window loads as one step and heads the recent list; text
+// dropped on the edit box goes in as one line.
+TEST_F(SessionTest, ADroppedPaletteFileLoadsAndDroppedTextBecomesOneLine) {
+    const std::string path = root_.filePath(QStringLiteral("dropped.tfp")).toStdString();
+    WritePaletteFile(path, 99);
+    const Palette before = app_->edit.palette;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at = window_->clientArea()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &drop);
+    EXPECT_TRUE(SameColour(Rgb{99, 99, 99}, app_->edit.palette[200]));
+    ASSERT_NE(window_->menuCommand(IDM_RECENT_FIRST), nullptr);
+    EXPECT_EQ(window_->menuCommand(IDM_RECENT_FIRST)->text(), QStringLiteral("dropped.tfp"));
+    window_->menuCommand(IDC_UNDO)->trigger();
+    EXPECT_EQ(0, std::memcmp(&before, &app_->edit.palette, sizeof before));
+
+    // Text alone is no palette: the window takes no such drop.
+    QMimeData words;
+    words.setText(QStringLiteral("two\nlines"));
+    QDragEnterEvent wordsOnWindow(at, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    wordsOnWindow.setAccepted(false);
+    QApplication::sendEvent(window_, &wordsOnWindow);
+    EXPECT_FALSE(wordsOnWindow.isAccepted());
+    Edit()->clear();
+    const QPoint inEdit = Edit()->rect().center();
+    QDragEnterEvent wordsOnEdit(inEdit, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit(), &wordsOnEdit);
+    QDragMoveEvent move(inEdit, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit(), &move);
+    QDropEvent dropWords(QPointF(inEdit), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit(), &dropWords);
+    EXPECT_EQ(Edit()->text(), QStringLiteral("two lines"));
+    EXPECT_EQ(std::string(app_->text), "two lines");
 }
 
 TEST_F(SessionTest, FileDialogsOfferBothTypesAndRememberTypeAndFolder) {

@@ -263,11 +263,11 @@ TEST(SavePalette, AFileThatCannotBeWrittenIsReportedByName) {
 
 // ---- A palette named on the command line ------------------------------------------------
 
-TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList) {
+TEST(OpenNamedPalette, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList) {
     auto app = MakeApp<AppState>();
     AddRecent(*app, "older.tfp", "/elsewhere/");
     fake::WriteFileBytes(Dir() + "warm.tfp", PaletteBytes(Reversed()));
-    EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "warm.tfp").c_str()));
+    EXPECT_TRUE(OpenNamedPalette(*app, (Dir() + "warm.tfp").c_str()));
     EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
     EXPECT_TRUE(SamePalette(NewestStep(app->edit), AsymmetricPalette()));
     ASSERT_EQ(app->recent.count, 2);
@@ -282,32 +282,32 @@ TEST(OpenPaletteAtStart, ReadsTheFileAfterASnapshotAndPutsItFirstInTheRecentList
 
 // The Windows program names its folders with either separator: the folder part ends at the
 // last of them.
-TEST(OpenPaletteAtStart, TheFolderPartEndsAtTheLastOfTheSeparatorsGiven) {
+TEST(OpenNamedPalette, TheFolderPartEndsAtTheLastOfTheSeparatorsGiven) {
     auto app = MakeApp<AppState>();
     fake::WriteFileBytes(Dir() + "sub\\warm.tfp", PaletteBytes(Reversed()));
-    EXPECT_TRUE(OpenPaletteAtStart(*app, (Dir() + "sub\\warm.tfp").c_str(), "\\/"));
+    EXPECT_TRUE(OpenNamedPalette(*app, (Dir() + "sub\\warm.tfp").c_str(), "\\/"));
     EXPECT_TRUE(SamePalette(app->edit.palette, Reversed()));
     ASSERT_EQ(app->recent.count, 1);
     EXPECT_STREQ(app->recent.slots[0].fileName, "warm.tfp");
     EXPECT_EQ(std::string(app->paletteDir), Dir() + "sub\\");
 }
 
-TEST(OpenPaletteAtStart, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
+TEST(OpenNamedPalette, AFileThatCannotBeOpenedIsReportedAndNotRemembered) {
     auto app = MakeApp<AppState>();
     const std::string missing = Dir() + "missing.tfp";
-    EXPECT_FALSE(OpenPaletteAtStart(*app, missing.c_str()));
+    EXPECT_FALSE(OpenNamedPalette(*app, missing.c_str()));
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(app->recent.count, 0);
     ASSERT_EQ(fake::Fake().errors.size(), 1u);
     EXPECT_NE(fake::Fake().errors[0].message.find(missing), std::string::npos);
     // A path without a file name is no palette either.
-    EXPECT_FALSE(OpenPaletteAtStart(*app, Dir().c_str()));
+    EXPECT_FALSE(OpenNamedPalette(*app, Dir().c_str()));
     EXPECT_EQ(app->recent.count, 0);
     // A file of another program's format that does not parse is reported as Load reports it.
     fake::Fake().errors.clear();
     const std::string broken = Dir() + "bad.gpl";
     fake::WriteFileBytes(broken, "GIMP Palette\n1 2 3\n4 5\n");
-    EXPECT_FALSE(OpenPaletteAtStart(*app, broken.c_str()));
+    EXPECT_FALSE(OpenNamedPalette(*app, broken.c_str()));
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
     EXPECT_EQ(app->recent.count, 0);
     ASSERT_EQ(fake::Fake().errors.size(), 1u);

@@ -375,6 +375,18 @@ void Program::FocusControl(int controlId) {
     UnhookWindowsHookEx(installed);
 }
 
+void Program::DropFile(const std::string& path) {
+    HMODULE probe;
+    HOOKPROC hook = ProbeHook(probe);
+    if (!hook) return;
+    const std::string request = StateFolder() + "\\drop.txt";
+    WriteFile(request, path);
+    HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, threadId_);
+    PostMessageA(window_, RegisterWindowMessageA("MirvoTestProbeDrop"), 0, 0);
+    if (!WaitFor([&] { return !FileExists(request); }, 5000)) Fail(__FILE__, __LINE__, "the drop was not taken");
+    UnhookWindowsHookEx(installed);
+}
+
 std::string Program::MenuDump() const {
     // Wine keeps menus private to their process: the probe library reads it from inside.
     HMODULE probe;

@@ -103,6 +103,7 @@ public:
     void SetTextW(int controlId, const std::string& utf8);
     int FocusedControlId() const;
     void FocusControl(int controlId);  // as a click into it would
+    void DropFile(const std::string& path);  // as dragging it from a file manager would
     HWND Focused() const;
     std::string MenuDump() const;  // the whole menu bar, one item a line
     std::vector<std::string> FileMenuItems() const;  // "id:text", separators as "-"

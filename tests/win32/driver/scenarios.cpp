@@ -1406,8 +1406,8 @@ void ChooseFile(Program& app, int command, const std::string& path, int replace 
         Fail(__FILE__, __LINE__, "the file dialog stayed open for " + path);
 }
 
-// `mirvo.exe FILE` reads the palette as one step and puts the file first in the recent list;
-// a file that is not there is said, and changes nothing.
+// `mirvo.exe FILE` and a file dropped on the window read the palette as one step and put the
+// file first in the recent list; a file that is not there is said, and changes nothing.
 void CommandLineFile() {
     const Palette p = AsymmetricPalette();
     const std::string folder = StateFolder() + "\\palettes";
@@ -1421,6 +1421,18 @@ void CommandLineFile() {
         EXPECT_PALETTE(Shown(app, &named), named);
         std::vector<std::string> menu = BaseFileMenu();
         menu.push_back("6809:named.tfp");
+        EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
+        app.Command(IDC_UNDO);
+        EXPECT_PALETTE(Shown(app, &p), p);
+        // A file dropped on the window loads as one step, too, and heads the list.
+        Palette dropped = p;
+        for (int i = 0; i < 256; i += 2) dropped[i] = Rgb{255 - i, i, 7};
+        WriteFile(folder + "\\dropped.tfp", PaletteBytes(dropped));
+        app.DropFile(folder + "\\dropped.tfp");
+        EXPECT_PALETTE(Shown(app, &dropped), dropped);
+        menu = BaseFileMenu();
+        menu.push_back("6809:dropped.tfp");
+        menu.push_back("6810:named.tfp");
         EXPECT_EQ_STR(Join(app.FileMenuItems()), Join(menu));
         app.Command(IDC_UNDO);
         EXPECT_PALETTE(Shown(app, &p), p);
