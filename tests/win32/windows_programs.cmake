@@ -7,7 +7,7 @@ add_executable(mirvo-wine-driver
   "${CMAKE_CURRENT_LIST_DIR}/driver/line_rules.cpp")
 target_include_directories(mirvo-wine-driver PRIVATE "${PROJECT_SOURCE_DIR}/resources")
 # The shell brings the pixel rules that line_rules compares GDI with.
-target_link_libraries(mirvo-wine-driver PRIVATE mirvo_shell gdi32 user32)
+target_link_libraries(mirvo-wine-driver PRIVATE mirvo_shell gdi32 user32 version)
 
 # Loaded into the program under test by a message hook, to read its menu from inside.
 add_library(mirvo-wine-probe SHARED "${CMAKE_CURRENT_LIST_DIR}/driver/probe.cpp")

@@ -1406,6 +1406,41 @@ void ChooseFile(Program& app, int command, const std::string& path, int replace 
         Fail(__FILE__, __LINE__, "the file dialog stayed open for " + path);
 }
 
+// The version resource, as Explorer's properties read it: the numbers and the text of
+// project(VERSION), and who made it.
+void VersionResource() {
+    const std::wstring exe = Wide(WindowsPath(g_exe));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    EXPECT_TRUE(size > 0);
+    if (size == 0) return;
+    std::vector<char> data(size);
+    EXPECT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        int major = 0, minor = 0;
+        std::sscanf(MIRVO_VERSION, "%d.%d", &major, &minor);
+        EXPECT_EQ_INT(HIWORD(fixed->dwFileVersionMS), major);
+        EXPECT_EQ_INT(LOWORD(fixed->dwFileVersionMS), minor);
+        EXPECT_EQ_INT(fixed->dwFileType, VFT_APP);
+    } else {
+        Fail(__FILE__, __LINE__, "no fixed version information");
+    }
+    auto text = [&](const wchar_t* name) {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        void* found = nullptr;
+        UINT units = 0;
+        if (!VerQueryValueW(data.data(), key.c_str(), &found, &units) || !found) return std::string();
+        return Utf8(static_cast<const wchar_t*>(found));
+    };
+    EXPECT_EQ_STR(text(L"ProductVersion"), MIRVO_VERSION);
+    EXPECT_EQ_STR(text(L"FileVersion"), MIRVO_VERSION);
+    EXPECT_EQ_STR(text(L"CompanyName"), "the Mirvo authors");
+    EXPECT_EQ_STR(text(L"OriginalFilename"), "mirvo.exe");
+}
+
 // `mirvo.exe FILE` and a file dropped on the window read the palette as one step and put the
 // file first in the recent list; a file that is not there is said, and changes nothing.
 void CommandLineFile() {
@@ -2080,6 +2115,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"shortcut_keys", ShortcutKeys},
     {"status_line_and_hex_field", StatusLineAndHexField},
     {"command_line_file", CommandLineFile},
+    {"version_resource", VersionResource},
     {"grid_keys", GridKeys},
     {"painting", Painting},
     {"clipboard", Clipboard},
