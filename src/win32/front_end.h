@@ -72,5 +72,9 @@ bool TakeEnterKey(const MSG& message);
 // Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
 // True when one of them took it.
 bool RouteToInfoDialog(MSG& message);
+// MessageBox, centred on its owner when it has one, and with its Cancel button renamed when
+// cancelText is given (wider where the text needs it). Returns MessageBox's answer.
+int ShowMessageBox(HWND owner, const char* message, const char* title, UINT style,
+                   const wchar_t* cancelText);
 
 }  // namespace win32

@@ -93,7 +93,79 @@ constexpr ShellFailure kShellFailures[] = {
     {SE_ERR_DLLNOTFOUND, "A library that the program needs was not found."},
 };
 
+// What the message box being opened on this thread should look like: centred on its owner,
+// and its Cancel button saying what it does. MessageBox offers neither, so a hook sets them
+// as the box comes up.
+struct BoxLook {
+    HWND owner;
+    const wchar_t* cancelText;  // nullptr: the button's own
+    HHOOK hook;
+};
+BoxLook* g_boxLook = nullptr;
+
+// Gives the button its text, wider to the left when the text needs it, with the buttons on
+// its left moved along.
+void RenameCancel(HWND box, const wchar_t* text) {
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    if (!cancel) return;
+    SetWindowTextW(cancel, text);
+    HDC dc = GetDC(cancel);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(cancel, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, int(wcslen(text)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(cancel, dc);
+    RECT r;
+    GetWindowRect(cancel, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    const int grow = size.cx + 16 - (r.right - r.left);
+    if (grow <= 0) return;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT c;
+        GetWindowRect(child, &c);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&c), 2);
+        if (child == cancel)
+            MoveWindow(child, c.left - grow, c.top, c.right - c.left + grow, c.bottom - c.top, TRUE);
+        else if (c.top == r.top && c.right <= r.left)
+            MoveWindow(child, c.left - grow, c.top, c.right - c.left, c.bottom - c.top, TRUE);
+    }
+}
+
+LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
+    BoxLook* look = g_boxLook;
+    if (code == HCBT_ACTIVATE && look) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (look->cancelText) RenameCancel(box, look->cancelText);
+        RECT owner, self;
+        if (look->owner && GetWindowRect(look->owner, &owner) && GetWindowRect(box, &self)) {
+            const int width = self.right - self.left, height = self.bottom - self.top;
+            SetWindowPos(box, nullptr, (owner.left + owner.right - width) / 2,
+                         (owner.top + owner.bottom - height) / 2, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        const HHOOK hook = look->hook;
+        g_boxLook = nullptr;
+        UnhookWindowsHookEx(hook);
+        return 0;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
+
+int ShowMessageBox(HWND owner, const char* message, const char* title, UINT style,
+                   const wchar_t* cancelText) {
+    BoxLook look{owner, cancelText, nullptr};
+    look.hook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    if (look.hook) g_boxLook = &look;
+    const int answer = MessageBoxW(owner, Wide(message).c_str(), Wide(title).c_str(), style);
+    // A box that never came up leaves the hook behind.
+    if (g_boxLook == &look) {
+        UnhookWindowsHookEx(look.hook);
+        g_boxLook = nullptr;
+    }
+    return answer;
+}
 
 void PrepareColourChooser(AppState& app) {
     std::memset(&g_chooser, 0, sizeof g_chooser);
@@ -349,16 +421,14 @@ bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity
 }
 
 void ShowErrorMessage(const char* title, const char* message) {
-    MessageBoxW(Front().mainWindow, win32::Wide(message).c_str(), win32::Wide(title).c_str(),
-                MB_OK | MB_ICONERROR);
+    win32::ShowMessageBox(Front().mainWindow, message, title, MB_OK | MB_ICONERROR, nullptr);
 }
 
 bool AskRetryOrQuit(const char* title, const char* message) {
     // The window may be going already; a task-modal box in front stands in for its owner.
     const HWND owner = Front().mainWindow;
     const UINT style = MB_RETRYCANCEL | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
-    return MessageBoxW(owner, win32::Wide(message).c_str(), win32::Wide(title).c_str(), style) ==
-           IDRETRY;
+    return win32::ShowMessageBox(owner, message, title, style, L"&Quit Without Saving") == IDRETRY;
 }
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {

@@ -1482,6 +1482,13 @@ void CommandLineFile() {
     if (box) {
         if (MessageText(box).find("missing.tfp") == std::string::npos)
             Fail(__FILE__, __LINE__, "a message without the file's name: " + MessageText(box));
+        // Owned by the main window and centred on it.
+        EXPECT_TRUE(GetWindow(box, GW_OWNER) == app.window());
+        RECT main, self;
+        GetWindowRect(app.window(), &main);
+        GetWindowRect(box, &self);
+        EXPECT_TRUE(std::abs((main.left + main.right) - (self.left + self.right)) <= 2);
+        EXPECT_TRUE(std::abs((main.top + main.bottom) - (self.top + self.bottom)) <= 2);
         PressButton(box, IDOK);
     }
     EXPECT_PALETTE(Shown(app, &p), p);
@@ -2089,6 +2096,14 @@ void FailedSaveAtExit() {
             const std::string text = MessageText(box);
             if (text.find("tintforg.ini") == std::string::npos)
                 Fail(__FILE__, __LINE__, "a question without the file's name: " + text);
+            // The button that gives up says what it does, and shows its text whole.
+            HWND quit = GetDlgItem(box, IDCANCEL);
+            wchar_t label[64] = L"";
+            GetWindowTextW(quit, label, 64);
+            EXPECT_EQ_STR(Utf8(label), "&Quit Without Saving");
+            RECT button;
+            GetClientRect(quit, &button);
+            EXPECT_TRUE(button.right > 100);
             if (answer.saved) SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
             PressButton(box, answer.button);
         }
