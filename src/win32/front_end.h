@@ -72,6 +72,19 @@ bool TakeEnterKey(const MSG& message);
 // Offers a message to the open information dialogs' keyboard handling (Tab, Enter, Esc).
 // True when one of them took it.
 bool RouteToInfoDialog(MSG& message);
+// Keeps the keyboard focus across a modal dialog: the control that had it before gets it
+// back afterwards, as a dialog box's owner would not by itself restore it.
+class FocusKeeper {
+public:
+    FocusKeeper();
+    ~FocusKeeper();
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    HWND focus_;
+};
+
 // MessageBox, centred on its owner when it has one, and with its Cancel button renamed when
 // cancelText is given (wider where the text needs it). Returns MessageBox's answer.
 int ShowMessageBox(HWND owner, const char* message, const char* title, UINT style,

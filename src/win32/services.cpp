@@ -153,8 +153,16 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+FocusKeeper::FocusKeeper() : focus_(GetFocus()) {}
+
+FocusKeeper::~FocusKeeper() {
+    if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
+        SetFocus(focus_);
+}
+
 int ShowMessageBox(HWND owner, const char* message, const char* title, UINT style,
                    const wchar_t* cancelText) {
+    FocusKeeper focus;
     BoxLook look{owner, cancelText, nullptr};
     look.hook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
     if (look.hook) g_boxLook = &look;
@@ -433,6 +441,7 @@ bool AskRetryOrQuit(const char* title, const char* message) {
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
     CHOOSECOLORA& chooser = win32::g_chooser;
+    win32::FocusKeeper focus;
     chooser.hwndOwner = Front().mainWindow;
     chooser.hInstance = reinterpret_cast<HWND>(Front().instance);
     chooser.rgbResult = PackRgb(initial);
@@ -443,6 +452,7 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 }
 
 bool ShowFileDialog(FileDialogRequest& request) {
+    win32::FocusKeeper focus;
     // The request's strings are UTF-8; the dialog works on wide characters, so that every
     // file name can be chosen. The filter's zero separators pass through the conversion.
     const std::string filter = win32::DoubleZeroFilter(request.fileTypes, request.fileTypeCount);

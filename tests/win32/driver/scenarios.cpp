@@ -504,7 +504,19 @@ void ShortcutKeys() {
         EXPECT_TRUE(dialog != nullptr);
         if (dialog) PressButton(dialog, IDCANCEL);
         WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+        // The focus comes back to where it was, so that keys go on working.
+        if (!WaitFor([&] { return app.FocusedControlId() == IDC_SPREAD; }, 3000))
+            Fail(__FILE__, __LINE__, Format("after %s the focus is on %d", key.keys, app.FocusedControlId()));
     }
+    // Also on the grid, after Esc in the dialog.
+    app.FocusControl(IDC_PALETTE_GRID);
+    Keys(app.window(), "ctrl+o");
+    HWND open = app.WaitForDialog("Open Palette");
+    EXPECT_TRUE(open != nullptr);
+    Keys(open, "Escape");
+    WaitFor([&] { return !IsWindow(open) || !IsWindowVisible(open); });
+    if (!WaitFor([&] { return app.FocusedControlId() == IDC_PALETTE_GRID; }, 3000))
+        Fail(__FILE__, __LINE__, Format("after Esc the focus is on %d", app.FocusedControlId()));
     // Cancelled dialogs are no steps; Negative is one, which Ctrl+Z takes back and both Redo
     // keys take again.
     app.Command(IDC_NEGATIVE);
