@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,7 +299,10 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 
 bool ShowFileDialog(FileDialogRequest& request) {
     QFileDialog dialog(Owner(), QString::fromUtf8(request.title ? request.title : ""));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own dialog (the portal's under a sandbox), unless MIRVO_QT_FILE_DIALOG=qt
+    // asks for Qt's, which the tests drive.
+    if (qEnvironmentVariable("MIRVO_QT_FILE_DIALOG") == QLatin1String("qt"))
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // An existing file is asked for without a question about replacing it, as on Windows.
@@ -340,7 +344,11 @@ bool ShowFileDialog(FileDialogRequest& request) {
     if (!fallback.isEmpty()) dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || !request.path) return false;
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(files.first()));
+    QString chosen = QDir::cleanPath(files.first());
+    // A desktop's dialog may hand back a new name as typed, without the suffix.
+    if (request.save && !fallback.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += u'.' + suffixOf(dialog.selectedNameFilter());
+    const QByteArray path = QFile::encodeName(chosen);
     // A path that does not fit is a failure, as a too small buffer is for the Windows dialog.
     if (std::size_t(path.size()) + 1 > request.pathCapacity) return false;
     std::memcpy(request.path, path.constData(), std::size_t(path.size()) + 1);
