@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app_state.h"
 #include "front_end.h"
 #include "palette/palette.h"
+#include "commands.h"
 #include "palette_view.h"
 
 namespace mirvo_qt {
@@ -199,8 +201,36 @@ public:
     }
 };
 
+// The W, L and R bars are sliders of a value, not scroll bars of a view: that is the role
+// screen readers get, with the value, its range and a step, and a value set through them
+// arrives as the thumb let go there would.
+class SliderInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderInterface(QScrollBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant& value) override {
+        MainWindow* window = CurrentMainWindow();
+        if (!window) return;
+        const int id = bar()->property(kBarIdProperty).toInt();
+        OnHScroll(window->app(), id, ScrollAction::ThumbPosition, value.toInt());
+        OnHScroll(window->app(), id, ScrollAction::End, 0);
+    }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+
+private:
+    QScrollBar* bar() const { return static_cast<QScrollBar*>(widget()); }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (auto* grid = dynamic_cast<PaletteGrid*>(object)) return new GridInterface(grid);
+    if (auto* bar = qobject_cast<QScrollBar*>(object); bar && bar->property(kBarIdProperty).isValid())
+        return new SliderInterface(bar);
     if (auto* swatch = dynamic_cast<Swatch*>(object)) return new SwatchInterface(swatch);
     return nullptr;
 }

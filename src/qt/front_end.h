@@ -170,6 +170,9 @@ MainWindow* StartMainWindow(AppState& app, const QString& paletteFile = QString(
 // The window icon, drawn from the icon files built into the program.
 QIcon ProgramIcon();
 
+// The property that marks the W, L and R bars with their control id.
+inline constexpr const char* kBarIdProperty = "mirvoBarId";
+
 // Gives the grid and the swatch their screen reader interfaces; once per process, before the
 // first window.
 void InstallAccessibility();

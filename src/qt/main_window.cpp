@@ -75,6 +75,9 @@ class ScrollBar : public QScrollBar {
 public:
     ScrollBar(AppState& app, int id, QWidget* parent)
         : QScrollBar(Qt::Horizontal, parent), app_(app), id_(id) {
+        // Which of the shell's bars it is, for its screen reader interface; first, before
+        // any change asks for that interface.
+        setProperty(kBarIdProperty, id);
         const ScrollRange range = ScrollBarRange(id);
         setRange(range.minimum, range.maximum);
         setSingleStep(1);

@@ -54,7 +54,7 @@ expected = {
     (pyatspi.ROLE_PUSH_BUTTON,): ["Spread", "Mirror", "Swap", "Undo", "Filter", "Hi", "Lo", "Max",
                                "Rnd", "Copy to Clipboard", "Preview", "CopyOver", "Negative",
                                "False", "Solarize", "Pseudo", "Antique"],
-    (pyatspi.ROLE_SCROLL_BAR,): ["Window", "Level", "Roll"],
+    (pyatspi.ROLE_SLIDER,): ["Window", "Level", "Roll"],
     # A single-line edit box is an entry or a text, depending on the Qt version.
     (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT): ["Text"],
 }

@@ -179,6 +179,22 @@ TEST_F(AccessTest, TheSwatchSaysItsColour) {
     EXPECT_FALSE(Text(swatch, QAccessible::Description).isEmpty());
 }
 
+// The W, L and R bars are sliders to a screen reader, whose value can be read and set.
+TEST_F(AccessTest, TheBarsAreSlidersWithTheirValueAndRange) {
+    for (int id : {IDC_WINDOW_BAR, IDC_LEVEL_BAR, IDC_ROLL_BAR}) {
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Control(id));
+        ASSERT_NE(bar, nullptr) << id;
+        EXPECT_EQ(bar->role(), QAccessible::Slider) << id;
+        QAccessibleValueInterface* value = bar->valueInterface();
+        ASSERT_NE(value, nullptr) << id;
+        EXPECT_EQ(value->minimumValue().toInt(), 0) << id;
+        EXPECT_EQ(value->maximumValue().toInt(), id == IDC_ROLL_BAR ? 256 : 255) << id;
+        value->setCurrentValue(77);
+        EXPECT_EQ(value->currentValue().toInt(), 77) << id;
+        EXPECT_EQ(ScrollBarValue(*app_, id), 77) << id;
+    }
+}
+
 QString Hex(Rgb c) { return QString::asprintf("#%02x%02x%02x", c.red, c.green, c.blue); }
 
 // The status line, as a screen reader reads it: the cell under the pointer, then the range.
