@@ -332,24 +332,34 @@ TEST_F(Dialogs, AmpersandIsEscapedInTheScriptOnly) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(ResourceScript, IconIsThirtyTwoPixelsInSixteenColours) {
+// One image at each size Windows asks for, up to 256 pixels, in 32-bit colour.
+TEST_F(ResourceScript, IconHoldsEverySizeInThirtyTwoBitColour) {
     const std::size_t i = Find("IDI_MIRVO", "ICON");
     ASSERT_NE(i, std::string::npos);
     const std::string ico = Slurp(MIRVO_SOURCE_DIR "/resources/" + Unquote(tokens_[i]));
-    ASSERT_GE(ico.size(), 22u + 40u);
+    ASSERT_GE(ico.size(), 6u);
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(ico[k]); };
-    EXPECT_EQ(byte(2) | byte(3) << 8, 1);   // an icon
-    EXPECT_EQ(byte(4) | byte(5) << 8, 1);   // one image
-    EXPECT_EQ(byte(6), 32);
-    EXPECT_EQ(byte(7), 32);
-    EXPECT_EQ(byte(8), 16);                 // colours
-    EXPECT_EQ(byte(12) | byte(13) << 8, 4); // bits per pixel
-    // The mask marks some pixels transparent: the corners at least.
-    const std::size_t image = byte(18) | byte(19) << 8;
-    const std::size_t mask = image + 40 + 16 * 4 + 32 * 16;
-    ASSERT_GE(ico.size(), mask + 128);
-    EXPECT_NE(byte(mask) & 0x80, 0);            // bottom-left
-    EXPECT_NE(byte(mask + 127) & 0x01, 0);      // top-right
+    auto word = [&](std::size_t k) { return byte(k) | byte(k + 1) << 8; };
+    auto dword = [&](std::size_t k) { return std::size_t(word(k)) | std::size_t(word(k + 2)) << 16; };
+    EXPECT_EQ(word(2), 1);  // an icon
+    const int count = word(4);
+    ASSERT_GE(ico.size(), 6u + 16u * count);
+    std::vector<int> sizes;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t entry = 6 + 16 * std::size_t(k);
+        const int side = byte(entry) == 0 ? 256 : byte(entry);
+        EXPECT_EQ(byte(entry + 1) == 0 ? 256 : byte(entry + 1), side);
+        EXPECT_EQ(word(entry + 6), 32) << side;  // bits per pixel
+        const std::size_t length = dword(entry + 8), offset = dword(entry + 12);
+        ASSERT_LE(offset + length, ico.size()) << side;
+        // Each image is a PNG of that size with an alpha channel.
+        ASSERT_GE(length, 26u) << side;
+        EXPECT_EQ(ico.substr(offset + 1, 3), "PNG") << side;
+        EXPECT_EQ(std::size_t(byte(offset + 18) << 8 | byte(offset + 19)), std::size_t(side)) << side;
+        EXPECT_EQ(byte(offset + 25), 6) << side;  // RGBA
+        sizes.push_back(side);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
 }
 
 }  // namespace

@@ -1419,7 +1419,7 @@ void ChooseFile(Program& app, int command, const std::string& path, int replace 
 }
 
 // The version resource, as Explorer's properties read it: the numbers and the text of
-// project(VERSION), and who made it.
+// project(VERSION), and who made it; and the icon at every size.
 void VersionResource() {
     const std::wstring exe = Wide(WindowsPath(g_exe));
     DWORD ignored = 0;
@@ -1451,6 +1451,28 @@ void VersionResource() {
     EXPECT_EQ_STR(text(L"FileVersion"), MIRVO_VERSION);
     EXPECT_EQ_STR(text(L"CompanyName"), "the Mirvo authors");
     EXPECT_EQ_STR(text(L"OriginalFilename"), "mirvo.exe");
+
+    // The icon comes out of the exe at each size it holds, in colour with alpha.
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_TRUE(module != nullptr);
+    if (!module) return;
+    for (int side : {16, 24, 32, 48, 256}) {
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_MIRVO), IMAGE_ICON,
+                                                   side, side, 0));
+        ICONINFO info{};
+        BITMAP colour{};
+        if (!icon || !GetIconInfo(icon, &info) || !GetObjectW(info.hbmColor, sizeof colour, &colour)) {
+            Fail(__FILE__, __LINE__, Format("no icon of %d pixels", side));
+            continue;
+        }
+        EXPECT_EQ_INT(colour.bmWidth, side);
+        EXPECT_EQ_INT(colour.bmHeight, side);
+        EXPECT_EQ_INT(colour.bmBitsPixel, 32);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+    FreeLibrary(module);
 }
 
 // `mirvo.exe FILE` and a file dropped on the window read the palette as one step and put the
