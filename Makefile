@@ -4,6 +4,8 @@ BIN     := $(BUILD)/bin
 NATIVE  := $(BUILD)/native
 WIN32   := $(BUILD)/win32
 ASAN    := $(BUILD)/asan
+WEB     := $(BUILD)/web
+WEB_BUILD := $(BUILD)/web-build
 FUZZ    := $(BUILD)/fuzz
 BENCH   := $(BUILD)/bench
 RELEASE := $(BUILD)/release
@@ -14,10 +16,10 @@ JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build profile native windows test unit-tests asan-tests fuzz-regression run run-windows \
-        bench fuzz install uninstall package cli-static screenshots deps clean
+.PHONY: all build profile native windows web run-web test unit-tests asan-tests fuzz-regression \
+        run run-windows bench fuzz install uninstall package cli-static screenshots deps clean
 
-all build: native windows
+all build: native windows web
 
 deps:
 	@bash cmake/install-deps.sh
@@ -33,13 +35,27 @@ profile:
 
 native: profile
 	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
-	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF -DCMAKE_INSTALL_PREFIX=/usr $(PROFILED)
+	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DMIRVO_WEB_DIR=$(WEB) $(PROFILED)
 	cmake --build $(NATIVE) -j $(JOBS)
 
 windows:
 	cmake -S . -B $(WIN32) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN)
 	cmake --build $(WIN32) -j $(JOBS)
+
+# The page in build/web (index.html holds everything: it opens from disk or any static
+# server) and the npm package in build/web/npm, built with Debian's emcc. A Node.js from
+# outside Debian does not look in Debian's folder of Node modules, which emcc needs.
+web: deps
+	NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF -DMIRVO_WEB_DIR=$(WEB)
+	NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+run-web: deps
+	$(MAKE) web
+	@echo "Mirvo is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(WEB)
 
 test: deps
 	$(MAKE) build

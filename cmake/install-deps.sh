@@ -15,7 +15,13 @@ packages=(
   groff-base man-db zsh
   dpkg-dev appstream desktop-file-utils shared-mime-info lintian hyperfine
   at-spi2-core python3-pyatspi dbus-daemon qt6ct
+  emscripten chromium
 )
+# Node.js and npm for emcc, the JavaScript module and the browser tests: Debian's, unless a
+# Node.js with its own npm is installed already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,8 @@
 # utf8proc, whose grapheme cluster rules split UTF-8 text into units: Debian's library on
-# Linux, its static archive where mirvo-cli is linked statically; for the Windows program,
-# Debian's source package compiled with the mingw-w64 toolchain into a static library,
-# fetched once into the build folder.
-if(WIN32)
+# Linux, its static archive where mirvo-cli is linked statically; for the Windows program and
+# the web page, Debian's source package compiled with the mingw-w64 toolchain or emcc into a
+# static library, fetched once into the build folder.
+if(WIN32 OR EMSCRIPTEN)
   enable_language(C)
   set(MIRVO_UTF8PROC_DIR "${CMAKE_BINARY_DIR}/utf8proc")
   if(NOT EXISTS "${MIRVO_UTF8PROC_DIR}/source/utf8proc.c")

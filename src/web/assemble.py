@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Assembles the web build's output from what emcc wrote.
+
+  assemble.py package SOURCE_DIR CORE_MJS NPM_DIR VERSION
+      the npm package: mirvo.mjs (the wrapper with mirvo-cli's module and its WebAssembly
+      inline), its types, package.json, README.md and LICENSE.
+  assemble.py page SOURCE_DIR PAGE_JS OUT_DIR
+      index.html with the page's script and style inline, and a Content-Security-Policy
+      that allows exactly those by their hashes, so that the page works from disk too.
+"""
+import base64
+import hashlib
+import json
+import pathlib
+import sys
+
+LICENSE = """MIT License
+
+Copyright (c) the Mirvo authors
+
+Permission is hereby granted, free of charge, to any person obtaining a copy of this software
+and associated documentation files (the "Software"), to deal in the Software without
+restriction, including without limitation the rights to use, copy, modify, merge, publish,
+distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the
+Software is furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all copies or
+substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING
+BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND
+NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM,
+DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
+"""
+
+
+def write(path, text):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
+
+
+def core_factory(core_mjs):
+    """emcc's ES module without its default export, which the wrapper replaces."""
+    text = core_mjs.read_text(encoding="utf-8")
+    marker = "export default "
+    at = text.rfind(marker)
+    if at < 0:
+        sys.exit(f"assemble.py: no default export in {core_mjs}")
+    return text[:at].rstrip() + "\n"
+
+
+def package(source, core_mjs, npm_dir, version):
+    wasm = core_mjs.with_suffix(".wasm").read_bytes()
+    wrapper = (source / "npm" / "mirvo.mjs").read_text(encoding="utf-8")
+    for marker in ("// @MIRVO_CORE@", "@MIRVO_WASM_BASE64@"):
+        if wrapper.count(marker) != 1:
+            sys.exit(f"assemble.py: the wrapper must hold {marker} once")
+    wrapper = wrapper.replace("// @MIRVO_CORE@", core_factory(core_mjs))
+    wrapper = wrapper.replace("@MIRVO_WASM_BASE64@", base64.b64encode(wasm).decode("ascii"))
+    write(npm_dir / "mirvo.mjs", wrapper)
+    write(npm_dir / "mirvo.d.ts", (source / "npm" / "mirvo.d.ts").read_text(encoding="utf-8"))
+    write(npm_dir / "README.md", (source / "npm" / "README.md").read_text(encoding="utf-8"))
+    write(npm_dir / "LICENSE", LICENSE)
+    manifest = {
+        "name": "mirvo",
+        "version": version if version.count(".") == 2 else version + ".0",
+        "description": "Gradient-coloured text as HTML, BBCode, Minecraft or terminal codes",
+        "license": "MIT",
+        "author": "the Mirvo authors",
+        "type": "module",
+        "main": "./mirvo.mjs",
+        "module": "./mirvo.mjs",
+        "types": "./mirvo.d.ts",
+        "exports": {".": {"types": "./mirvo.d.ts", "import": "./mirvo.mjs", "default": "./mirvo.mjs"}},
+        "files": ["mirvo.mjs", "mirvo.d.ts", "README.md", "LICENSE"],
+        "engines": {"node": ">=18"},
+        "sideEffects": False,
+        "keywords": ["gradient", "text", "color", "html", "bbcode", "minecraft", "ansi"],
+    }
+    write(npm_dir / "package.json", json.dumps(manifest, indent=2) + "\n")
+
+
+def csp_hash(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
+
+
+def page(source, page_js, out_dir):
+    template = (source / "index.html").read_text(encoding="utf-8")
+    style = (source / "page.css").read_text(encoding="utf-8")
+    script = page_js.read_text(encoding="utf-8") + "\n" + (source / "page.js").read_text(encoding="utf-8")
+    # The inline text must not close its own element early.
+    if "</script" in script.lower() or "</style" in style.lower():
+        sys.exit("assemble.py: the script or the style holds its own end tag")
+    policy = "; ".join([
+        "default-src 'none'",
+        f"script-src {csp_hash(script)} 'wasm-unsafe-eval'",
+        # The result's own markup carries style attributes (the span format).
+        "style-src 'unsafe-inline'",
+        "img-src data: blob:",
+        "frame-src 'self' blob: about:",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ])
+    html = template.replace("@MIRVO_CSP@", policy)
+    html = html.replace("@MIRVO_STYLE@", style).replace("@MIRVO_SCRIPT@", script)
+    write(out_dir / "index.html", html)
+
+
+def main():
+    command = sys.argv[1]
+    if command == "package":
+        package(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]), sys.argv[5])
+    elif command == "page":
+        page(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]))
+    else:
+        sys.exit(f"assemble.py: unknown command {command}")
+
+
+if __name__ == "__main__":
+    main()

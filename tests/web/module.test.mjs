@@ -1,0 +1,142 @@
+// The JavaScript module (build/web/npm) under Node: byte for byte mirvo-cli's output for the
+// same options, its errors, and a package that npm can pack and install.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+const npmDir = join(process.env.MIRVO_WEB_DIR, "npm");
+const cli = process.env.MIRVO_CLI;
+const mirvo = await import(pathToFileURL(join(npmDir, "mirvo.mjs")).href);
+
+function runCli(args) {
+  return spawnSync(cli, args, { encoding: "buffer", maxBuffer: 1 << 28 });
+}
+
+// Texts with markup, entities, clusters that must stay whole, and whitespace.
+const texts = {
+  plain: "Hello, world",
+  markup: "Hi <b>bold</b> &amp; <i>it</i><br>next",
+  clusters: "e\u0301\u00e9 \u{1F44D}\u{1F3FD} \u{1F1E9}\u{1F1EA} \u0915\u094D\u0937",
+  spaces: "  a  b\tc  ",
+  dashes: "--not an option",
+  long: "The quick brown fox jumps over the lazy dog. ".repeat(50),
+};
+
+const optionSets = [
+  {},
+  { colors: ["#ff0000", "#0000ff"] },
+  { colors: "red,lime,#00f", merge: true },
+  { preset: "sunset", format: "span" },
+  { preset: "ocean", format: "bbcode", merge: 1 },
+  { preset: "fire", format: "minimessage", perceptual: true },
+  { preset: "neon", format: "ampersand" },
+  { preset: "forest", format: "ansi" },
+  { preset: "pastel", format: "ansi256", merge: true },
+  { preset: "rainbow", primary: 200, secondary: 10, roll: 17 },
+  { window: 100, level: 40, smooth: false },
+  { humanReadable: true, ignoreWhitespace: true },
+  { template: "[{HEX}]{text}", colors: ["#123456", "#fedcba"] },
+  { apply: ["negative", "mirror"], preset: "greyscale" },
+  { units: "codepoint", colors: ["#000", "#fff"] },
+  { page: true, back: [10, 20, 30] },
+  { perLine: true, back: "1,2,3" },
+];
+
+test("render writes mirvo-cli's bytes for every option set and text", () => {
+  for (const options of optionSets) {
+    for (const [name, text] of Object.entries(texts)) {
+      const args = mirvo.commandLine(text, options);
+      const expected = runCli(args);
+      assert.equal(expected.status, 0, `mirvo-cli ${args.join(" ")}: ${expected.stderr}`);
+      const got = mirvo.renderBytes(text, options);
+      assert.ok(Buffer.from(got).equals(expected.stdout),
+        `${name} with ${JSON.stringify(options)} differs from mirvo-cli`);
+      assert.equal(mirvo.render(text, options), expected.stdout.toString("utf8"));
+    }
+  }
+});
+
+test("a per-line text starts the gradient anew on each line", () => {
+  const text = "one\ntwo\r\nthree";
+  const args = mirvo.commandLine(text, { perLine: true });
+  assert.ok(Buffer.from(mirvo.renderBytes(text, { perLine: true })).equals(runCli(args).stdout));
+});
+
+test("each call starts afresh, as a new process does", () => {
+  const first = mirvo.render("abc", { format: "bbcode", back: "9,9,9" });
+  mirvo.render("abc", { format: "ansi", preset: "fire", merge: true });
+  assert.equal(mirvo.render("abc", { format: "bbcode", back: "9,9,9" }), first);
+  assert.equal(mirvo.render("abc"), runCli(mirvo.commandLine("abc")).stdout.toString());
+});
+
+test("a text without visible characters gives an empty string", () => {
+  assert.equal(mirvo.render(""), "");
+  assert.equal(mirvo.render("<b></b>"), "");
+});
+
+test("bad options throw mirvo-cli's message", () => {
+  const cases = [
+    [{ format: "nope" }, /--format takes one of font, span/],
+    [{ primary: 300 }, /--primary takes a whole number from 0 to 255/],
+    [{ primary: 5, secondary: 5 }, /must name two different entries/],
+    [{ colors: ["#fff"] }, /--colors takes 2 to 16 colours/],
+    [{ preset: "plaid" }, /unknown preset 'plaid'/],
+    [{ template: "{nope}" }, /--template/],
+    [{ units: "words" }, /--units takes grapheme or codepoint/],
+  ];
+  for (const [options, message] of cases) {
+    assert.throws(() => mirvo.render("x", options), message, JSON.stringify(options));
+    assert.throws(() => mirvo.render("x", options), /^Error: mirvo: /);
+  }
+});
+
+test("options that mirvo-cli has no name for, or of the wrong type, are refused", () => {
+  const cases = [
+    [{ input: "/etc/passwd" }, /unknown option 'input'/],
+    [{ savePalette: "x.tfp" }, /unknown option 'savePalette'/],
+    [{ primary: "3" }, /primary takes a whole number/],
+    [{ merge: "yes" }, /merge takes true or false/],
+    [{ colors: 5 }, /colors takes a string or an array/],
+    [{ toString: 1 }, /unknown option 'toString'/],
+  ];
+  for (const [options, message] of cases) {
+    assert.throws(() => mirvo.render("x", options), (error) => error instanceof TypeError &&
+      message.test(error.message), JSON.stringify(options));
+  }
+  assert.throws(() => mirvo.render(42), TypeError);
+});
+
+test("listPresets names mirvo-cli's presets", () => {
+  const listed = runCli(["--list-presets"]).stdout.toString().split("\n").filter(Boolean);
+  assert.deepEqual(mirvo.listPresets(), listed);
+});
+
+test("npm packs a package that installs and imports by its name", () => {
+  const work = mkdtempSync(join(tmpdir(), "mirvo-pack-"));
+  try {
+    const packed = spawnSync("npm", ["pack", npmDir, "--pack-destination", work, "--json"],
+      { encoding: "utf8" });
+    assert.equal(packed.status, 0, packed.stderr);
+    const [info] = JSON.parse(packed.stdout);
+    const files = info.files.map((f) => f.path).sort();
+    assert.deepEqual(files, ["LICENSE", "README.md", "mirvo.d.ts", "mirvo.mjs", "package.json"]);
+    const project = join(work, "project");
+    spawnSync("mkdir", [project]);
+    writeFileSync(join(project, "package.json"), JSON.stringify({ name: "user", private: true, type: "module" }));
+    const installed = spawnSync("npm", ["install", "--offline", "--no-audit", "--no-fund",
+      join(work, info.filename)], { cwd: project, encoding: "utf8" });
+    assert.equal(installed.status, 0, installed.stderr);
+    writeFileSync(join(project, "use.mjs"),
+      "import { render } from 'mirvo';\nprocess.stdout.write(render('Hi', { colors: ['#f00', '#00f'] }));\n");
+    const used = spawnSync(process.execPath, ["use.mjs"], { cwd: project, encoding: "utf8" });
+    assert.equal(used.status, 0, used.stderr);
+    assert.equal(used.stdout, runCli(["--colors", "#f00,#00f", "Hi"]).stdout.toString());
+    assert.ok(readdirSync(join(project, "node_modules", "mirvo")).includes("mirvo.d.ts"));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
