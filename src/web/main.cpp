@@ -155,6 +155,9 @@ EMSCRIPTEN_KEEPALIVE const char* mirvo_tables() {
 EMSCRIPTEN_KEEPALIVE void mirvo_start() {
     static AppState state;  // large: keep it off the stack
     app = &state;
+    // Emscripten starts with a umask of 0777, under which every file saved would be
+    // unreadable; a desktop session's usual one instead.
+    umask(022);
     mkdir("/settings", 0700);
     app->utf8Text = 1;
     InitAppState(*app);
@@ -272,11 +275,17 @@ EMSCRIPTEN_KEEPALIVE void mirvo_dialog_close(int dialog) {
 
 EMSCRIPTEN_KEEPALIVE void mirvo_live_preview_closed() { OnLivePreviewClosed(*app); }
 
-// Writes the settings file, which the page then keeps in localStorage.
-EMSCRIPTEN_KEEPALIVE int mirvo_save_settings() {
+// Writes the settings file, which the page then keeps in localStorage. Returns "" when it
+// was written, else the reason why not.
+EMSCRIPTEN_KEEPALIVE const char* mirvo_save_settings() {
+    static char reason[256];
     char path[256];
-    if (!platform::SettingsFilePath(path, sizeof path)) return 0;
-    return SaveSettings(*app, path) ? 1 : 0;
+    std::strcpy(reason, "no settings file");
+    if (!platform::SettingsFilePath(path, sizeof path)) return reason;
+    reason[0] = '\0';
+    if (SaveSettings(*app, path, reason, sizeof reason)) return "";
+    if (!reason[0]) std::strcpy(reason, "the file could not be written");
+    return reason;
 }
 
 // The page is going away for good (File > Exit): the shell's shut-down.

@@ -505,9 +505,13 @@
   // ---- Settings: the INI text in localStorage --------------------------------------------
 
   function storeSettings() {
-    if (!core._mirvo_save_settings()) return;
+    const failed = core.UTF8ToString(core._mirvo_save_settings());
+    if (failed) {
+      say("The settings could not be kept: " + failed);
+      return;
+    }
     try {
-      localStorage.setItem(STORAGE_SETTINGS, core.FS.readFile(SETTINGS_PATH, { encoding: "utf8" }));
+      localStorage.setItem(STORAGE_SETTINGS, decoder.decode(core.FS.readFile(SETTINGS_PATH)));
     } catch { /* storage full or refused: the settings stay for this visit */ }
   }
 
@@ -572,7 +576,7 @@
 
   async function linkFragment() {
     storeSettings();
-    const lines = settingsLines(core.FS.readFile(SETTINGS_PATH, { encoding: "utf8" }));
+    const lines = settingsLines(decoder.decode(core.FS.readFile(SETTINGS_PATH)));
     const shared = [...lines].filter(([key]) => isLinkKey(key)).map(([, line]) => line);
     const packed = await streamBytes(encoder.encode(shared.join("\n")),
       new CompressionStream("deflate-raw"));

@@ -4,7 +4,11 @@ import { mkdtempSync, rmSync, readFileSync, existsSync, statSync } from "node:fs
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, normalize, extname } from "node:path";
-import puppeteer from "puppeteer-core";
+import { createRequire } from "node:module";
+
+// puppeteer-core from the folder that the test set-up installed it into.
+const require = createRequire(join(process.env.MIRVO_TEST_MODULES || ".", "..", "package.json"));
+const puppeteer = require("puppeteer-core");
 
 // The browser on PATH, or the one MIRVO_CHROMIUM names.
 export function chromiumPath() {
