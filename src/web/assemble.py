@@ -5,8 +5,9 @@
       the npm package: mirvo.mjs (the wrapper with mirvo-cli's module and its WebAssembly
       inline), its types, package.json, README.md and LICENSE.
   assemble.py page SOURCE_DIR PAGE_JS OUT_DIR
-      index.html with the page's script and style inline, and a Content-Security-Policy
-      that allows exactly those by their hashes, so that the page works from disk too.
+      index.html with the page's script, style and WebAssembly inline, and a
+      Content-Security-Policy that allows exactly that script by its hash, so that the page
+      works from disk too.
 """
 import base64
 import hashlib
@@ -103,7 +104,11 @@ def page(source, page_js, out_dir):
         "form-action 'none'",
     ])
     html = template.replace("@MIRVO_CSP@", policy)
-    html = html.replace("@MIRVO_STYLE@", style).replace("@MIRVO_SCRIPT@", script)
+    # The WebAssembly as base64 in a data block, which is never run as script: the script
+    # decodes it, and its hundreds of kilobytes are not parsed as JavaScript.
+    wasm = base64.b64encode(page_js.with_suffix(".wasm").read_bytes()).decode("ascii")
+    html = html.replace("@MIRVO_STYLE@", style).replace("@MIRVO_WASM@", wasm)
+    html = html.replace("@MIRVO_SCRIPT@", script)
     write(out_dir / "index.html", html)
 
 

@@ -477,9 +477,35 @@
     const page = core.UTF8ToString(core._mirvo_result_page());
     if (page !== lastResult) {
       lastResult = page;
-      $("result").srcdoc = page;
+      showResult(page);
     }
     scheduleSettingsSave();
+  }
+
+  // The result frame: a sandbox in which no script runs (and the page's policy, which it
+  // inherits, allows none). A new text only replaces the body of the page shown, which is
+  // far quicker than loading the page anew; anything else about the page loads it anew.
+  let frameLoaded = false;
+  let shownPage = null;
+  function pageParts(page) {
+    const open = /<body[^>]*>/i.exec(page);
+    const close = page.toLowerCase().lastIndexOf("</body>");
+    if (!open || close < open.index + open[0].length) return null;
+    const start = open.index + open[0].length;
+    return { head: page.slice(0, start), body: page.slice(start, close), tail: page.slice(close) };
+  }
+  function showResult(page) {
+    const frame = $("result");
+    const parts = pageParts(page);
+    const document = frameLoaded ? frame.contentDocument : null;
+    if (document?.body && parts && shownPage && parts.head === shownPage.head &&
+        parts.tail === shownPage.tail) {
+      document.body.innerHTML = parts.body;
+    } else {
+      frameLoaded = false;
+      frame.srcdoc = page;
+    }
+    shownPage = parts;
   }
 
   // ---- Screen readers: the grid as 256 cells, the swatch with its colour ----------------
@@ -567,7 +593,12 @@
     }
     return btoa(text);
   }
-  function fromBase64(text) { return Uint8Array.from(atob(text), (c) => c.charCodeAt(0)); }
+  function fromBase64(text) {
+    const binary = atob(text.trim());
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
 
   async function streamBytes(bytes, transform) {
     const stream = new Blob([bytes]).stream().pipeThrough(transform);
@@ -1062,13 +1093,15 @@
       event.preventDefault();
       loadDroppedPalette(file);
     });
+    $("result").addEventListener("load", () => { frameLoaded = true; });
     window.addEventListener("pagehide", () => { if (!closed && !keepStoredSettings) storeSettings(); });
   }
 
   async function start() {
     const link = await readLink(location.hash);
     // Compiled at once: the instance is ready when the call returns.
-    const instance = { frontEnd, print: () => {}, printErr: (text) => console.warn(text) };
+    const instance = { frontEnd, wasmBinary: fromBase64($("mirvo-wasm").textContent),
+      print: () => {}, printErr: (text) => console.warn(text) };
     MirvoPage(instance);
     core = instance;
     tables = JSON.parse(core.UTF8ToString(core._mirvo_tables()));

@@ -101,6 +101,31 @@ async function button(page, name) {
   }, name);
 }
 
+// What the result frame shows: its page's background and body, once loaded; and the same for
+// a page's text as the browser parses it. The white space after the page's body, which a
+// parser moves into it, shows nothing and is left out.
+async function shown(page) {
+  await page.waitForFunction(() => document.getElementById("result").contentDocument?.readyState === "complete");
+  return page.$eval("#result", (frame) => {
+    const body = frame.contentDocument.body;
+    return `${body.getAttribute("bgcolor")}|${body.innerHTML.trimEnd()}`;
+  });
+}
+function parsed(page, html) {
+  return page.evaluate((text) => {
+    const body = new DOMParser().parseFromString(text, "text/html").body;
+    return `${body.getAttribute("bgcolor")}|${body.innerHTML.trimEnd()}`;
+  }, html);
+}
+async function waitForShown(page, html) {
+  const want = await parsed(page, html);
+  await page.waitForFunction((expected) => {
+    const body = document.getElementById("result").contentDocument?.body;
+    return body && `${body.getAttribute("bgcolor")}|${body.innerHTML.trimEnd()}` === expected;
+  }, { timeout: 5000 }, want).catch(() => {});
+  assert.equal(await shown(page), want);
+}
+
 function cliOutput(args) {
   const run = spawnSync(cli, args, { encoding: "utf8" });
   assert.equal(run.status, 0, run.stderr);
@@ -237,9 +262,19 @@ test("the result below the controls is the preview page of the text, in a sandbo
   const page = await freshPage();
   await menu(page, "File", "Presets", "Fire");
   await typeText(page, "Hot <i>stuff</i>");
-  const frame = await page.$eval("#result", (f) => ({ sandbox: f.getAttribute("sandbox"), srcdoc: f.srcdoc }));
-  assert.equal(frame.sandbox, "");
-  assert.equal(frame.srcdoc, cliOutput(["--preset", "fire", "--page", "--", "Hot <i>stuff</i>"]));
+  // Scripts stay off: the sandbox allows nothing but reading the shown page from here.
+  assert.equal(await page.$eval("#result", (f) => f.getAttribute("sandbox")), "allow-same-origin");
+  await waitForShown(page, cliOutput(["--preset", "fire", "--page", "--", "Hot <i>stuff</i>"]));
+  await typeText(page, "Hot <i>stuff</i> again");
+  await waitForShown(page, cliOutput(["--preset", "fire", "--page", "--", "Hot <i>stuff</i> again"]));
+  // A new back colour, chosen on the swatch, loads the page anew with its background.
+  await clickClient(page, 424, 150, "right");
+  await page.waitForSelector("#colour-dialog[open]");
+  await page.$eval("#colour-hex", (field) => { field.value = ""; });
+  await page.type("#colour-hex", "#336699");
+  await page.click("#colour-dialog button[value=ok]");
+  await waitForShown(page, cliOutput(["--preset", "fire", "--back", "51,102,153", "--page", "--",
+    "Hot <i>stuff</i> again"]));
 });
 
 test("a right click chooses a cell's colour with the colour dialog and its hex field", async () => {
@@ -313,14 +348,14 @@ test("the menu bar holds the window's menus with their keys and the web's own Fi
 // Each item, by what it changes: the state of the result, a mark, a dialog or a file.
 test("every menu item does its work", async () => {
   const page = await freshPage();
-  const result = () => page.$eval("#result", (f) => f.srcdoc);
+  const result = () => shown(page);
   const checked = (text) => page.evaluate((name) => [...document.querySelectorAll("#menubar .menu-item")]
     .find((e) => e.querySelector("span")?.textContent === name).getAttribute("aria-checked"), text);
   await typeText(page, "Menus");
 
   for (const preset of ["Rainbow", "Sunset", "Ocean", "Fire", "Forest", "Pastel", "Neon", "Greyscale"]) {
     await menu(page, "File", "Presets", preset);
-    assert.equal(await result(), cliOutput(["--preset", preset.toLowerCase(), "--page", "Menus"]), preset);
+    await waitForShown(page, cliOutput(["--preset", preset.toLowerCase(), "--page", "Menus"]));
   }
   const beforeRandom = await result();
   await menu(page, "File", "Presets", "Random");
@@ -387,7 +422,7 @@ test("every menu item does its work", async () => {
   await chooser.accept([join(downloads, "mine.gpl")]);
   await page.waitForFunction(() => [...document.querySelectorAll("#menubar .menu-item span")]
     .some((s) => s.textContent.includes("mine.gpl")));
-  assert.equal(await result(), cliOutput(["--palette", join(downloads, "mine.gpl"), "--page", "Menus"]));
+  await waitForShown(page, cliOutput(["--palette", join(downloads, "mine.gpl"), "--page", "Menus"]));
 
   // Export Settings downloads tintforg.ini; Copy Link puts the page's address on the clipboard.
   await menu(page, "File", "Export Settings...");
@@ -433,7 +468,7 @@ test("a palette file dropped on the page is loaded, whatever its format", async 
       document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, c.name, [...readFileSync(path)]);
     const expected = cliOutput(["--palette", path, "--page", "Drop"]);
-    await page.waitForFunction((want) => document.getElementById("result").srcdoc === want, {}, expected);
+    await waitForShown(page, expected);
   }
   assert.deepEqual(page.errors, []);
 });
@@ -447,11 +482,11 @@ test("the settings survive a reload as the desktop programs' INI text", async ()
   await button(page, "Human Readable");
   await menu(page, "Options", "Output Format", "MiniMessage");
   await typeText(page, "Kept <u>across</u> reloads");
-  const before = await page.$eval("#result", (f) => f.srcdoc);
+  const before = await shown(page);
   await page.reload();
   await ready(page);
   assert.equal(await editText(page), "Kept <u>across</u> reloads");
-  assert.equal(await page.$eval("#result", (f) => f.srcdoc), before);
+  assert.equal(await shown(page), before);
   const stored = await page.evaluate(() => localStorage.getItem("mirvo.settings"));
   assert.match(stored, /^\[Mirvo\]/);
   for (const line of ["LastHTML=Kept <u>across</u> reloads", "HumanReadable=1", "Format=minimessage", "Primary=100"]) {
@@ -474,13 +509,13 @@ test("a shared link opens with the same text, range, palette and options", async
   await menu(page, "Options", "Output Format", "Span (HTML5)");
   await typeText(page, "Shared \u00e9t\u00e9 \u{1F44D}\u{1F3FD} link");
   const link = await linkFor(page);
-  const shared = await page.$eval("#result", (f) => f.srcdoc);
+  const shared = await shown(page);
   const view = await page.$eval("#view", (c) => c.toDataURL());
   assert.match(link, /#s=[A-Za-z0-9_-]+$/);
 
   const other = await freshPage(link);
   assert.equal(await editText(other), "Shared \u00e9t\u00e9 \u{1F44D}\u{1F3FD} link");
-  assert.equal(await other.$eval("#result", (f) => f.srcdoc), shared);
+  assert.equal(await shown(other), shared);
   assert.equal(await other.$eval("#view", (c) => c.toDataURL()), view);
   assert.equal(await message(other), "");
   // The address no longer carries the state, so that a reload keeps what happens next.
@@ -494,7 +529,15 @@ test("text in a link that holds scripts runs nothing, in the result or in Previe
     "<a id=go href=\"javascript:parent.mirvoMarker = 'javascript'; window.mirvoMarker = 'javascript'\">go</a>" +
     "<svg onload=\"parent.mirvoMarker = 'svg'\"></svg>";
   const page = await freshPage();
+  await page.evaluate(() => { window.mirvoMarker = undefined; });
+  await typeText(page, "first");
+  // Typed, it replaces the body of the page shown.
   await typeText(page, hostile);
+  const typedFrame = await (await page.$("#result")).contentFrame();
+  await typedFrame.waitForSelector("#go");
+  await typedFrame.click("#go");
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.mirvoMarker), undefined);
   const link = await linkFor(page);
 
   const other = await freshPage(link);
@@ -528,7 +571,7 @@ test("a fragment that does not decode is ignored with a message", async () => {
     assert.match(await message(page), /could not be read/, fragment);
     assert.equal(await editText(page), "", fragment);
     await typeText(page, "still works");
-    assert.match(await page.$eval("#result", (f) => f.srcdoc), /still works|<font/, fragment);
+    assert.match(await shown(page), /<font color="#[0-9a-f]{6}">s<\/font>/, fragment);
     assert.deepEqual(page.errors, [], fragment);
     await page.context.close();
   }
@@ -541,7 +584,7 @@ test("the page works opened straight from disk", async () => {
   await page.goto(pathToFileURL(join(webDir, "index.html")).href);
   await ready(page);
   await typeText(page, "From disk");
-  assert.match(await page.$eval("#result", (f) => f.srcdoc), /<font color=/);
+  assert.match(await shown(page), /<font color=/);
   assert.deepEqual(errors, []);
   await page.close();
 });
