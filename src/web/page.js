@@ -1002,8 +1002,8 @@
   const infoDialogs = new Map();
   let nextDialog = 1;
   // Dialog units of an 8-point dialog font, in pixels.
-  const UNIT_X = 1.5;
-  const UNIT_Y = 1.625;
+  const UNIT_X = 1.6;
+  const UNIT_Y = 1.75;
 
   function createInfoDialog(name) {
     const form = tables.dialogs[name];
