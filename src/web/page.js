@@ -10,6 +10,9 @@
   const PALETTE_FOLDER = "/palettes";
   const DOWNLOAD_FOLDER = "/downloads";
   const LINK_PREFIX = "#s=";
+  // A link's settings text: the palette's lines and a text of 2,039 characters at most, each
+  // as long as UTF-8 makes it, fit well within this.
+  const LINK_TEXT_LIMIT = 64 * 1024;
   // The settings keys that a shared link carries: the text, the range, the palette and the
   // options; not the recent files, folders or window places of the one who shared it.
   const LINK_KEYS = new Set(["LastHTML", "Smooth", "Window", "Level", "Roll", "HumanReadable",
@@ -170,7 +173,8 @@
   }
 
   function storePaletteFile(name, bytes) {
-    const safe = name.replace(/[\\/]/g, "_") || "palette";
+    const cleaned = name.replace(/[\\/]/g, "_");
+    const safe = cleaned === "" || cleaned === "." || cleaned === ".." ? "palette" : cleaned;
     const path = PALETTE_FOLDER + "/" + safe;
     core.FS.writeFile(path, bytes);
     rememberPaletteFile(safe, bytes);
@@ -600,9 +604,29 @@
     return bytes;
   }
 
-  async function streamBytes(bytes, transform) {
-    const stream = new Blob([bytes]).stream().pipeThrough(transform);
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+  // The bytes through a compression stream; more than limit bytes out is a failure, so that
+  // a small link cannot expand into a huge one.
+  async function streamBytes(bytes, transform, limit = Infinity) {
+    const reader = new Blob([bytes]).stream().pipeThrough(transform).getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      length += value.length;
+      if (length > limit) {
+        reader.cancel();
+        throw new RangeError("too long");
+      }
+      parts.push(value);
+    }
+    const out = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
   }
 
   async function linkFragment() {
@@ -627,7 +651,7 @@
     try {
       const bytes = fromBase64(data.replace(/-/g, "+").replace(/_/g, "/"));
       const text = new TextDecoder("utf-8", { fatal: true }).decode(
-        await streamBytes(bytes, new DecompressionStream("deflate-raw")));
+        await streamBytes(bytes, new DecompressionStream("deflate-raw"), LINK_TEXT_LIMIT));
       const lines = settingsLines("[Mirvo]\n" + text);
       for (const key of lines.keys()) if (!isLinkKey(key)) lines.delete(key);
       return lines.size > 0 ? lines : fail();

@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, writeFileSync, rmSync, readdirSync, existsSy
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
+import { deflateRawSync } from "node:zlib";
 import { chromiumPath, launch, serve, openMirvo } from "./browser.mjs";
 
 if (!chromiumPath()) {
@@ -565,7 +566,10 @@ test("text in a link that holds scripts runs nothing, in the result or in Previe
 });
 
 test("a fragment that does not decode is ignored with a message", async () => {
-  const bad = ["#s=!!!", "#s=AAAA", "#s=" + Buffer.from("not deflated").toString("base64url"), "#something-else"];
+  // The last expands a few kilobytes into a settings text of megabytes.
+  const bomb = deflateRawSync(Buffer.from("LastHTML=" + "a".repeat(4 << 20))).toString("base64url");
+  const bad = ["#s=!!!", "#s=AAAA", "#s=" + Buffer.from("not deflated").toString("base64url"), "#something-else",
+    "#s=" + deflateRawSync(Buffer.from("Unknown=1\nRecent=/etc")).toString("base64url"), "#s=" + bomb];
   for (const fragment of bad) {
     const page = await freshPage(site.url + fragment);
     assert.match(await message(page), /could not be read/, fragment);
