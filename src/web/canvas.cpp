@@ -26,23 +26,6 @@ void Plot(int x, int y, Rgb colour) {
     pixel[3] = 255;
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    out += '"';
-}
-
 std::string Hex(Rgb c) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
@@ -77,7 +60,7 @@ void EndPaint() {
                 ",\"colour\":\"" + Hex(draw.colour) + "\",\"style\":" + std::to_string(draw.style) +
                 ",\"opaque\":" + (draw.opaque ? "true" : "false") + ",\"back\":\"" +
                 Hex(draw.back) + "\",\"text\":";
-        AppendJsonString(json, draw.text);
+        json += JsonString(draw.text);
         json += '}';
     }
     json += ']';

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "palette/palette.h"
@@ -16,6 +17,9 @@ namespace mirvo_web {
 
 // The one state record, created by the page's start-up; nullptr before it.
 AppState* State();
+
+// Text as a JSON string, quotes included, for what goes to the page as JSON.
+std::string JsonString(std::string_view text);
 
 // One of the two surfaces the shell paints: the palette view and the Live Preview panel.
 enum class SurfaceId { PaletteView = 0, LivePreview = 1 };

@@ -25,14 +25,7 @@ namespace {
 
 AppState* app = nullptr;
 
-std::string Quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (*c == '"' || *c == '\\') out += '\\';
-        out += *c;
-    }
-    return out + '"';
-}
+std::string Quoted(const char* text) { return mirvo_web::JsonString(text ? text : ""); }
 
 std::string Field(const char* name, int value) {
     return std::string("\"") + name + "\":" + std::to_string(value);

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -91,16 +92,6 @@ EM_JS(void, mirvo_js_invalidate_preview, (), { Module.frontEnd.invalidateLivePre
 
 namespace {
 
-// A JSON string of text, for the few tables that go to the page as JSON.
-std::string Quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (*c == '"' || *c == '\\') out += '\\';
-        out += *c;
-    }
-    return out + '"';
-}
-
 std::size_t CopyCut(const char* text, char* reason, std::size_t capacity) {
     if (!reason || capacity == 0) return 0;
     std::size_t length = std::strlen(text);
@@ -111,6 +102,27 @@ std::size_t CopyCut(const char* text, char* reason, std::size_t capacity) {
 }
 
 }  // namespace
+
+namespace mirvo_web {
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+}  // namespace mirvo_web
 
 struct platform::TextBlock {
     std::size_t size;
@@ -214,8 +226,9 @@ bool ShowFileDialog(FileDialogRequest& request) {
     std::string types = "[";
     for (int i = 0; i < request.fileTypeCount; ++i) {
         if (i) types += ',';
-        types += "{\"label\":" + Quoted(request.fileTypes[i].label) +
-                 ",\"patterns\":" + Quoted(request.fileTypes[i].patterns) + "}";
+        const FileTypeRow& row = request.fileTypes[i];
+        types += "{\"label\":" + mirvo_web::JsonString(row.label ? row.label : "") +
+                 ",\"patterns\":" + mirvo_web::JsonString(row.patterns ? row.patterns : "") + "}";
     }
     types += ']';
     if (!request.path || request.pathCapacity == 0) return false;
