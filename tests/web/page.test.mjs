@@ -327,6 +327,26 @@ test("the grid answers the keyboard and names its cells for screen readers", asy
   assert.equal(await clipboard(page), cliOutput(["--preset", "greyscale", "--primary", "33", "--secondary", "63", "xy"]));
 });
 
+test("the edit box holds 2,039 characters, cutting what a paste puts in and no character", async () => {
+  const page = await freshPage();
+  const fitted = await page.evaluate(() => {
+    const box = document.querySelector("#client input[type=text]");
+    box.focus();
+    box.value = "ab";
+    box.dispatchEvent(new Event("input"));
+    // A paste of 3,000 emoji (two UTF-16 units each) between a and b.
+    box.value = "a" + "\u{1F600}".repeat(3000) + "b";
+    box.setSelectionRange(1 + 6000, 1 + 6000);
+    box.dispatchEvent(new Event("input"));
+    return { points: [...box.value].length, start: box.value.slice(0, 3), end: box.value.slice(-3),
+      cursor: box.selectionStart, whole: !/[\ud800-\udbff](?![\udc00-\udfff])/.test(box.value) };
+  });
+  assert.deepEqual(fitted, { points: 2039, start: "a\u{1F600}", end: "\u{1F600}b", cursor: 1 + 2 * 2037, whole: true });
+  await button(page, "Copy to Clipboard");
+  await page.waitForFunction(() => window.mirvoFrontEnd.lastCopy);
+  assert.equal((await clipboard(page)).match(/<font /g).length, 2039);
+});
+
 // ---- Every menu item ----------------------------------------------------------------------
 
 test("the menu bar holds the window's menus with their keys and the web's own File items", async () => {
@@ -423,6 +443,12 @@ test("every menu item does its work", async () => {
   await chooser.accept([join(downloads, "mine.gpl")]);
   await page.waitForFunction(() => [...document.querySelectorAll("#menubar .menu-item span")]
     .some((s) => s.textContent.includes("mine.gpl")));
+  await waitForShown(page, cliOutput(["--palette", join(downloads, "mine.gpl"), "--page", "Menus"]));
+
+  // The recent list's item loads the file again.
+  await menu(page, "File", "Presets", "Ocean");
+  await page.evaluate(() => [...document.querySelectorAll("#menubar .menu-item")]
+    .find((e) => e.textContent.includes("mine.gpl")).click());
   await waitForShown(page, cliOutput(["--palette", join(downloads, "mine.gpl"), "--page", "Menus"]));
 
   // Export Settings downloads tintforg.ini; Copy Link puts the page's address on the clipboard.
