@@ -259,6 +259,27 @@ test("typing and clicking put mirvo-cli's output for the same state on the clipb
   }
 });
 
+test("the W, L and R bars move the display mapping as mirvo-cli's options do", async () => {
+  const page = await freshPage();
+  await menu(page, "File", "Presets", "Sunset");
+  await typeText(page, "Sliding along");
+  const bars = await page.$$("#client input[type=range]");
+  assert.equal(bars.length, 3);
+  const keys = async (bar, ...names) => {
+    await bar.focus();
+    for (const name of names) await page.keyboard.press(name);
+  };
+  await keys(bars[0], "Home", "ArrowRight", "ArrowRight");
+  await keys(bars[1], "ArrowRight", "ArrowRight", "ArrowRight", "ArrowLeft");
+  await keys(bars[2], "End");
+  assert.deepEqual(await page.$$eval("#client input[type=range]", (all) => all.map((b) => b.value)),
+    ["2", "2", "256"]);
+  await button(page, "Copy to Clipboard");
+  await page.waitForFunction(() => window.mirvoFrontEnd.lastCopy);
+  assert.equal(await clipboard(page), cliOutput(["--preset", "sunset", "--window", "2", "--level", "2",
+    "--roll", "256", "Sliding along"]));
+});
+
 test("the result below the controls is the preview page of the text, in a sandbox", async () => {
   const page = await freshPage();
   await menu(page, "File", "Presets", "Fire");
