@@ -1,7 +1,7 @@
 // The one boundary between the portable program and a window system: every service that
-// portable code asks of the front end. Each front end (win32/, qt/) defines every function
-// once; the tests define a recording fake. The build picks one; portable code never asks
-// which.
+// portable code asks of the front end. Each front end (win32/, qt/, web/) defines every
+// function once; the tests define a recording fake. The build picks one; portable code never
+// asks which.
 #pragma once
 
 #include <cstddef>
