@@ -268,6 +268,10 @@ EMSCRIPTEN_KEEPALIVE void mirvo_dialog_close(int dialog) {
 
 EMSCRIPTEN_KEEPALIVE void mirvo_live_preview_closed() { OnLivePreviewClosed(*app); }
 
+EMSCRIPTEN_KEEPALIVE void mirvo_live_preview_placed(int x, int y, int width, int height) {
+    OnLivePreviewPlaced(*app, platform::WindowPlacement{x, y, width, height});
+}
+
 // Writes the settings file, which the page then keeps in localStorage. Returns "" when it
 // was written, else the reason why not.
 EMSCRIPTEN_KEEPALIVE const char* mirvo_save_settings() {

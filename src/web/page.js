@@ -339,10 +339,12 @@
     },
     openLivePreview(width, height) {
       const panel = $("live-preview");
-      const canvas = $("live-canvas");
-      canvas.dataset.width = String(width > 0 ? Math.min(width, 1200) : 480);
-      canvas.dataset.height = String(height > 0 ? Math.min(height, 800) : 200);
+      const area = $("live-area");
+      // The size it was last given; the page's layout places it.
+      area.style.width = (width > 0 ? Math.min(width, 1200) : 480) + "px";
+      area.style.height = (height > 0 ? Math.min(height, 800) : 200) + "px";
       panel.hidden = false;
+      sizeLivePreview();
       previewDirty = true;
       requestFlush();
       return true;
@@ -1082,6 +1084,20 @@
 
   // ---- Start-up ------------------------------------------------------------------------------
 
+  // The Live Preview panel is resized by its corner; the shell hears of each new size, which
+  // the settings keep.
+  function sizeLivePreview() {
+    const area = $("live-area");
+    const canvas = $("live-canvas");
+    const width = Math.max(1, Math.round(area.clientWidth));
+    const height = Math.max(1, Math.round(area.clientHeight));
+    if (canvas.dataset.width === String(width) && canvas.dataset.height === String(height)) return false;
+    canvas.dataset.width = String(width);
+    canvas.dataset.height = String(height);
+    previewDirty = true;
+    return true;
+  }
+
   function wireStaticElements() {
     const picker = $("colour-picker");
     const field = $("colour-hex");
@@ -1104,6 +1120,13 @@
       const file = event.target.files[0];
       if (file) importSettings(file);
     });
+    new ResizeObserver(() => {
+      if ($("live-preview").hidden || !sizeLivePreview()) return;
+      const box = $("live-preview").getBoundingClientRect();
+      const canvas = $("live-canvas");
+      gesture(() => core._mirvo_live_preview_placed(Math.round(box.left), Math.round(box.top),
+        Number(canvas.dataset.width), Number(canvas.dataset.height)));
+    }).observe($("live-area"));
     $("live-close").addEventListener("click", () => {
       $("live-preview").hidden = true;
       gesture(() => core._mirvo_live_preview_closed());

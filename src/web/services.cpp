@@ -261,8 +261,8 @@ void EndInfoDialog(DialogRef dialog) {
     mirvo_js_end_dialog(int(reinterpret_cast<std::intptr_t>(dialog)));
 }
 
-// The Live Preview is a panel of the page, placed by the page's layout: the placement the
-// settings remember is kept but not applied.
+// The Live Preview is a panel of the page: it opens at the size the settings remember, where
+// the page's layout puts it, and reports each new size that the user gives it.
 bool OpenLivePreviewWindow(const WindowPlacement& placement) {
     return mirvo_js_open_preview(placement.width, placement.height) != 0;
 }

@@ -434,8 +434,20 @@ test("every menu item does its work", async () => {
   await menu(page, "View", "Live Preview");
   assert.equal(await page.$eval("#live-preview", (p) => p.hidden), false);
   assert.equal(await checked("Live Preview"), "true");
+  // Resized by its corner, it paints the text at the new size, and the settings keep it.
+  await page.$eval("#live-area", (area) => { area.style.width = "300px"; area.style.height = "120px"; });
+  await page.waitForFunction(() => document.getElementById("live-canvas").width === 300);
+  const painted = await page.$eval("#live-canvas", (canvas) => {
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) lit += data[i] + data[i + 1] + data[i + 2] > 0;
+    return { height: canvas.height, lit };
+  });
+  assert.equal(painted.height, 120);
+  assert.ok(painted.lit > 20, `${painted.lit} pixels of text`);
   await menu(page, "View", "Live Preview");
   assert.equal(await page.$eval("#live-preview", (p) => p.hidden), true);
+  await page.waitForFunction(() => /LivePreviewGeometry=-?\d+ -?\d+ 300 120/.test(localStorage.getItem("mirvo.settings")));
 
   for (const [item, caption] of [["Quick Help", "Quick Help"], ["About", "About"]]) {
     await menu(page, "Help", item);
