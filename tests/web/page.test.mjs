@@ -664,3 +664,24 @@ test("the page's files stay within 1 MB, 300 KB gzipped", () => {
   assert.ok(size <= 1 << 20, `${size} bytes`);
   assert.ok(gzipped <= 300 * 1024, `${gzipped} bytes gzipped`);
 });
+
+test("the JavaScript module renders in the browser as under Node", async () => {
+  const folder = join(work, "module-site");
+  spawnSync("mkdir", ["-p", folder]);
+  writeFileSync(join(folder, "index.html"), "<!doctype html><title>module</title>");
+  writeFileSync(join(folder, "mirvo.mjs"), readFileSync(join(webDir, "npm", "mirvo.mjs")));
+  const moduleSite = await serve(folder);
+  try {
+    const page = await browser.newPage();
+    await page.goto(moduleSite.url);
+    const rendered = await page.evaluate(async (url) => {
+      const mirvo = await import(url);
+      return { html: mirvo.render("Hi <b>there</b>", { preset: "ocean", merge: true }), presets: mirvo.listPresets() };
+    }, moduleSite.url + "mirvo.mjs");
+    assert.equal(rendered.html, cliOutput(["--preset", "ocean", "--merge", "1", "Hi <b>there</b>"]));
+    assert.ok(rendered.presets.includes("ocean"));
+    await page.close();
+  } finally {
+    moduleSite.close();
+  }
+});
