@@ -165,10 +165,14 @@ cli-static: profile
 	cmake --build $(STATIC) -j $(JOBS) --target mirvo-cli
 	@echo "$(STATIC)/bin/mirvo-cli"
 
-# The Linux screenshots in docs/, from the real program under Xvfb.
+# The Linux screenshots in docs/, from the real program under Xvfb, and the web page's, from
+# headless Chromium.
 screenshots: deps
 	$(MAKE) native
 	bash docs/make_screenshots.sh $(BIN)/mirvo
+	$(MAKE) web
+	bash tests/web/setup.sh tests/web $(NATIVE)/tests/web/npm
+	MIRVO_TEST_MODULES=$(NATIVE)/tests/web/npm/node_modules node docs/web_screenshot.mjs $(WEB)
 
 clean:
 	rm -rf $(BUILD)

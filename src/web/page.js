@@ -357,8 +357,11 @@
       const metrics = context.measureText(text);
       return { width: Math.round(metrics.width), height: previewLineHeight() };
     },
+    // What the page last gave the clipboard, which the browser may refuse to read back.
     lastCopy: null,
   };
+  // For scripts that drive the page, as the tests do: the front end, when the start-up was
+  // done (window.mirvoReady, in milliseconds of the page's clock) and its promise.
   window.mirvoFrontEnd = frontEnd;
 
   function writeClipboard(write) {
