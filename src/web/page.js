@@ -492,8 +492,9 @@
   }
 
   // The result frame: a sandbox in which no script runs (and the page's policy, which it
-  // inherits, allows none). A new text only replaces the body of the page shown, which is
-  // far quicker than loading the page anew; anything else about the page loads it anew.
+  // inherits, allows none). A new text only changes the body of the page shown where it
+  // differs, which is far quicker than loading the page anew; anything else about the page
+  // loads it anew.
   let frameLoaded = false;
   let shownPage = null;
   function pageParts(page) {
@@ -503,13 +504,49 @@
     const start = open.index + open[0].length;
     return { head: page.slice(0, start), body: page.slice(start, close), tail: page.slice(close) };
   }
+  // Makes target's children those of source, changing only what differs: a keystroke mostly
+  // changes colours and the text of elements, which the browser lays out again cheaply.
+  function patchChildren(target, source) {
+    let node = target.firstChild;
+    for (let wanted = source.firstChild; wanted; wanted = wanted.nextSibling) {
+      if (node && node.nodeType === wanted.nodeType && node.nodeName === wanted.nodeName) {
+        if (wanted.nodeType === 1) {
+          const attributes = wanted.attributes;
+          for (let i = 0; i < attributes.length; ++i) {
+            const { name, value } = attributes[i];
+            if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+          }
+          if (node.attributes.length !== attributes.length) {
+            for (const { name } of [...node.attributes]) {
+              if (!wanted.hasAttribute(name)) node.removeAttribute(name);
+            }
+          }
+          patchChildren(node, wanted);
+        } else if (node.nodeValue !== wanted.nodeValue) {
+          node.nodeValue = wanted.nodeValue;
+        }
+        node = node.nextSibling;
+      } else {
+        target.insertBefore(target.ownerDocument.importNode(wanted, true), node);
+      }
+    }
+    while (node) {
+      const next = node.nextSibling;
+      node.remove();
+      node = next;
+    }
+  }
+
   function showResult(page) {
     const frame = $("result");
     const parts = pageParts(page);
     const document = frameLoaded ? frame.contentDocument : null;
     if (document?.body && parts && shownPage && parts.head === shownPage.head &&
         parts.tail === shownPage.tail) {
-      document.body.innerHTML = parts.body;
+      // Parsed as a body's content, in a document without a window: nothing in it loads.
+      const parsed = document.implementation.createHTMLDocument("");
+      parsed.body.innerHTML = parts.body;
+      patchChildren(document.body, parsed.body);
     } else {
       frameLoaded = false;
       frame.srcdoc = page;
@@ -916,6 +953,7 @@
           gesture(() => core._mirvo_command(row.id));
         });
       }
+      if (!element) continue;  // a kind this page does not know
       if (row.kind !== "check") {
         place(element, row);
         client.append(element);
