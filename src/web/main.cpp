@@ -15,7 +15,7 @@
 #include "output/preview_page.h"
 #include "palette/palette.h"
 #include "palette_view.h"
-#include "persist/settings.h"
+#include "saved_settings.h"
 #include "platform.h"
 #include "shell.h"
 #include "front_end.h"
@@ -152,9 +152,9 @@ EMSCRIPTEN_KEEPALIVE void mirvo_start() {
     // unreadable; a desktop session's usual one instead.
     umask(022);
     mkdir("/settings", 0700);
-    app->utf8Text = 1;
+    app->output.utf8Text = 1;
     InitAppState(*app);
-    app->utf8Text = 1;
+    app->output.utf8Text = 1;
 }
 
 // Once the controls exist, as WM_CREATE does, then the recent list and the Live Preview.
@@ -186,20 +186,20 @@ EMSCRIPTEN_KEEPALIVE int mirvo_grid_cursor() { return GridCursorPosition(*app); 
 // The cell at a display position for screen readers: "entry 17, #ff8800".
 EMSCRIPTEN_KEEPALIVE const char* mirvo_cell_name(int position) {
     static char name[64];
-    const int entry = EntryAt(*app, position);
-    const Rgb c = app->palette[entry];
+    const int entry = EntryAt(app->display, position);
+    const Rgb c = app->edit.palette[entry];
     std::snprintf(name, sizeof name, "entry %d, #%02x%02x%02x", entry, c.red, c.green, c.blue);
     return name;
 }
 
 EMSCRIPTEN_KEEPALIVE int mirvo_cell_selected(int position) {
-    const int entry = EntryAt(*app, position);
-    return entry == app->primary || entry == app->secondary;
+    const int entry = EntryAt(app->display, position);
+    return entry == app->selection.primary || entry == app->selection.secondary;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* mirvo_swatch_name() {
     static char name[64];
-    const Rgb c = app->backColor;
+    const Rgb c = app->output.backColor;
     std::snprintf(name, sizeof name, "%s, #%02x%02x%02x", ControlName(IDC_SWATCH), c.red, c.green,
                   c.blue);
     return name;
@@ -246,12 +246,12 @@ EMSCRIPTEN_KEEPALIVE const char* mirvo_surface_texts(int id) {
 // The preview page of the text as it stands, for the live result below the controls.
 EMSCRIPTEN_KEEPALIVE const char* mirvo_result_page() {
     static std::string page;
-    ComputeDisplayPalette(*app);
+    ComputeDisplayPalette(app->edit.palette, app->display);
     const int mode = app->previewMode;
     app->previewMode = 1;
     platform::TextBlock* block = BuildGradientHtml(*app);
     app->previewMode = mode;
-    page = PreviewPageText(*app, block ? platform::TextBlockData(block) : "");
+    page = PreviewPageText(app->output.backColor, block ? platform::TextBlockData(block) : "");
     platform::FreeTextBlock(block);
     return page.c_str();
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app_state.h"
-#include "persist/settings.h"
+#include "saved_settings.h"
 #include "shell.h"
 #include "support/app_fixtures.h"
 #include "support/fake_platform.h"
@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     fake::Reset();
-    auto app = MakeApp();
-    app->utf8Text = 1;
+    auto app = MakeApp<AppState>();
+    app->output.utf8Text = 1;
     if (LoadSettings(*app, argv[1]) != SettingsLoad::kLoaded) {
         std::fprintf(stderr, "view_raster: cannot read %s\n", argv[1]);
         return 1;
