@@ -272,6 +272,11 @@
       const item = menuItems.get(id);
       if (item) item.setAttribute("aria-checked", checked ? "true" : "false");
     },
+    // A greyed item takes no clicks, and its keys do nothing either.
+    setMenuItemEnabled(id, enabled) {
+      const item = menuItems.get(id);
+      if (item) item.disabled = !enabled;
+    },
     removeFileMenuItem(id) {
       const item = menuItems.get(id);
       if (item) {
@@ -836,11 +841,14 @@
       if (closed) return;
       if (event.key === "Escape") closeMenus();
       for (const row of shortcuts) {
-        if (!matchesShortcut(row.shortcut, event)) continue;
+        const keys = [row.shortcut, row.alternate].filter(Boolean);
+        const matched = keys.find((shortcut) => matchesShortcut(shortcut, event));
+        if (!matched) continue;
         // A focused edit box keeps the keys that it uses itself (Ctrl+Z undoes its typing).
         const editing = document.activeElement?.tagName === "INPUT" &&
-          document.activeElement.type === "text" && row.shortcut === "Ctrl+Z";
+          document.activeElement.type === "text" && matched === "Ctrl+Z";
         if (editing || document.querySelector("dialog[open]")) return;
+        if (menuItems.get(row.id)?.disabled) return;
         event.preventDefault();
         gesture(() => core._mirvo_command(row.id));
         return;
