@@ -518,6 +518,9 @@ test("a palette file dropped on the page is loaded, whatever its format", async 
     { name: "two.hex", data: "ff0000\n0000ff\n", cli: "two.hex" },
     { name: "jasc.pal", data: "JASC-PAL\r\n0100\r\n2\r\n0 255 0\r\n255 0 255\r\n", cli: "jasc.pal" },
     { name: "whole.tfp", data: Buffer.from(Array.from({ length: 768 }, (_, i) => (i * 7) & 255)), cli: "whole.tfp" },
+    { name: "photo.act", data: Buffer.from([...Array.from({ length: 768 }, (_, i) => (i * 11) & 255), 0, 16, 255, 255]),
+      cli: "photo.act" },
+    { name: "gimp.gpl", data: "GIMP Palette\nName: two\n#\n255 255 0 yellow\n0 128 255 blue\n", cli: "gimp.gpl" },
   ];
   for (const c of cases) {
     const path = join(work, c.name);
