@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -113,6 +113,49 @@ test("options that mirvo-cli has no name for, or of the wrong type, are refused"
 test("listPresets names mirvo-cli's presets", () => {
   const listed = runCli(["--list-presets"]).stdout.toString().split("\n").filter(Boolean);
   assert.deepEqual(mirvo.listPresets(), listed);
+});
+
+// The declarations against a use of every function and option, and against mistakes that
+// they must refuse.
+test("the TypeScript declarations describe the module", () => {
+  const work = mkdtempSync(join(tmpdir(), "mirvo-types-"));
+  try {
+    writeFileSync(join(work, "use.ts"), [
+      'import mirvo, { render, renderBytes, listPresets, commandLine, type RenderOptions } from "mirvo";',
+      'const options: RenderOptions = { format: "bbcode", colors: ["#f00", "blue"], preset: "ocean",',
+      '  perceptual: true, primary: 1, secondary: 2, roll: 3, window: 4, level: 5, smooth: 0,',
+      '  humanReadable: false, ignoreWhitespace: 1, back: [1, 2, 3], merge: true, units: "codepoint",',
+      '  apply: ["negative"], perLine: true, page: false, template: "{text}" };',
+      'const text: string = render("x", options) + mirvo.render("y");',
+      'const bytes: Uint8Array = renderBytes("x");',
+      'const names: string[] = listPresets();',
+      'const args: string[] = commandLine("x", { back: "1,2,3" });',
+      'console.log(text, bytes, names, args);',
+    ].join("\n"));
+    writeFileSync(join(work, "wrong.ts"), [
+      'import { render } from "mirvo";',
+      'render("x", { format: "html" });',
+      'render("x", { primary: "3" });',
+      'render("x", { colour: ["#f00"] });',
+      'const n: number = render("x");',
+    ].join("\n"));
+    // Installed as a user's project has it, found by its name.
+    const installed = join(work, "node_modules", "mirvo");
+    mkdirSync(installed, { recursive: true });
+    for (const name of ["package.json", "mirvo.mjs", "mirvo.d.ts"]) {
+      writeFileSync(join(installed, name), readFileSync(join(npmDir, name)));
+    }
+    writeFileSync(join(work, "package.json"), JSON.stringify({ type: "module" }));
+    const tsc = join(process.env.MIRVO_TEST_MODULES, "typescript", "bin", "tsc");
+    const flags = ["--noEmit", "--strict", "--module", "nodenext", "--moduleResolution", "nodenext",
+      "--target", "es2022"];
+    const good = spawnSync(process.execPath, [tsc, ...flags, join(work, "use.ts")], { encoding: "utf8" });
+    assert.equal(good.status, 0, good.stdout + good.stderr);
+    const bad = spawnSync(process.execPath, [tsc, ...flags, join(work, "wrong.ts")], { encoding: "utf8" });
+    assert.equal((bad.stdout.match(/error TS/g) || []).length, 4, bad.stdout);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test("npm packs a package that installs and imports by its name", () => {
