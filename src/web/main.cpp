@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "deliver.h"
+#include "edit_text.h"
 #include "info_dialogs.h"
 #include "live_preview.h"
 #include "output/preview_page.h"
@@ -209,6 +210,30 @@ EMSCRIPTEN_KEEPALIVE const char* mirvo_tooltip(int controlId) {
     static char tip[256];
     ControlToolTip(*app, controlId, tip, sizeof tip);
     return tip;
+}
+
+// The edit box's rules on the page's strings, which are UTF-16: what a paste puts in, and
+// what an edit keeps of itself within the text limit. The result stays valid until the next
+// call; *length (and *cursor) receive its length (and the offset after the kept insertion).
+EMSCRIPTEN_KEEPALIVE const char16_t* mirvo_flatten_line_breaks(const char16_t* text, int length,
+                                                             int* flattenedLength) {
+    static std::u16string flattened;
+    flattened = FlattenLineBreaks(std::u16string_view(text, std::size_t(length)));
+    *flattenedLength = int(flattened.size());
+    return flattened.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char16_t* mirvo_fit_edited_text(const char16_t* before, int beforeLength,
+                                                         const char16_t* after, int afterLength,
+                                                         int* fittedLength, int* cursor) {
+    static std::u16string fitted;
+    std::size_t at = 0;
+    fitted = FitEditedText(std::u16string_view(before, std::size_t(beforeLength)),
+                           std::u16string_view(after, std::size_t(afterLength)),
+                           std::size_t(kTextMaxChars), &at);
+    *fittedLength = int(fitted.size());
+    *cursor = int(at);
+    return fitted.c_str();
 }
 
 // Paints the palette view whole; the pixels and the texts then wait in the surface.

@@ -871,28 +871,43 @@
 
   function codePoints(text) { let n = 0; for (const _ of text) ++n; return n; }
 
-  // Keeps an edit within max code points as an edit box with a text limit does: only what
-  // the edit put in is shortened, at a character, so that the text around it stays; when the
-  // text before did not fit either, the start that fits is kept.
-  function fitEdit(before, after, max) {
-    let prefix = 0;
-    while (prefix < before.length && prefix < after.length && before[prefix] === after[prefix]) ++prefix;
-    let suffix = 0;
-    while (suffix < before.length - prefix && suffix < after.length - prefix &&
-           before[before.length - 1 - suffix] === after[after.length - 1 - suffix]) ++suffix;
-    // Never start or end the insertion inside a surrogate pair.
-    const high = (c) => c >= 0xd800 && c <= 0xdbff;
-    if (prefix > 0 && high(after.charCodeAt(prefix - 1))) --prefix;
-    if (suffix > 0 && high(after.charCodeAt(after.length - suffix - 1))) --suffix;
-    const head = after.slice(0, prefix);
-    const tail = after.slice(after.length - suffix);
-    const room = max - codePoints(head) - codePoints(tail);
-    if (room < 0) {
-      const text = [...after].slice(0, max).join("");
-      return { text, cursor: text.length };
+  // Calls the shell with JavaScript strings as UTF-16 in its memory, and reads back the
+  // UTF-16 text it returns, whose length it writes to the first of the out numbers.
+  function withUtf16(texts, outs, call) {
+    const pointers = texts.map((text) => {
+      const at = core._malloc(2 * text.length + 2);
+      for (let i = 0; i < text.length; ++i) core.HEAPU16[(at >> 1) + i] = text.charCodeAt(i);
+      return at;
+    });
+    const out = core._malloc(4 * outs);
+    try {
+      const args = [];
+      texts.forEach((text, i) => args.push(pointers[i], text.length));
+      for (let i = 0; i < outs; ++i) args.push(out + 4 * i);
+      const result = call(...args);
+      const numbers = Array.from({ length: outs }, (_, i) => core.HEAP32[(out >> 2) + i]);
+      let text = "";
+      for (let i = 0; i < numbers[0]; i += 0x4000) {
+        text += String.fromCharCode(...core.HEAPU16.subarray((result >> 1) + i,
+          (result >> 1) + Math.min(numbers[0], i + 0x4000)));
+      }
+      return { text, numbers };
+    } finally {
+      for (const at of pointers) core._free(at);
+      core._free(out);
     }
-    const inserted = [...after.slice(prefix, after.length - suffix)].slice(0, room).join("");
-    return { text: head + inserted + tail, cursor: head.length + inserted.length };
+  }
+
+  // Keeps an edit within the text limit by the edit box's rule: what the edit put in is
+  // shortened, so that the text around it stays.
+  function fitEdit(before, after) {
+    const fitted = withUtf16([before, after], 2, core._mirvo_fit_edited_text);
+    return { text: fitted.text, cursor: fitted.numbers[1] };
+  }
+
+  // A paste is one line: each line break becomes one blank, as in the desktops' edit boxes.
+  function flattenLineBreaks(text) {
+    return withUtf16([text], 1, core._mirvo_flatten_line_breaks).text;
   }
 
   function buildControls() {
@@ -951,9 +966,20 @@
         element.autocomplete = "off";
         let before = "";
         element.addEventListener("focus", () => { before = element.value; });
+        element.addEventListener("paste", (event) => {
+          const pasted = event.clipboardData?.getData("text/plain");
+          if (pasted === undefined || !/[\r\n]/.test(pasted)) return;
+          event.preventDefault();
+          // As typed, so that the box's own Undo takes it back.
+          const line = flattenLineBreaks(pasted);
+          if (!document.execCommand("insertText", false, line)) {
+            element.setRangeText(line, element.selectionStart, element.selectionEnd, "end");
+            element.dispatchEvent(new Event("input"));
+          }
+        });
         element.addEventListener("input", () => {
           if (codePoints(element.value) > tables.textMaxChars) {
-            const fitted = fitEdit(before, element.value, tables.textMaxChars);
+            const fitted = fitEdit(before, element.value);
             element.value = fitted.text;
             element.selectionStart = element.selectionEnd = fitted.cursor;
           }

@@ -366,6 +366,20 @@ test("the edit box holds 2,039 characters, cutting what a paste puts in and no c
   await button(page, "Copy to Clipboard");
   await page.waitForFunction(() => window.mirvoFrontEnd.lastCopy);
   assert.equal((await clipboard(page)).match(/<font /g).length, 2039);
+
+  // A pasted text of several lines becomes one, each line break a blank.
+  await menu(page, "File", "Presets", "Rainbow");
+  const pasted = await page.evaluate(() => {
+    const box = document.querySelector("#client input[type=text]");
+    box.focus();
+    box.select();
+    const data = new DataTransfer();
+    data.setData("text/plain", "one\ntwo\r\nthree\rfour");
+    box.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    return box.value;
+  });
+  assert.equal(pasted, "one two three four");
+  await waitForShown(page, cliOutput(["--page", "--preset", "rainbow", "one two three four"]));
 });
 
 // ---- Every menu item ----------------------------------------------------------------------
