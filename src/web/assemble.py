@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Assembles the web build's output from what emcc wrote.
 
-  assemble.py package SOURCE_DIR CORE_MJS NPM_DIR VERSION
+  assemble.py package SOURCE_DIR CORE_MJS NPM_DIR VERSION LICENSE UTF8PROC_LICENSE
       the npm package: mirvo.mjs (the wrapper with mirvo-cli's module and its WebAssembly
-      inline), its types, package.json, README.md and LICENSE.
-  assemble.py page SOURCE_DIR PAGE_JS OUT_DIR
+      inline), its types, package.json, README.md, the project's LICENSE and that of
+      utf8proc, whose code the WebAssembly holds.
+  assemble.py page SOURCE_DIR PAGE_JS OUT_DIR LICENSE UTF8PROC_LICENSE
       index.html with the page's script, style and WebAssembly inline, and a
       Content-Security-Policy that allows exactly that script by its hash, so that the page
       works from disk too.
@@ -15,25 +16,6 @@ import json
 import pathlib
 import sys
 
-LICENSE = """MIT License
-
-Copyright (c) the Mirvo authors
-
-Permission is hereby granted, free of charge, to any person obtaining a copy of this software
-and associated documentation files (the "Software"), to deal in the Software without
-restriction, including without limitation the rights to use, copy, modify, merge, publish,
-distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the
-Software is furnished to do so, subject to the following conditions:
-
-The above copyright notice and this permission notice shall be included in all copies or
-substantial portions of the Software.
-
-THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING
-BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND
-NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM,
-DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
-OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
-"""
 
 
 def write(path, text):
@@ -51,7 +33,7 @@ def core_factory(core_mjs):
     return text[:at].rstrip() + "\n"
 
 
-def package(source, core_mjs, npm_dir, version):
+def package(source, core_mjs, npm_dir, version, license_file, utf8proc_license):
     wasm = core_mjs.with_suffix(".wasm").read_bytes()
     wrapper = (source / "npm" / "mirvo.mjs").read_text(encoding="utf-8")
     for marker in ("// @MIRVO_CORE@", "@MIRVO_WASM_BASE64@"):
@@ -62,7 +44,8 @@ def package(source, core_mjs, npm_dir, version):
     write(npm_dir / "mirvo.mjs", wrapper)
     write(npm_dir / "mirvo.d.ts", (source / "npm" / "mirvo.d.ts").read_text(encoding="utf-8"))
     write(npm_dir / "README.md", (source / "npm" / "README.md").read_text(encoding="utf-8"))
-    write(npm_dir / "LICENSE", LICENSE)
+    write(npm_dir / "LICENSE", license_file.read_text(encoding="utf-8"))
+    write(npm_dir / "LICENSE.utf8proc.md", utf8proc_license.read_text(encoding="utf-8"))
     manifest = {
         "name": "mirvo",
         "version": version if version.count(".") == 2 else version + ".0",
@@ -74,7 +57,7 @@ def package(source, core_mjs, npm_dir, version):
         "module": "./mirvo.mjs",
         "types": "./mirvo.d.ts",
         "exports": {".": {"types": "./mirvo.d.ts", "import": "./mirvo.mjs", "default": "./mirvo.mjs"}},
-        "files": ["mirvo.mjs", "mirvo.d.ts", "README.md", "LICENSE"],
+        "files": ["mirvo.mjs", "mirvo.d.ts", "README.md", "LICENSE", "LICENSE.utf8proc.md"],
         "engines": {"node": ">=18"},
         "sideEffects": False,
         "keywords": ["gradient", "text", "color", "html", "bbcode", "minecraft", "ansi"],
@@ -86,7 +69,13 @@ def csp_hash(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
 
 
-def page(source, page_js, out_dir):
+def notice(*licenses):
+    """The licences as one HTML comment, which no "--" may end early."""
+    text = "\n\n".join(path.read_text(encoding="utf-8").strip() for path in licenses)
+    return "<!--\n" + text.replace("--", "- -") + "\n-->\n"
+
+
+def page(source, page_js, out_dir, license_file, utf8proc_license):
     template = (source / "index.html").read_text(encoding="utf-8")
     style = (source / "page.css").read_text(encoding="utf-8")
     script = page_js.read_text(encoding="utf-8") + "\n" + (source / "page.js").read_text(encoding="utf-8")
@@ -104,6 +93,7 @@ def page(source, page_js, out_dir):
         "form-action 'none'",
     ])
     html = template.replace("@MIRVO_CSP@", policy)
+    html = html.replace("@MIRVO_NOTICE@", notice(license_file, utf8proc_license))
     # The WebAssembly as base64 in a data block, which is never run as script: the script
     # decodes it, and its hundreds of kilobytes are not parsed as JavaScript.
     wasm = base64.b64encode(page_js.with_suffix(".wasm").read_bytes()).decode("ascii")
@@ -115,9 +105,11 @@ def page(source, page_js, out_dir):
 def main():
     command = sys.argv[1]
     if command == "package":
-        package(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]), sys.argv[5])
+        package(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]), sys.argv[5],
+                pathlib.Path(sys.argv[6]), pathlib.Path(sys.argv[7]))
     elif command == "page":
-        page(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]))
+        page(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]),
+             pathlib.Path(sys.argv[5]), pathlib.Path(sys.argv[6]))
     else:
         sys.exit(f"assemble.py: unknown command {command}")
 

@@ -166,7 +166,7 @@ test("npm packs a package that installs and imports by its name", () => {
     assert.equal(packed.status, 0, packed.stderr);
     const [info] = JSON.parse(packed.stdout);
     const files = info.files.map((f) => f.path).sort();
-    assert.deepEqual(files, ["LICENSE", "README.md", "mirvo.d.ts", "mirvo.mjs", "package.json"]);
+    assert.deepEqual(files, ["LICENSE", "LICENSE.utf8proc.md", "README.md", "mirvo.d.ts", "mirvo.mjs", "package.json"]);
     const project = join(work, "project");
     spawnSync("mkdir", [project]);
     writeFileSync(join(project, "package.json"), JSON.stringify({ name: "user", private: true, type: "module" }));
