@@ -29,6 +29,7 @@
 
 #include "persist/settings.h"
 #include "xdg_config.h"
+#include "heap_text_block.h"
 #include "platform.h"
 #include "front_end.h"
 #include "text_encoding.h"
@@ -97,11 +98,6 @@ bool HtmlProgramMayBeRegistered() {
 }
 
 }  // namespace
-
-struct platform::TextBlock {
-    std::size_t size;
-    char* data;
-};
 
 namespace platform {
 
@@ -206,25 +202,6 @@ void AppendFileMenuItem(int commandId, const char* text) {
     if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) {
         window->appendFileMenuItem(commandId, QString::fromUtf8(text ? text : ""));
     }
-}
-
-TextBlock* AllocTextBlock(std::size_t bytes) {
-    auto* block = new (std::nothrow) TextBlock{bytes, nullptr};
-    if (!block) return nullptr;
-    block->data = static_cast<char*>(std::calloc(bytes ? bytes : 1, 1));
-    if (!block->data) {
-        delete block;
-        return nullptr;
-    }
-    return block;
-}
-
-char* TextBlockData(TextBlock* block) { return block ? block->data : nullptr; }
-
-void FreeTextBlock(TextBlock* block) {
-    if (!block) return;
-    std::free(block->data);
-    delete block;
 }
 
 void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,

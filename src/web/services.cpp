@@ -15,6 +15,7 @@
 #include "app_state.h"
 #include "info_dialogs.h"
 #include "front_end.h"
+#include "heap_text_block.h"
 #include "platform.h"
 
 // The settings file in the page's in-memory file system; the page keeps its text in
@@ -124,11 +125,6 @@ std::string JsonString(std::string_view text) {
 
 }  // namespace mirvo_web
 
-struct platform::TextBlock {
-    std::size_t size;
-    char* data;
-};
-
 namespace platform {
 
 void InvalidateClient() { mirvo_js_invalidate(0, 0, 0, 0); }
@@ -162,25 +158,6 @@ void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
 void RemoveFileMenuItem(int commandId) { mirvo_js_remove_file_item(commandId); }
 void AppendFileMenuItem(int commandId, const char* text) {
     mirvo_js_append_file_item(commandId, text ? text : "");
-}
-
-TextBlock* AllocTextBlock(std::size_t bytes) {
-    auto* block = new (std::nothrow) TextBlock{bytes, nullptr};
-    if (!block) return nullptr;
-    block->data = static_cast<char*>(std::calloc(bytes ? bytes : 1, 1));
-    if (!block->data) {
-        delete block;
-        return nullptr;
-    }
-    return block;
-}
-
-char* TextBlockData(TextBlock* block) { return block ? block->data : nullptr; }
-
-void FreeTextBlock(TextBlock* block) {
-    if (!block) return;
-    std::free(block->data);
-    delete block;
 }
 
 void GiveTextBlockToClipboard(TextBlock* block) {
