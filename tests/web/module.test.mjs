@@ -33,6 +33,8 @@ const optionSets = [
   { preset: "sunset", format: "span" },
   { preset: "ocean", format: "bbcode", merge: 1 },
   { preset: "fire", format: "minimessage", perceptual: true },
+  { colors: ["#ff0000", "#00ffff", "#ff00ff"], blend: "oklch-longer" },
+  { preset: "sunset", blend: "hsv", format: "span" },
   { preset: "neon", format: "ampersand" },
   { preset: "forest", format: "ansi" },
   { preset: "pastel", format: "ansi256", merge: true },
@@ -80,17 +82,15 @@ test("a text without visible characters gives an empty string", () => {
 
 test("bad options throw mirvo-cli's message", () => {
   const cases = [
-    [{ format: "nope" }, /--format takes one of font, span/],
-    [{ primary: 300 }, /--primary takes a whole number from 0 to 255/],
-    [{ primary: 5, secondary: 5 }, /must name two different entries/],
-    [{ colors: ["#fff"] }, /--colors takes 2 to 16 colours/],
-    [{ preset: "plaid" }, /unknown preset 'plaid'/],
-    [{ template: "{nope}" }, /--template/],
-    [{ units: "words" }, /--units takes grapheme or codepoint/],
+    { format: "nope" }, { primary: 300 }, { primary: 5, secondary: 5 }, { colors: ["#fff"] },
+    { preset: "plaid" }, { template: "{nope}" }, { units: "words" }, { blend: "cmyk" },
   ];
-  for (const [options, message] of cases) {
-    assert.throws(() => mirvo.render("x", options), message, JSON.stringify(options));
-    assert.throws(() => mirvo.render("x", options), /^Error: mirvo: /);
+  for (const options of cases) {
+    const expected = runCli(mirvo.commandLine("x", options));
+    assert.equal(expected.status, 2, JSON.stringify(options));
+    const message = expected.stderr.toString().trim().replace(/^mirvo-cli: /, "mirvo: ");
+    assert.throws(() => mirvo.render("x", options), (error) => error instanceof Error &&
+      error.message === message, `${JSON.stringify(options)}: ${message}`);
   }
 });
 
@@ -122,7 +122,7 @@ test("the TypeScript declarations describe the module", () => {
   try {
     writeFileSync(join(work, "use.ts"), [
       'import mirvo, { render, renderBytes, listPresets, commandLine, type RenderOptions } from "mirvo";',
-      'const options: RenderOptions = { format: "bbcode", colors: ["#f00", "blue"], preset: "ocean",',
+      'const options: RenderOptions = { format: "bbcode", colors: ["#f00", "blue"], preset: "ocean", blend: "hsl",',
       '  perceptual: true, primary: 1, secondary: 2, roll: 3, window: 4, level: 5, smooth: 0,',
       '  humanReadable: false, ignoreWhitespace: 1, back: [1, 2, 3], merge: true, units: "codepoint",',
       '  apply: ["negative"], perLine: true, page: false, template: "{text}" };',

@@ -8,7 +8,9 @@ export interface RenderOptions {
   colors?: string | string[];
   /** a built-in palette (see listPresets) */
   preset?: string;
-  /** join stops, presets and spread in OKLab */
+  /** what stops, presets and spread join colours in (default rgb) */
+  blend?: "rgb" | "oklab" | "oklch" | "oklch-longer" | "oklch-increasing" | "oklch-decreasing" | "hsl" | "hsv";
+  /** 1 is blend oklab, 0 blend rgb */
   perceptual?: boolean | 0 | 1;
   /** first end of the range, entry 0..255 */
   primary?: number;

@@ -25,6 +25,7 @@ const optionTable = {
   template: { name: "template", kind: "string" },
   colors: { name: "colors", kind: "list" },
   preset: { name: "preset", kind: "string" },
+  blend: { name: "blend", kind: "string" },
   perceptual: { name: "perceptual", kind: "flag" },
   primary: { name: "primary", kind: "number" },
   secondary: { name: "secondary", kind: "number" },
