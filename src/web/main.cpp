@@ -93,7 +93,14 @@ std::string TablesJson() {
                        Field("gridName", ControlName(IDC_PALETTE_GRID)) + "," +
                        Field("swatchId", IDC_SWATCH) + "," + Field("swatchLeft", kSwatchLeft) + "," +
                        Field("swatchTop", kSwatchTop) + "," + Field("swatchRight", kSwatchRight) +
-                       "," + Field("swatchBottom", kSwatchBottom) + ",\"controls\":[";
+                       "," + Field("swatchBottom", kSwatchBottom) + "," +
+                       Field("statusId", IDC_STATUS_LINE) + "," +
+                       Field("statusName", ControlName(IDC_STATUS_LINE)) + "," +
+                       Field("statusDescription", FindControlHelp(IDC_STATUS_LINE)->description) +
+                       "," + Field("hexId", IDC_HEX_COLOUR) + "," +
+                       Field("hexName", ControlName(IDC_HEX_COLOUR)) + "," +
+                       Field("hexDescription", FindControlHelp(IDC_HEX_COLOUR)->description) + "," +
+                       Field("hexWidth", kHexFieldWidth) + ",\"controls\":[";
     for (int i = 0; i < kControlCount; ++i) {
         const ControlRow& row = kControls[i];
         const ControlHelp* help = row.id ? FindControlHelp(row.id) : nullptr;
@@ -112,7 +119,8 @@ std::string TablesJson() {
         const MenuRow& row = kMenu[i];
         if (i) json += ',';
         json += "{" + Field("kind", MenuKindName(row.kind)) + "," + Field("text", row.text) + "," +
-                Field("id", row.commandId) + "," + Field("shortcut", row.shortcut) + "}";
+                Field("id", row.commandId) + "," + Field("shortcut", row.shortcut) + "," +
+                Field("alternate", row.alternateShortcut) + "}";
     }
     json += "],\"dialogs\":{";
     bool first = true;
@@ -179,6 +187,10 @@ EMSCRIPTEN_KEEPALIVE void mirvo_mouse(int kind, int x, int y) {
     if (kind == 1) OnRButtonDown(*app, x, y);
     if (kind == 2) OnRButtonUp(*app, x, y);
 }
+
+// The pointer over the client area, and leaving it.
+EMSCRIPTEN_KEEPALIVE void mirvo_mouse_move(int x, int y) { OnMouseMove(*app, x, y); }
+EMSCRIPTEN_KEEPALIVE void mirvo_mouse_leave() { OnMouseLeave(*app); }
 
 EMSCRIPTEN_KEEPALIVE void mirvo_grid_focus(int focused) { OnGridFocus(*app, focused != 0); }
 EMSCRIPTEN_KEEPALIVE void mirvo_grid_key(int key) { OnGridKey(*app, GridKey(key)); }

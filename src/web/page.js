@@ -1002,6 +1002,35 @@
       }
     }
     buildGrid(client);
+    buildStatusBar();
+  }
+
+  // Below the client area: the status line, and at its right end the hex field of the
+  // primary entry, which Enter applies. The field comes after the grid in the Tab order.
+  function buildStatusBar() {
+    const bar = $("statusbar");
+    const status = document.createElement("span");
+    status.className = "status";
+    status.setAttribute("role", "status");
+    status.setAttribute("aria-label", plainText(tables.statusName));
+    status.setAttribute("aria-description", tables.statusDescription);
+    const hex = document.createElement("input");
+    hex.type = "text";
+    hex.maxLength = 32;
+    hex.spellcheck = false;
+    hex.autocomplete = "off";
+    hex.style.width = tables.hexWidth + "px";
+    hex.setAttribute("aria-label", plainText(tables.hexName));
+    hex.setAttribute("aria-description", tables.hexDescription);
+    hex.title = tables.hexDescription;
+    hex.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" || event.ctrlKey || event.altKey || event.metaKey) return;
+      event.preventDefault();
+      gesture(() => core._mirvo_command(tables.hexId));
+    });
+    bar.append(status, hex);
+    controls.set(tables.statusId, status);
+    controls.set(tables.hexId, hex);
   }
 
   function place(element, row) {
@@ -1039,6 +1068,19 @@
       });
     });
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+    // The status line names the cell under the pointer; only a repaint that this asks for
+    // waits for the next frame.
+    canvas.addEventListener("mousemove", (event) => {
+      if (closed) return;
+      const at = clientPoint(event);
+      core._mirvo_mouse_move(at.x, at.y);
+      if (viewDirty) requestFlush();
+    });
+    canvas.addEventListener("mouseleave", () => {
+      if (closed) return;
+      core._mirvo_mouse_leave();
+      if (viewDirty) requestFlush();
+    });
 
     // The grid for the keyboard and screen readers, over the painted cells.
     const grid = document.createElement("div");

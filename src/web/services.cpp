@@ -43,6 +43,9 @@ EM_JS(void, mirvo_js_select_all, (int id), { Module.frontEnd.selectAllAndFocus(i
 EM_JS(void, mirvo_js_menu_checked, (int id, int checked), {
     Module.frontEnd.setMenuItemChecked(id, checked !== 0);
 });
+EM_JS(void, mirvo_js_menu_enabled, (int id, int enabled), {
+    Module.frontEnd.setMenuItemEnabled(id, enabled !== 0);
+});
 EM_JS(void, mirvo_js_remove_file_item, (int id), { Module.frontEnd.removeFileMenuItem(id); });
 EM_JS(void, mirvo_js_append_file_item, (int id, const char* text), {
     Module.frontEnd.appendFileMenuItem(id, UTF8ToString(text));
@@ -150,6 +153,8 @@ std::size_t GetControlText(int controlId, char* buffer, std::size_t capacity) {
 void SetControlText(int controlId, const char* text) { mirvo_js_set_text(controlId, text ? text : ""); }
 void SelectAllAndFocus(int controlId) { mirvo_js_select_all(controlId); }
 void SetMenuItemChecked(int commandId, bool checked) { mirvo_js_menu_checked(commandId, checked); }
+
+void SetMenuItemEnabled(int commandId, bool enabled) { mirvo_js_menu_enabled(commandId, enabled); }
 
 void SetMenuRadioChecked(int firstId, int lastId, int checkedId) {
     for (int id = firstId; id <= lastId; ++id) SetMenuItemChecked(id, id == checkedId);

@@ -382,6 +382,38 @@ test("the edit box holds 2,039 characters, cutting what a paste puts in and no c
   await waitForShown(page, cliOutput(["--page", "--preset", "rainbow", "one two three four"]));
 });
 
+test("the status line names the cell under the pointer, and the hex field sets the primary's colour", async () => {
+  const page = await freshPage();
+  const status = () => page.$eval("#statusbar .status", (line) => line.textContent);
+  const undo = () => page.evaluate(() => [...document.querySelectorAll("#menubar .menu-item")]
+    .find((e) => e.querySelector("span")?.textContent === "Undo").disabled);
+  assert.equal(await undo(), true, "a run starts with nothing to undo");
+  const cell = cellCentre(37);
+  const at = await clientPoint(page, cell.x, cell.y);
+  await page.mouse.move(at.x, at.y);
+  assert.match(await status(), /^entry 37 /);
+
+  await typeText(page, "ab");
+  const hex = await page.$("#statusbar input");
+  await hex.click({ clickCount: 3 });
+  await hex.type("#123456");
+  await page.keyboard.press("Enter");
+  await button(page, "Copy to Clipboard");
+  await page.waitForFunction(() => window.mirvoFrontEnd.lastCopy);
+  assert.match(await clipboard(page), /^<font color="#123456">a<\/font>/);
+  assert.equal(await undo(), false);
+  // Undo and Redo by their keys, away from the edit boxes.
+  await page.focus("#grid");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Control");
+  assert.notEqual(await page.$eval("#statusbar input", (field) => field.value), "#123456");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("y");
+  await page.keyboard.up("Control");
+  assert.equal(await page.$eval("#statusbar input", (field) => field.value), "#123456");
+});
+
 // ---- Every menu item ----------------------------------------------------------------------
 
 test("the menu bar holds the window's menus with their keys and the web's own File items", async () => {
