@@ -4,6 +4,8 @@
 # left: the grid, strip and swatch pixels exactly, the clipboard text and the saved settings
 # files byte for byte.
 #   desktops_parity.sh WINE_ENV.sh WINE_STATE DRIVER.exe MIRVO.exe MIRVO_QT
+# (WINE_STATE is the Wine tests' state folder, from which this test takes a run folder of
+# its own: a copy of the template prefix on a display of its own.)
 # What stays apart on purpose: the controls (buttons, boxes, scroll bars, menu bar and
 # caption) are each desktop's own, so only the palette view's pixels are compared; and keys
 # that only the Linux program saves would be left out of the settings comparison (today
@@ -21,9 +23,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 qt_pid=""
 wine_pid=""
+wine_run=""
 cleanup() {
   [[ -n "$qt_pid" ]] && kill "$qt_pid" 2>/dev/null
-  [[ -n "$wine_pid" ]] && bash "$wine_env" exec "$wine_state" wineserver -k >/dev/null 2>&1
+  [[ -n "$wine_run" ]] && bash "$wine_env" close "$wine_run"
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -54,8 +57,9 @@ done
 mkdir -p "$work/qt/config/mirvo" "$work/qt/tmp"
 cp "$work/start.ini" "$work/qt/config/mirvo/tintforg.ini"
 
-wine_display=":$(cat "$wine_state/display")"
-wine_ini="$wine_state/prefix/drive_c/windows/tintforg.ini"
+wine_run=$(bash "$wine_env" open "$wine_state" desktops_parity) || { echo "no Wine run folder"; exit 1; }
+wine_display=":$(cat "$wine_run/display")"
+wine_ini="$wine_run/prefix/drive_c/windows/tintforg.ini"
 cp "$work/start.ini" "$wine_ini"
 
 # Waits for the program's window on a display and prints its X id.
@@ -118,11 +122,10 @@ qt_top=$(convert "$work/qt-window.ppm" -crop 1x400+0+0 +repage txt:- |
   sed -n 's/^0,\([0-9]*\): .*#C0C0C0.*/\1/p' | head -n 1)
 [[ -n "$qt_top" ]] || { echo "no client area in the Linux program's window"; exit 1; }
 
-bash "$wine_env" exec "$wine_state" wineserver -k >/dev/null 2>&1
-bash "$wine_env" exec "$wine_state" wine "$mirvo_exe" >"$work/wine.log" 2>&1 &
+bash "$wine_env" exec "$wine_run" wine "$mirvo_exe" >"$work/wine.log" 2>&1 &
 wine_pid=$!
 wine_window=$(find_window "$wine_display") || { echo "no window of the Windows program"; cat "$work/wine.log"; exit 1; }
-read -r wine_dx wine_dy < <(bash "$wine_env" exec "$wine_state" wine "$driver" --client-origin | tr -d '\r')
+read -r wine_dx wine_dy < <(bash "$wine_env" exec "$wine_run" wine "$driver" --client-origin | tr -d '\r')
 
 run_sequence qt "$qt_display" "$qt_window" 0 "$qt_top"
 wait_end "$qt_pid" || fail "the Linux program did not end at File > Exit"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -284,22 +285,17 @@ void CancelLoadDialog(Program& app) {
     app.Paint();
 }
 
-void PaletteCommands() {
-    struct Row {
-        int id;
-        const char* name;
-        bool changes;  // whether the command changes the fixture palette
-    };
-    const Row rows[] = {
-        {IDC_SPREAD, "Spread", true},     {IDC_SWAP, "Swap", true},
-        {IDC_MIRROR, "Mirror", true},     {IDC_FILTER, "Filter", true},
-        {IDC_RND, "Rnd", true},           {IDC_LO, "Lo", true},
-        {IDC_HI, "Hi", true},             {IDC_MAX, "Max", false},
-        {IDC_COPYOVER, "CopyOver", true}, {IDC_NEGATIVE, "Negative", true},
-        {IDC_FALSE, "False", true},       {IDC_SOLARIZE, "Solarize", true},
-        {IDC_PSEUDO, "Pseudo", true},     {IDC_ANTIQUE, "Antique", true},
-    };
-    for (const Row& row : rows) {
+struct PaletteCommandRow {
+    int id;
+    const char* name;
+    bool changes;  // whether the command changes the fixture palette
+};
+
+// Each command in a program of its own, from the same settings. The commands come in two
+// scenarios, the ones that arrange the range and the colour filters, which can run side by
+// side.
+void RunPaletteCommands(std::initializer_list<PaletteCommandRow> rows) {
+    for (const PaletteCommandRow& row : rows) {
         std::printf("-- %s\n", row.name);
         WriteSettings(AsymmetricPalette(), {});
         Program app;
@@ -339,6 +335,23 @@ void PaletteCommands() {
         EXPECT_EQ_INT(app.WaitForExit(), 0);
         EXPECT_PALETTE(PaletteFromSettings(), after);
     }
+}
+
+void PaletteCommands() {
+    RunPaletteCommands({
+        {IDC_SPREAD, "Spread", true},     {IDC_SWAP, "Swap", true},
+        {IDC_MIRROR, "Mirror", true},     {IDC_RND, "Rnd", true},
+        {IDC_LO, "Lo", true},             {IDC_HI, "Hi", true},
+        {IDC_MAX, "Max", false},          {IDC_COPYOVER, "CopyOver", true},
+    });
+}
+
+void PaletteFilters() {
+    RunPaletteCommands({
+        {IDC_FILTER, "Filter", true},     {IDC_NEGATIVE, "Negative", true},
+        {IDC_FALSE, "False", true},      {IDC_SOLARIZE, "Solarize", true},
+        {IDC_PSEUDO, "Pseudo", true},     {IDC_ANTIQUE, "Antique", true},
+    });
 }
 
 void OtherCommands() {
@@ -2158,6 +2171,7 @@ const std::map<std::string, void (*)()> kScenarios = {
     {"closing_ways", ClosingWays},
     {"failed_save_at_exit", FailedSaveAtExit},
     {"palette_commands", PaletteCommands},
+    {"palette_filters", PaletteFilters},
     {"other_commands", OtherCommands},
     {"sliders", Sliders},
     {"tab_order", TabOrder},
