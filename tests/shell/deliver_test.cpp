@@ -9,7 +9,7 @@
 
 #include "shell.h"
 #include "deliver.h"
-#include "output/gradient_writer.h"
+#include "output/output_format.h"
 #include "resource_ids.h"
 #include "support/app_fixtures.h"
 #include "support/fake_platform.h"
@@ -26,17 +26,27 @@ std::unique_ptr<AppState> AppWithText(const char* text) {
     return app;
 }
 
-// The fragment as the writer makes it for this state, for comparison.
-std::string Fragment(const AppState& app) {
-    auto copy = std::make_unique<AppState>(app);
-    std::size_t length = std::strlen(copy->text);
-    long long count = CountVisibleUnits(copy->output, copy->scanner, copy->text, length);
-    const bool previewPage = copy->previewMode != 0;
-    std::string buffer(FragmentCapacity(OutputStyleOf(copy->output, previewPage), length), '\0');
-    std::size_t written =
-        WriteGradientHtml(copy->output, copy->selection, copy->display, copy->scanner, copy->text,
-                          length, count, buffer.data(), previewPage);
-    return buffer.substr(0, written);
+// What the shell delivers, recorded for the states above: primary 3 to secondary 250 of the
+// asymmetric palette, in the font format unless a case says otherwise.
+constexpr const char* kHiThereYou =
+    "<font color=\"#031af0\">H</font><font color=\"#165391\">i</font><font color=\"#298c32\"> </font>"
+    "<i><font color=\"#3cc5d3\">t</font><font color=\"#4ffe74\">h</font><font color=\"#623715\">e</font>"
+    "<font color=\"#7570b6\">r</font><font color=\"#88a957\">e</font></i><font color=\"#9be2f8\"> </font>"
+    "<font color=\"#ae1b99\">&amp;</font><font color=\"#c1543a\"> </font><font color=\"#d48ddb\">y</font>"
+    "<font color=\"#e7c67c\">o</font><font color=\"#faff1d\">u</font>";
+// A bare ampersand starts an entity that never ends, so that the rest is markup.
+constexpr const char* kRedAndBold =
+    "<font color=\"#031af0\">R</font><font color=\"#551154\">e</font><font color=\"#a708b8\">d</font>"
+    "<font color=\"#faff1d\"> </font>& <b>bold</b>";
+constexpr const char* kA = "<font color=\"#031af0\">A</font>";
+constexpr const char* k2nd =
+    "<font color=\"#031af0\">2</font><font color=\"#7e8c86\">n</font><font color=\"#faff1d\">d</font>";
+
+// The preview page around a fragment, on the background of AppWithText.
+std::string PageOnBlue(const std::string& fragment) {
+    return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n"
+           "</HEAD>\n<BODY BGCOLOR=\"#0080ff\">\n" +
+           fragment + "</BODY>\n</HTML>\n";
 }
 
 bool Exists(const std::string& path) {
@@ -54,11 +64,51 @@ TEST(BuildGradientHtml, NoVisibleUnitGivesNoBlock) {
 
 TEST(BuildGradientHtml, TheBlockHoldsTheFragmentWithRoomForTheWholeText) {
     auto app = AppWithText("Hi <i>there</i> &amp; you");
+    app->previewMode = 0;
     platform::TextBlock* block = BuildGradientHtml(*app);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(fake::Fake().lastBlockSize, FragmentCapacity(app->output, std::strlen(app->text)));
-    EXPECT_EQ(std::string(platform::TextBlockData(block)), Fragment(*app));
+    EXPECT_EQ(std::string(platform::TextBlockData(block)), kHiThereYou);
     platform::FreeTextBlock(block);
+    // The room is for a text of that length whatever it holds: one in which every byte is
+    // a unit of its own fits into the block made for the text with markup.
+    const std::size_t room = fake::Fake().lastBlockSize;
+    auto letters = AppWithText(std::string(std::strlen(app->text), 'w').c_str());
+    letters->previewMode = 0;
+    block = BuildGradientHtml(*letters);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(fake::Fake().lastBlockSize, room);
+    EXPECT_LT(std::strlen(platform::TextBlockData(block)), room);
+    platform::FreeTextBlock(block);
+}
+
+// The clipboard takes the chosen format; a page shows HTML, so a format that is not HTML
+// comes as span elements there.
+TEST(BuildGradientHtml, APreviewTakesHtmlWhereTheFormatIsNot) {
+    struct Case {
+        const char* name;
+        int previewMode;
+        OutputFormat format;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"bbcode to the clipboard", 0, OutputFormat::BBCode,
+         "[color=#031af0]H[/color][color=#faff1d]i[/color]"},
+        {"bbcode to a page", 1, OutputFormat::BBCode,
+         "<span style=\"color:#031af0\">H</span><span style=\"color:#faff1d\">i</span>"},
+        {"ansi to a page", 1, OutputFormat::Ansi,
+         "<span style=\"color:#031af0\">H</span><span style=\"color:#faff1d\">i</span>"},
+        {"font to a page", 1, OutputFormat::Font,
+         "<font color=\"#031af0\">H</font><font color=\"#faff1d\">i</font>"},
+    };
+    for (const Case& c : cases) {
+        auto app = AppWithText("Hi");
+        app->previewMode = c.previewMode;
+        app->output.outputFormat = static_cast<int>(c.format);
+        platform::TextBlock* block = BuildGradientHtml(*app);
+        ASSERT_NE(block, nullptr) << c.name;
+        EXPECT_EQ(std::string(platform::TextBlockData(block)), c.fragment) << c.name;
+        platform::FreeTextBlock(block);
+    }
 }
 
 TEST(BuildGradientHtml, NoBlockToBeHadGivesNothing) {
@@ -72,7 +122,7 @@ TEST(Clipboard, CopyReplacesTheClipboardWithExactlyTheFragment) {
     fake::Fake().clipboardHasText = true;
     fake::Fake().clipboard = "what was there";
     OnCommand(*app, IDC_COPY_TO_CLIPBOARD);
-    EXPECT_EQ(fake::Fake().clipboard, Fragment(*app));
+    EXPECT_EQ(fake::Fake().clipboard, kRedAndBold);
     EXPECT_EQ(fake::Fake().clipboardGifts, 1);
     EXPECT_EQ(fake::Fake().liveBlocks, 0);
     EXPECT_EQ(app->previewPath[0], '\0');
@@ -88,14 +138,6 @@ TEST(Clipboard, NoVisibleUnitLeavesTheClipboardAsItWas) {
     EXPECT_EQ(fake::Fake().clipboardGifts, 0);
 }
 
-std::string Page(const AppState& app, const std::string& fragment) {
-    char body[64];
-    std::snprintf(body, sizeof body, "<BODY BGCOLOR=\"#%02x%02x%02x\">\n", app.output.backColor.red,
-                  app.output.backColor.green, app.output.backColor.blue);
-    return "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n</HEAD>\n" +
-           std::string(body) + fragment + "</BODY>\n</HTML>\n";
-}
-
 TEST(Preview, TheFirstPreviewMakesANewPageAndOpensIt) {
     auto app = AppWithText("A");
     OnCommand(*app, IDC_PREVIEW);
@@ -104,7 +146,7 @@ TEST(Preview, TheFirstPreviewMakesANewPageAndOpensIt) {
     EXPECT_EQ(path.substr(path.size() - 5), ".html");
     ASSERT_EQ(fake::Fake().opened.size(), 1u);
     EXPECT_EQ(fake::Fake().opened[0].path, path);
-    EXPECT_EQ(fake::Fake().opened[0].content, Page(*app, Fragment(*app)));
+    EXPECT_EQ(fake::Fake().opened[0].content, PageOnBlue(kA));
     EXPECT_FALSE(fake::Fake().clipboardHasText);
     EXPECT_EQ(fake::Fake().liveBlocks, 0);
     EXPECT_TRUE(fake::Fake().errors.empty()) << "a preview that opens says nothing";
@@ -124,8 +166,10 @@ TEST(Preview, APreviewLaterInTheRunRewritesTheSameFile) {
     EXPECT_EQ(std::string(app->previewPath), path);
     ASSERT_EQ(fake::Fake().opened.size(), 2u);
     EXPECT_EQ(fake::Fake().opened[1].path, path);
-    EXPECT_EQ(fake::ReadFileBytes(path), Page(*app, Fragment(*app)));
-    EXPECT_NE(fake::ReadFileBytes(path).find("<BODY BGCOLOR=\"#ffffff\">\n"), std::string::npos);
+    EXPECT_EQ(fake::ReadFileBytes(path),
+              "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Lumora Temporary HTML View</TITLE>\n"
+              "</HEAD>\n<BODY BGCOLOR=\"#ffffff\">\n" +
+                  std::string(k2nd) + "</BODY>\n</HTML>\n");
     DeletePreviewPage(*app);
 }
 
@@ -135,7 +179,8 @@ TEST(Preview, EachRunGetsAFreshNameBesideAnEarlierPage) {
     OnCommand(*first, IDC_PREVIEW);
     OnCommand(*second, IDC_PREVIEW);
     EXPECT_STRNE(first->previewPath, second->previewPath);
-    EXPECT_EQ(fake::ReadFileBytes(first->previewPath), Page(*first, Fragment(*first)));
+    EXPECT_EQ(fake::ReadFileBytes(first->previewPath), PageOnBlue(kA));
+    EXPECT_EQ(fake::ReadFileBytes(second->previewPath), PageOnBlue(kA));
     DeletePreviewPage(*first);
     DeletePreviewPage(*second);
 }
@@ -172,7 +217,7 @@ TEST(Preview, AProgramThatCannotBeStartedIsNamedWithThePage) {
               "The preview page could not be opened:\n" + std::string(app->previewPath) +
                   "\nNo program is registered for HTML pages.");
     // The page stays for the next attempt, and goes at the end of the run as always.
-    EXPECT_EQ(fake::ReadFileBytes(app->previewPath), Page(*app, Fragment(*app)));
+    EXPECT_EQ(fake::ReadFileBytes(app->previewPath), PageOnBlue(kA));
     DeletePreviewPage(*app);
 }
 
