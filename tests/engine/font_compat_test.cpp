@@ -16,68 +16,84 @@
 
 namespace {
 
-struct RecordedFragment {
+#define MIRVO_FIXTURES MIRVO_SOURCE_DIR "/tests/engine/fixtures/"
+
+struct Options {
     int utf8, smooth, humanReadable, ignoreSpaces, primary, secondary, roll, window, level;
     int singleCodePointUnits;
-    std::size_t length;
-    std::uint64_t hash;
-    std::string text;
+    bool operator==(const Options&) const = default;
 };
 
-std::string Unescape(const std::string& escaped) {
+struct RecordedFragment {
+    Options options;
     std::string text;
+    std::string fragment;
+};
+
+// The fixture's \xHH escapes back into bytes.
+std::string Unescape(const std::string& escaped) {
+    std::string bytes;
     for (std::size_t i = 0; i < escaped.size(); ++i) {
         if (escaped[i] == '\\' && i + 3 < escaped.size() + 0 && escaped[i + 1] == 'x') {
-            text += char(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+            bytes += char(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
             i += 3;
         } else {
-            text += escaped[i];
+            bytes += escaped[i];
         }
     }
-    return text;
+    return bytes;
 }
 
+std::istream& operator>>(std::istream& in, Options& o) {
+    return in >> o.utf8 >> o.smooth >> o.humanReadable >> o.ignoreSpaces >> o.primary >>
+           o.secondary >> o.roll >> o.window >> o.level >> o.singleCodePointUnits;
+}
+
+// font_fragments.txt: paragraphs of "options ...", "text ..." and "fragment ..." lines.
 std::vector<RecordedFragment> ReadRecorded() {
-    std::ifstream in(MIRVO_SOURCE_DIR "/tests/engine/fixtures/font_fragments_before.txt");
+    std::ifstream in(MIRVO_FIXTURES "font_fragments.txt");
     std::vector<RecordedFragment> rows;
     std::string line;
+    auto field = [&](const std::string& name) {
+        const std::string prefix = name + " ";
+        if (!std::getline(in, line) || line.compare(0, prefix.size(), prefix) != 0) {
+            ADD_FAILURE() << "case " << rows.size() << " has no " << name << " line";
+            return std::string();
+        }
+        return line.substr(prefix.size());
+    };
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        RecordedFragment row;
-        std::string hash, text;
-        fields >> row.utf8 >> row.smooth >> row.humanReadable >> row.ignoreSpaces >> row.primary >>
-            row.secondary >> row.roll >> row.window >> row.level >> row.singleCodePointUnits >>
-            row.length >> hash >> text;
-        row.hash = std::stoull(hash, nullptr, 16);
-        row.text = Unescape(text);
+        RecordedFragment row{};
+        std::istringstream options(line.substr(line.find(' ') + 1));
+        if (line.rfind("options ", 0) != 0 || !(options >> row.options)) {
+            ADD_FAILURE() << "not the options of a case: " << line;
+            break;
+        }
+        row.text = Unescape(field("text"));
+        row.fragment = Unescape(field("fragment"));
         rows.push_back(row);
     }
     return rows;
 }
 
-std::uint64_t Fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
-
 // The state mirvo-cli starts with, under the row's options.
 std::string Fragment(const RecordedFragment& row, int codePointUnits) {
     static Records app;
+    const Options& o = row.options;
     app = Records{};
-    app.output.utf8Text = row.utf8;
+    app.output.utf8Text = o.utf8;
     FillRollTable(app.display);
     RandomFill(app.edit);
     SnapshotUndo(app.edit);
-    app.output.smooth = row.smooth;
-    app.output.humanReadable = row.humanReadable;
-    app.output.ignoreSpaces = row.ignoreSpaces;
-    app.selection.primary = row.primary;
-    app.selection.secondary = row.secondary;
-    app.display.roll = row.roll;
-    app.display.window = row.window;
-    app.display.level = row.level;
+    app.output.smooth = o.smooth;
+    app.output.humanReadable = o.humanReadable;
+    app.output.ignoreSpaces = o.ignoreSpaces;
+    app.selection.primary = o.primary;
+    app.selection.secondary = o.secondary;
+    app.display.roll = o.roll;
+    app.display.window = o.window;
+    app.display.level = o.level;
     app.output.codePointUnits = codePointUnits;
     ComputeDisplayPalette(app.edit.palette, app.display);
     const long long count =
@@ -96,15 +112,44 @@ TEST(FontCompat, FragmentsStayAsRecorded) {
     for (const RecordedFragment& row : rows) {
         // Code point units reproduce every row; grapheme units those of single code points.
         for (int codePointUnits : {1, 0}) {
-            if (codePointUnits == 0 && !row.singleCodePointUnits) continue;
-            const std::string fragment = Fragment(row, codePointUnits);
-            SCOPED_TRACE("text '" + row.text + "' utf8 " + std::to_string(row.utf8) +
+            if (codePointUnits == 0 && !row.options.singleCodePointUnits) continue;
+            SCOPED_TRACE("text '" + row.text + "' utf8 " + std::to_string(row.options.utf8) +
                          " code point units " + std::to_string(codePointUnits) + " primary " +
-                         std::to_string(row.primary));
-            EXPECT_EQ(fragment.size(), row.length) << fragment;
-            EXPECT_EQ(Fnv1a(fragment), row.hash) << fragment;
+                         std::to_string(row.options.primary));
+            EXPECT_EQ(Fragment(row, codePointUnits), row.fragment);
         }
     }
+}
+
+// The fragments above are those whose lengths and hashes were taken when the older writer
+// was still there to make them: a fragment written into the fixture since would show here.
+std::uint64_t Fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+TEST(FontCompat, TheRecordedFragmentsAreTheFirstRecords) {
+    const std::vector<RecordedFragment> rows = ReadRecorded();
+    std::ifstream in(MIRVO_FIXTURES "font_fragments_before.txt");
+    std::string line;
+    std::size_t index = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ASSERT_LT(index, rows.size()) << "more first records than fragments";
+        const RecordedFragment& row = rows[index++];
+        std::istringstream fields(line);
+        Options options;
+        std::size_t length;
+        std::string hash, text;
+        fields >> options >> length >> hash >> text;
+        SCOPED_TRACE("case " + std::to_string(index) + ": " + line.substr(0, 120));
+        EXPECT_EQ(Unescape(text), row.text);
+        EXPECT_TRUE(options == row.options) << "the options differ";
+        EXPECT_EQ(row.fragment.size(), length);
+        EXPECT_EQ(Fnv1a(row.fragment), std::stoull(hash, nullptr, 16));
+    }
+    EXPECT_EQ(index, rows.size()) << "fragments without a first record";
 }
 
 }  // namespace
