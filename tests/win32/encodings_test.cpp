@@ -1,7 +1,10 @@
-// The Windows program's encodings, checked natively: the exact OPENFILENAME flags and
-// filter bytes the two palette dialogs get, and the scroll action of each WM_HSCROLL code.
+// The Windows program's encodings, checked natively: which OPENFILENAME flags each rule of a
+// file dialog request sets, the filter bytes the two palette dialogs get, and the scroll
+// action of each WM_HSCROLL code. The flag and code values themselves are pinned to the
+// Windows headers where the program includes them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,34 @@
 #include "support/fake_platform.h"
 
 namespace {
+
+using namespace win32;
+
+// Every dialog: Explorer style with long names, no read-only box, the current folder left
+// alone, and only a folder that exists.
+constexpr unsigned kEveryDialog =
+    kOfnExplorer | kOfnLongNames | kOfnHideReadOnly | kOfnNoChangeDir | kOfnPathMustExist;
+
+TEST(Win32FileDialog, EachRuleOfARequestSetsItsOwnFlagAndNoOther) {
+    for (bool save : {false, true}) {
+        for (bool mustExist : {false, true}) {
+            for (bool confirmReplace : {false, true}) {
+                platform::FileDialogRequest request{};
+                request.save = save;
+                request.fileMustExist = mustExist;
+                request.confirmReplace = confirmReplace;
+                const unsigned flags = OpenFileFlags(request);
+                SCOPED_TRACE(testing::Message() << "save " << save << " must exist " << mustExist
+                                                << " confirm " << confirmReplace << " flags 0x"
+                                                << std::hex << flags);
+                EXPECT_EQ(flags & kEveryDialog, kEveryDialog);
+                EXPECT_EQ((flags & kOfnFileMustExist) != 0, mustExist);
+                EXPECT_EQ((flags & kOfnOverwritePrompt) != 0, confirmReplace);
+                EXPECT_EQ(flags & ~(kEveryDialog | kOfnFileMustExist | kOfnOverwritePrompt), 0u);
+            }
+        }
+    }
+}
 
 // Runs a palette command against the fake and encodes the request it made, as the Windows
 // front end does.
@@ -33,7 +64,7 @@ Encoded EncodeRequestOf(int command) {
     request.save = call.save;
     request.fileMustExist = call.fileMustExist;
     request.confirmReplace = call.confirmReplace;
-    return {win32::OpenFileFlags(request), win32::DoubleZeroFilter(rows.data(), int(rows.size()))};
+    return {OpenFileFlags(request), DoubleZeroFilter(rows.data(), int(rows.size()))};
 }
 
 // Every palette, each format on its own, every file; ended by an empty string.
@@ -44,60 +75,60 @@ constexpr char kPaletteFilterBytes[] =
     "All Files (*.*)\0*.*\0";
 const std::string kPaletteFilter(kPaletteFilterBytes, sizeof kPaletteFilterBytes);
 
-TEST(Win32FileDialog, LoadAsksForAnExistingFileInAnExistingFolder) {
-    const Encoded load = EncodeRequestOf(IDM_LOAD_PALETTE);
-    // Explorer, long names, no read-only box, folder and file must exist, no folder change.
-    EXPECT_EQ(load.flags, 0x28180Cu);
-    EXPECT_EQ(load.filter, kPaletteFilter);
-}
-
-TEST(Win32FileDialog, SaveTakesANewNameAndAsksBeforeReplacing) {
-    const Encoded save = EncodeRequestOf(IDM_SAVE_PALETTE);
-    EXPECT_EQ(save.flags, 0x28080Eu);
-    EXPECT_EQ(save.filter, kPaletteFilter);
-}
-
-TEST(Win32FileDialog, EachRuleSetsItsOwnFlag) {
+TEST(Win32FileDialog, LoadAsksForAnExistingFileAndSaveBeforeReplacingOne) {
     struct Case {
+        int command;
+        const char* name;
         bool mustExist, confirmReplace;
-        unsigned flags;
     };
     const Case cases[] = {
-        {false, false, 0x28080Cu},
-        {true, false, 0x28180Cu},
-        {false, true, 0x28080Eu},
-        {true, true, 0x28180Eu},
+        {IDM_LOAD_PALETTE, "load", true, false},
+        {IDM_SAVE_PALETTE, "save", false, true},
     };
     for (const Case& c : cases) {
-        platform::FileDialogRequest request{};
-        request.fileMustExist = c.mustExist;
-        request.confirmReplace = c.confirmReplace;
-        EXPECT_EQ(win32::OpenFileFlags(request), c.flags) << c.mustExist << c.confirmReplace;
+        const Encoded encoded = EncodeRequestOf(c.command);
+        EXPECT_EQ((encoded.flags & kOfnFileMustExist) != 0, c.mustExist) << c.name;
+        EXPECT_EQ((encoded.flags & kOfnOverwritePrompt) != 0, c.confirmReplace) << c.name;
+        EXPECT_EQ(encoded.filter, kPaletteFilter) << c.name;
+        fake::Fake().fileCalls.clear();
     }
 }
 
 TEST(Win32FileDialog, AnEmptyTypeListIsTheEmptyFilter) {
-    EXPECT_EQ(win32::DoubleZeroFilter(nullptr, 0), std::string(1, '\0'));
+    EXPECT_EQ(DoubleZeroFilter(nullptr, 0), std::string(1, '\0'));
     const platform::FileTypeRow one[] = {{"Text", "*.txt;*.text"}};
-    EXPECT_EQ(win32::DoubleZeroFilter(one, 1), std::string("Text\0*.txt;*.text\0\0", 19));
+    EXPECT_EQ(DoubleZeroFilter(one, 1), std::string("Text\0*.txt;*.text\0\0", 19));
 }
 
-TEST(Win32Scroll, EveryRequestCodeHasItsAction) {
+// What a WM_HSCROLL request does to a bar, by the Windows meaning of its code: a line is
+// one step and a page sixteen, the thumb sets the value, and the rest (the two ends, the end
+// of a scroll, codes the program does not know) move nothing. Dragging the thumb with Follow
+// Sliders off repaints only the Live Preview; everything else repaints the window.
+TEST(Win32Scroll, EachRequestCodeMovesTheBarAsWindowsMeansIt) {
     struct Case {
-        int code;  // the SB_* value
-        ScrollAction action;
+        const char* name;
+        int code;
+        int value;         // after, from 100 with the thumb at 40
+        bool wholeRepaint;
     };
     const Case cases[] = {
-        {0, ScrollAction::LineLeft},      {1, ScrollAction::LineRight},
-        {2, ScrollAction::PageLeft},      {3, ScrollAction::PageRight},
-        {4, ScrollAction::ThumbPosition}, {5, ScrollAction::ThumbTrack},
-        {6, ScrollAction::ToLeft},        {7, ScrollAction::ToRight},
-        {8, ScrollAction::End},
-        // Codes the program does not know only repaint, as the end of a scroll does.
-        {9, ScrollAction::End},           {99, ScrollAction::End},
-        {-1, ScrollAction::End},
+        {"line left", kSbLineLeft, 99, true},     {"line right", kSbLineRight, 101, true},
+        {"page left", kSbPageLeft, 84, true},     {"page right", kSbPageRight, 116, true},
+        {"thumb set", kSbThumbPosition, 40, true}, {"thumb dragged", kSbThumbTrack, 40, false},
+        {"to the left end", kSbLeft, 100, true},  {"to the right end", kSbRight, 100, true},
+        {"end of scroll", kSbEndScroll, 100, true}, {"unknown 9", 9, 100, true},
+        {"unknown 99", 99, 100, true},            {"unknown -1", -1, 100, true},
+        {"unknown INT_MAX", INT_MAX, 100, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(win32::ScrollActionFor(c.code), c.action) << c.code;
+    for (const Case& c : cases) {
+        fake::Reset();
+        auto app = MakeApp<AppState>();
+        app->followSliders = 0;
+        app->display.level = 100;
+        OnHScroll(*app, IDC_LEVEL_BAR, ScrollActionFor(c.code), 40);
+        EXPECT_EQ(app->display.level, c.value) << c.name;
+        EXPECT_EQ(fake::CountWholeInvalidations() > 0, c.wholeRepaint) << c.name;
+    }
 }
 
 }  // namespace
