@@ -24,16 +24,29 @@ all build: native windows web
 deps:
 	@bash cmake/install-deps.sh
 
+# The same source gives the same programs: the Qt program's resources carry one fixed date
+# rather than their files' times, which the program never reads.
+QT_RCC_SOURCE_DATE_OVERRIDE ?= 1
+export QT_RCC_SOURCE_DATE_OVERRIDE
+
 # The record of a mirvo-cli run over mixed text in every format, by which the Linux builds
-# below are optimised (profile-guided, GCC): made anew by a build that records it.
+# below are optimised (profile-guided, GCC). It is trained again only when the engine or
+# mirvo-cli changes, and only the objects whose part of the record changed are built again.
+# PGO=0 (or MIRVO_PGO=0 in the environment) builds without it.
+PGO ?= $(or $(MIRVO_PGO),1)
+ifeq ($(PGO),0)
+PROFILED := -DMIRVO_PROFILE=
+PROFILE_FIRST :=
+else
 PROFILED := -DMIRVO_PROFILE=use -DMIRVO_PROFILE_DIR=$(PROFILE)/record
+PROFILE_FIRST := profile
+endif
 profile:
 	cmake -S . -B $(PROFILE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF \
 	  -DMIRVO_PROFILE=generate -DMIRVO_PROFILE_DIR=$(PROFILE)/record -DMIRVO_BIN_DIR=$(PROFILE)/bin
-	cmake --build $(PROFILE) -j $(JOBS) --target mirvo-cli
-	bash cmake/train_profile.sh $(PROFILE)/bin/mirvo-cli $(PROFILE)/record
+	cmake --build $(PROFILE) -j $(JOBS) --target mirvo-profile-record
 
-native: profile
+native: $(PROFILE_FIRST)
 	cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BIN_DIR=$(BIN) \
 	  -DMIRVO_WINE_TESTS=ON -DMIRVO_STATIC_CLI=OFF -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DMIRVO_WEB_DIR=$(WEB) $(PROFILED)
@@ -93,7 +106,7 @@ fuzz: fuzz-build
 	  $$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ)/corpus/$$name fuzz/seeds/$$name; \
 	done
 
-bench: profile
+bench: $(PROFILE_FIRST)
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_BENCH=ON \
 	  -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF -DMIRVO_BIN_DIR=$(BENCH)/bin $(PROFILED)
 	cmake --build $(BENCH) -j $(JOBS)
@@ -118,7 +131,7 @@ run-windows: deps
 
 # A Release build of the Linux programs, installed stripped under PREFIX; the list of what it
 # put where stays in the build folder for `make uninstall`.
-install: profile
+install: $(PROFILE_FIRST)
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
 	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DMIRVO_STATIC_CLI=OFF $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -146,7 +159,7 @@ uninstall:
 # The Debian package of the Linux programs and the zip of the Windows program, both from
 # Release builds, in build/packages.
 package: deps
-	$(MAKE) profile
+	$(if $(PROFILE_FIRST),$(MAKE) profile)
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF \
 	  -DMIRVO_BIN_DIR=$(RELEASE)/bin -DCMAKE_INSTALL_PREFIX=/usr -DMIRVO_STATIC_CLI=OFF $(PROFILED)
 	cmake --build $(RELEASE) -j $(JOBS)

@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
 # Runs a mirvo-cli built with MIRVO_PROFILE=generate over mixed text in every format, so that
 # its profile record (in RECORD) holds what the shipped builds are optimised for: the common
-# case, one text coloured with the default options. The record is made anew each time.
+# case, one text coloured with the default options.
+# The record is made anew each time, and is the same for the same program: the text is fixed,
+# every run is one process on one thread after the one before, and the address space is laid
+# out the same each time. A file of the record that comes out as it was keeps its old date,
+# so that the objects built from it are not built again.
 # Usage: train_profile.sh MIRVO_CLI RECORD
 set -euo pipefail
 cli=$1
 record=$2
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trained=0
+# A training that fails leaves the record it found, which the builds that use it still name.
+finish() {
+  if [[ $trained -eq 0 && -d "$work/old" ]]; then
+    rm -rf "$record"
+    mv "$work/old" "$record"
+    rm -f "$record/trained"
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
 
-rm -rf "$record"
+# Without address space randomisation where the system allows it.
+run=("$cli" --threads 1)
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  run=(setarch "$(uname -m)" -R "${run[@]}")
+fi
+
+rm -f "$record/trained"
+if [[ -d "$record" ]]; then
+  mv "$record" "$work/old"
+fi
 mkdir -p "$record"
 
 # Prose with tags, entities, accented Latin, Greek, CJK and emoji, then a stretch dense with
@@ -22,13 +45,21 @@ for _ in $(seq 12000); do printf '%s' "$unit"; done >> "$work/text"
 # The default format, font, weighs most; the others and merging, which take paths of their
 # own, have a share each.
 { head -c 750000 "$work/text"; tail -c 250000 "$work/text"; } > "$work/share"
-"$cli" --threads 1 < "$work/text" > /dev/null
+"${run[@]}" < "$work/text" > /dev/null
 for format in font span bbcode minimessage ampersand ansi ansi256; do
-  [ "$format" = font ] || "$cli" --threads 1 --format "$format" < "$work/share" > /dev/null
-  "$cli" --threads 1 --format "$format" --merge 1 < "$work/share" > /dev/null
+  [ "$format" = font ] || "${run[@]}" --format "$format" < "$work/share" > /dev/null
+  "${run[@]}" --format "$format" --merge 1 < "$work/share" > /dev/null
 done
-# Long texts are counted and coloured in chunks on every thread (from 4 MiB).
-cat "$work/text" "$work/text" > "$work/long"
-"$cli" < "$work/long" > /dev/null
-# The mark by which the builds that use the record see that it is new.
+
+# The files that came out as before go back with their old dates.
+if [[ -d "$work/old" ]]; then
+  for file in "$record"/*.gcda; do
+    old="$work/old/${file##*/}"
+    if [[ -f "$old" ]] && cmp -s "$file" "$old"; then
+      mv -f "$old" "$file"
+    fi
+  done
+fi
+# The mark that the record is whole.
+trained=1
 touch "$record/trained"
