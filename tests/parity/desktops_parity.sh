@@ -101,6 +101,25 @@ run_sequence() {
   done <"$here/sequence.txt"
 }
 
+# Prints the height of a window once it has held for half a second: a window can be shown
+# before it takes its final size, and later so on a busy machine.
+settled_height() {
+  local display=$1 window=$2 height last="" same=0
+  for _ in $(seq 1 100); do
+    height=$(DISPLAY=$display xdotool getwindowgeometry "$window" 2>/dev/null |
+      sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    if [[ -n "$height" && "$height" == "$last" ]]; then
+      same=$((same + 1))
+      ((same >= 5)) && break
+    else
+      last=$height
+      same=0
+    fi
+    sleep 0.1
+  done
+  echo "$last"
+}
+
 # Waits up to ten seconds for a process to end.
 wait_end() {
   for _ in $(seq 1 200); do
@@ -114,19 +133,21 @@ XDG_CONFIG_HOME="$work/qt/config" TMPDIR="$work/qt/tmp" QT_QPA_PLATFORM=xcb DISP
   "$mirvo_qt" >"$work/qt.log" 2>&1 &
 qt_pid=$!
 qt_window=$(find_window "$qt_display") || { echo "no window of the Linux program"; cat "$work/qt.log"; exit 1; }
-# The client area is 522 x 261 between the menu bar and the status line: its top is the first
-# row whose left edge shows the client area's light grey, which neither bar has.
-sleep 0.5
-DISPLAY=$qt_display import -window "$qt_window" "$work/qt-window.ppm"
-qt_top=$(convert "$work/qt-window.ppm" -crop 1x400+0+0 +repage txt:- |
-  sed -n 's/^0,\([0-9]*\): .*#C0C0C0.*/\1/p' | head -n 1)
-[[ -n "$qt_top" ]] || { echo "no client area in the Linux program's window"; exit 1; }
 
 bash "$wine_env" exec "$wine_run" wine "$mirvo_exe" >"$work/wine.log" 2>&1 &
 wine_pid=$!
 wine_window=$(find_window "$wine_display") || { echo "no window of the Windows program"; cat "$work/wine.log"; exit 1; }
 read -r wine_dx wine_dy < <(bash "$wine_env" exec "$wine_run" wine "$driver" --client-origin | tr -d '\r')
 
+# The client area is 522 x 261 between the menu bar and the status line. Once the window has
+# taken its final size, its top is the first row whose left edge shows the client area's light
+# grey, which neither bar has.
+qt_height=$(settled_height "$qt_display" "$qt_window")
+[[ -n "$qt_height" ]] || { echo "the Linux program's window did not settle"; exit 1; }
+DISPLAY=$qt_display import -window "$qt_window" "$work/qt-window.ppm"
+qt_top=$(convert "$work/qt-window.ppm" -crop 1x400+0+0 +repage txt:- |
+  sed -n 's/^0,\([0-9]*\): .*#C0C0C0.*/\1/p' | head -n 1)
+[[ -n "$qt_top" ]] || { echo "no client area in the Linux program's window"; exit 1; }
 run_sequence qt "$qt_display" "$qt_window" 0 "$qt_top"
 wait_end "$qt_pid" || fail "the Linux program did not end at File > Exit"
 qt_pid=""
