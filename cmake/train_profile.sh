@@ -8,8 +8,8 @@
 # so that the objects built from it are not built again.
 # Usage: train_profile.sh MIRVO_CLI RECORD
 set -euo pipefail
-cli=$1
-record=$2
+cli=$(realpath "$1")
+record=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trained=0
@@ -24,11 +24,16 @@ finish() {
 }
 trap finish EXIT
 
-# Without address space randomisation where the system allows it.
-run=("$cli" --threads 1)
+# Where a buffer starts can change how a loop over it runs, so every run starts with the same
+# memory layout: without address space randomisation where the system allows it, with an
+# empty environment, and under the same program name, whatever the caller's environment
+# and wherever the build folder is.
+cd "$(dirname "$cli")"
+run=(/usr/bin/env -i)
 if setarch "$(uname -m)" -R true 2>/dev/null; then
-  run=(setarch "$(uname -m)" -R "${run[@]}")
+  run+=("$(command -v setarch)" "$(uname -m)" -R)
 fi
+run+=("./$(basename "$cli")" --threads 1)
 
 rm -f "$record/trained"
 if [[ -d "$record" ]]; then
@@ -50,6 +55,9 @@ for format in font span bbcode minimessage ampersand ansi ansi256; do
   [ "$format" = font ] || "${run[@]}" --format "$format" < "$work/share" > /dev/null
   "${run[@]}" --format "$format" --merge 1 < "$work/share" > /dev/null
 done
+# The default once more over a long text, so that it weighs most by far, as it does in use.
+cat "$work/text" "$work/text" > "$work/long"
+"${run[@]}" < "$work/long" > /dev/null
 
 # The files that came out as before go back with their old dates.
 if [[ -d "$work/old" ]]; then
