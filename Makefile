@@ -172,7 +172,7 @@ package: deps
 # mirvo-cli linked statically (a static PIE), for copying one binary to a machine without
 # the libraries; the packages link the system's. It holds utf8proc's code: give it
 # LICENSE and utf8proc's notice (/usr/share/doc/libutf8proc2/copyright) when you pass it on.
-cli-static: profile
+cli-static: $(PROFILE_FIRST)
 	cmake -S . -B $(STATIC) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVO_TESTS=OFF -DMIRVO_QT=OFF \
 	  -DMIRVO_BIN_DIR=$(STATIC)/bin -DMIRVO_STATIC_CLI=ON $(PROFILED)
 	cmake --build $(STATIC) -j $(JOBS) --target mirvo-cli
