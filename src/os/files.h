@@ -20,6 +20,8 @@ enum class FileKind { kRegular, kDirectory, kDevice, kFifo, kSocket, kOther };
 // a loop. A link to a regular file is followed, so that the file it leads to is replaced and
 // the link stays. A file that the user could not open for writing (mode 0444, the read-only
 // attribute) is refused as the system would refuse it; root keeps its power over modes.
+// A replaced file keeps its mode, and on POSIX its owner and group too when the saving
+// program may give them (root saving a user's file leaves it the user's).
 // Each save also removes the temporary files that killed saves left in the folder.
 bool ReplaceFileAtomically(const char* path, const void* data, std::size_t size,
                            char* reason = nullptr, std::size_t reasonCapacity = 0);
@@ -53,6 +55,28 @@ ReadResult ReadFileStart(const char* path, void* buffer, std::size_t capacity, s
 // the user only. Writes its full path into path. Returns false when none could be created
 // or the path does not fit.
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity);
+
+// Removes what CreateUniqueTempFile made with this suffix in the user's temporary folder and
+// a killed session left there: only the exact names it makes, only regular files, only the
+// user's own, and only those not written for olderThanSeconds.
+void RemoveStaleUniqueTempFiles(const char* suffix, long long olderThanSeconds);
+
+// An advisory lock among our programs on the read, change and write of one file, such as
+// the settings file that two programs may save as they close: held on a lock file beside it
+// (path + ".lock") from construction to destruction. The file itself is replaced by the save,
+// so it cannot carry the lock. The wait is bounded: after timeoutMilliseconds, or when no
+// lock file can be made, the lock is not held and the caller goes on alone.
+class UpdateLock {
+public:
+    UpdateLock(const char* path, int timeoutMilliseconds);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return handle_ != -1; }
+
+private:
+    long long handle_ = -1;
+};
 
 // Creates a directory and its missing parents, new ones readable by the user only. True
 // when it exists afterwards.

@@ -75,13 +75,13 @@ bool RandomName(char (&name)[17]) {
     return true;
 }
 
-bool IsTemporaryName(const char* name, const char* prefix) {
+bool IsTemporaryName(const char* name, const char* prefix, const char* suffix) {
     const std::size_t prefixLength = std::strlen(prefix);
     if (std::strncmp(name, prefix, prefixLength) != 0) return false;
     const char* digits = name + prefixLength;
     for (int i = 0; i < 16; ++i)
         if (!IsHexDigit(digits[i])) return false;
-    return std::strcmp(digits + 16, ".tmp") == 0;
+    return std::strcmp(digits + 16, suffix) == 0;
 }
 
 bool TakeInjectedLimit(std::size_t size, std::size_t& limit) {

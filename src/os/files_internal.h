@@ -19,8 +19,10 @@ const char* NotRegularReason(FileKind kind);
 // False when the system's generator gave nothing.
 bool RandomName(char (&name)[17]);
 // Whether a name in a folder is one of our temporary files: prefix, 16 hexadecimal digits,
-// ".tmp". Nothing the user names is that, so such a file is ours to remove once stale.
-bool IsTemporaryName(const char* name, const char* prefix);
+// suffix. Nothing the user names is that, so such a file is ours to remove once stale.
+bool IsTemporaryName(const char* name, const char* prefix, const char* suffix);
+// The prefix of CreateUniqueTempFile's names in the temporary folder.
+constexpr const char* kUniqueTempPrefix = "mirvo-";
 // A temporary file older than this is left over from a save that was killed: no save takes
 // that long, so removing it never races a save that is still running.
 constexpr long long kStaleSeconds = 60;

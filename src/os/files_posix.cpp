@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -163,28 +164,40 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Removes what killed saves left in the folder: our temporary names only, regular files
-// only, the user's own only, and only those that no running save can still be writing.
-void RemoveStaleTemporaryFiles(const std::string& directory) {
+// Removes files of ours that were left in a folder: our names only (prefix, the random
+// digits, suffix), regular files only, the user's own only, and only those not written for
+// longer than olderThanSeconds.
+void RemoveStaleFiles(const std::string& directory, const char* prefix, const char* suffix,
+                      long long olderThanSeconds) {
     DIR* folder = opendir(directory.c_str());
     if (!folder) return;
     const int folderFd = dirfd(folder);
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(folder)) {
-        if (!detail::IsTemporaryName(entry->d_name, kTemporaryPrefix)) continue;
+        if (!detail::IsTemporaryName(entry->d_name, prefix, suffix)) continue;
         struct stat info {};
         if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
-        if (now - info.st_mtime <= detail::kStaleSeconds) continue;
+        if (now - info.st_mtime <= olderThanSeconds) continue;
         unlinkat(folderFd, entry->d_name, 0);
     }
     closedir(folder);
 }
 
+// What killed saves left: none that a running save can still be writing.
+void RemoveStaleTemporaryFiles(const std::string& directory) {
+    RemoveStaleFiles(directory, kTemporaryPrefix, ".tmp", detail::kStaleSeconds);
+}
+
+const char* TemporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
 // The file a save writes, after the checks that keep it from replacing what is not ours to
 // replace. Returns false with the reason when the save must not go ahead.
 bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool& exists,
-                   mode_t& mode, char* reason, std::size_t capacity) {
+                   struct stat& old, char* reason, std::size_t capacity) {
     target = path;
     exists = false;
     struct stat info {};
@@ -216,7 +229,7 @@ bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool
         return false;
     }
     exists = true;
-    mode = info.st_mode & 07777;
+    old = info;
     // The system decides, as it would for an open for writing: root may write a 0444 file.
     if (followLinks && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         SetReasonFromError(reason, capacity, unsigned(errno));
@@ -229,11 +242,13 @@ bool ResolveTarget(const char* path, bool followLinks, std::string& target, bool
 
 bool StagedFile::Begin(const char* path, bool userFile, char* reason, std::size_t reasonCapacity) {
     Abandon();
-    mode_t oldMode = 0;
-    if (!ResolveTarget(path, userFile, target_, hadFile_, oldMode, reason, reasonCapacity))
+    struct stat old {};
+    if (!ResolveTarget(path, userFile, target_, hadFile_, old, reason, reasonCapacity))
         return false;
     userFile_ = userFile;
-    oldMode_ = oldMode;
+    oldMode_ = old.st_mode & 07777;
+    oldOwner_ = old.st_uid;
+    oldGroup_ = old.st_gid;
     directory_ = DirectoryOf(target_);
     RemoveStaleTemporaryFiles(directory_);
     std::size_t slash = target_.rfind('/');
@@ -257,6 +272,15 @@ bool StagedFile::Commit(char* reason, std::size_t reasonCapacity) {
         // A replaced file keeps its permissions; a new one gets the usual 0666 less the
         // umask. A private file stays 0600 as created.
         mode_t mode = mode_t(oldMode_);
+        // And its owner and group, which the new file would otherwise take from whoever
+        // saves: root saving a user's file would leave it root's, and the user's next save
+        // would fail. Only a program with the power to gives a file away; for others the
+        // call fails and changes nothing. Before the mode, since a change of owner clears
+        // the set-id bits.
+        if (hadFile_ && (oldOwner_ != geteuid() || oldGroup_ != getegid()) &&
+            fchown(fd_, uid_t(oldOwner_), gid_t(oldGroup_)) != 0) {
+            // Not fatal: the file is then the saver's, as any new file would be.
+        }
         if (!hadFile_) {
             mode_t mask = umask(0);
             umask(mask);
@@ -323,11 +347,9 @@ bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool use
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
     if (!path || capacity == 0) return false;
     path[0] = '\0';
-    const char* dir = std::getenv("TMPDIR");
-    if (!dir || !*dir) dir = "/tmp";
-    std::string prefix = dir;
+    std::string prefix = TemporaryFolder();
     if (prefix.back() != '/') prefix += '/';
-    prefix += "mirvo-";
+    prefix += detail::kUniqueTempPrefix;
     std::string created;
     int fd = CreateExclusive(prefix, suffix ? suffix : "", 0600, created);
     if (fd < 0) return false;
@@ -338,6 +360,41 @@ bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) 
     }
     std::memcpy(path, created.c_str(), created.size() + 1);
     return true;
+}
+
+void RemoveStaleUniqueTempFiles(const char* suffix, long long olderThanSeconds) {
+    RemoveStaleFiles(TemporaryFolder(), detail::kUniqueTempPrefix, suffix ? suffix : "",
+                     olderThanSeconds);
+}
+
+UpdateLock::UpdateLock(const char* path, int timeoutMilliseconds) {
+    if (!path || !*path) return;
+    const std::string lockPath = std::string(path) + ".lock";
+    // Never through a link planted at the name, and never anything but a regular file.
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                        0600);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return;
+    }
+    // In steps rather than one blocking call, so that a program stopped while it holds the
+    // lock delays a save but never hangs it.
+    for (int waited = 0;; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            handle_ = fd;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= timeoutMilliseconds) break;
+        usleep(10 * 1000);
+    }
+    close(fd);
+}
+
+UpdateLock::~UpdateLock() {
+    // Closing the descriptor releases the lock.
+    if (handle_ != -1) close(int(handle_));
 }
 
 bool MakeDirectories(const char* path) {

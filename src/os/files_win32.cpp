@@ -163,28 +163,46 @@ bool WriteAll(HANDLE file, const unsigned char* data, std::size_t size, DWORD& e
     return true;
 }
 
-// Removes what killed saves left in the folder: our temporary names only, plain files only
-// (no folders, no links), and only those that no running save can still be writing.
-void RemoveStaleTemporaryFiles(const std::string& prefix) {
+// Removes files of ours that were left in a folder: our names only (prefix, the random
+// digits, suffix), plain files only (no folders, no links), and only those not written for
+// longer than olderThanSeconds.
+void RemoveStaleFiles(const std::string& folder, const char* prefix, const char* suffix,
+                      long long olderThanSeconds) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(prefix + "*.tmp").c_str(), &found);
+    HANDLE search = FindFirstFileW(Wide(folder + prefix + "*" + suffix).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    const std::string folder = prefix.substr(0, prefix.size() - std::strlen(kTemporaryPrefix));
     FILETIME nowTime;
     GetSystemTimeAsFileTime(&nowTime);
     auto ticks = [](const FILETIME& t) {
         return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
-    const unsigned long long stale = detail::kStaleSeconds * 10000000ULL;  // 100 ns units
+    const unsigned long long stale =
+        static_cast<unsigned long long>(olderThanSeconds) * 10000000ULL;  // 100 ns units
     do {
         const std::string name = Utf8(found.cFileName, std::wcslen(found.cFileName));
-        if (!detail::IsTemporaryName(name.c_str(), kTemporaryPrefix)) continue;
+        if (!detail::IsTemporaryName(name.c_str(), prefix, suffix)) continue;
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         if (ticks(nowTime) - ticks(found.ftLastWriteTime) <= stale) continue;
         DeleteFileW(Wide(folder + name).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
+}
+
+// What killed saves left: none that a running save can still be writing.
+void RemoveStaleTemporaryFiles(const std::string& prefix) {
+    RemoveStaleFiles(prefix.substr(0, prefix.size() - std::strlen(kTemporaryPrefix)),
+                     kTemporaryPrefix, ".tmp", detail::kStaleSeconds);
+}
+
+// The user's temporary folder, ending with its separator; empty when there is none.
+std::string TemporaryFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length >= MAX_PATH + 1) return std::string();
+    std::string path = text::WideToUtf8(std::wstring_view(folder, length));
+    if (path.back() != '\\' && path.back() != '/') path += '\\';
+    return path;
 }
 
 // The checks that keep a save from replacing what is not ours to replace. False with the
@@ -266,12 +284,9 @@ bool ReplaceWhole(const char* path, const void* data, std::size_t size, bool use
 bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) {
     if (!path || capacity == 0) return false;
     path[0] = '\0';
-    wchar_t folder[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length >= MAX_PATH + 1) return false;
-    std::string prefix = text::WideToUtf8(std::wstring_view(folder, length));
-    if (prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
-    prefix += "mirvo-";
+    std::string prefix = TemporaryFolder();
+    if (prefix.empty()) return false;
+    prefix += detail::kUniqueTempPrefix;
     std::string created;
     HANDLE file = CreateExclusive(prefix, suffix ? suffix : "", created);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -282,6 +297,42 @@ bool CreateUniqueTempFile(const char* suffix, char* path, std::size_t capacity) 
     }
     std::memcpy(path, created.c_str(), created.size() + 1);
     return true;
+}
+
+void RemoveStaleUniqueTempFiles(const char* suffix, long long olderThanSeconds) {
+    const std::string folder = TemporaryFolder();
+    if (!folder.empty())
+        RemoveStaleFiles(folder, detail::kUniqueTempPrefix, suffix ? suffix : "", olderThanSeconds);
+}
+
+UpdateLock::UpdateLock(const char* path, int timeoutMilliseconds) {
+    if (!path || !*path) return;
+    // Shared for reading and writing, so that the lock below, not the open, is what waits.
+    HANDLE file = CreateFileW(Wide(std::string(path) + ".lock").c_str(),
+                              GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD attributes = 0;
+    if (detail::KindOf(file, attributes) != FileKind::kRegular) {
+        CloseHandle(file);
+        return;
+    }
+    for (int waited = 0;; waited += 10) {
+        OVERLAPPED start{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (waited >= timeoutMilliseconds) break;
+        Sleep(10);
+    }
+    CloseHandle(file);
+}
+
+UpdateLock::~UpdateLock() {
+    // Closing the handle releases the lock.
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle_)));
 }
 
 bool MakeDirectories(const char* path) {

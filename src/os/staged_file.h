@@ -10,7 +10,8 @@ namespace files {
 // Begin checks the path as ReplaceFileAtomically does (only a regular file is replaced, a
 // link to one is followed, write protection is honoured) and creates the new, exclusively
 // created temporary file beside it, whose descriptor the caller then writes. Commit flushes
-// it to the disk and renames it over the path, which keeps the old file's permissions.
+// it to the disk and renames it over the path, which keeps the old file's permissions (and
+// its owner and group where the saving program may give them).
 // Until Commit succeeds the path is untouched: Abandon, a failed Commit and the destructor
 // remove the temporary file. A process killed in between leaves a temporary file that a
 // later save in the folder removes once it is stale.
@@ -39,6 +40,8 @@ private:
     bool userFile_ = true;
     bool hadFile_ = false;
     unsigned oldMode_ = 0;
+    unsigned oldOwner_ = 0;  // the replaced file's, kept when the saver may give it
+    unsigned oldGroup_ = 0;
     std::string target_;
     std::string directory_;
     std::string tempPath_;
