@@ -19,7 +19,7 @@ void ReadPlacement(const ProfileStore& store, AppState& app) {
     if (store.GetString(kSettingsSection, "LivePreviewGeometry", "", value, sizeof value) == 0)
         return;
     long long numbers[4];
-    if (ParseNumberList(value, numbers, 4) != 4) return;
+    if (ParseLeadingNumbers(value, numbers, 4) != 4) return;
     constexpr long long kLargest = 32767;
     for (long long number : numbers)
         if (number < -kLargest || number > kLargest) return;

@@ -97,7 +97,8 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Window=0", FieldOf<&AppState::display, &DisplayMapping::window>, 255, 0},
         {"Window=256", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
         {"Window=-1", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
-        {"Window=12abc", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
+        {"Window=12abc", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 12},
+        {"Window= \t-0x", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 0},
         {"Window=abc", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
         {"Window=  +40", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 40},
         {"Window=\"41\"", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 41},
@@ -106,7 +107,9 @@ TEST(LoadSettings, NumbersAreTakenOnlyInTheirRange) {
         {"Window=99999999999", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
         {"Window=4294967297", FieldOf<&AppState::display, &DisplayMapping::window>, 17, 17},
         {"Level=255", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 255},
-        {"Level=128 9", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 3},
+        {"Level=128 9", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 128},
+        {"Level=7 ; note", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 7},
+        {"Level=300x", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 3},
         {"Level=+12", FieldOf<&AppState::display, &DisplayMapping::level>, 3, 12},
         {"Roll=255", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 255},
         {"Roll=256", FieldOf<&AppState::display, &DisplayMapping::roll>, 3, 3},
@@ -186,7 +189,8 @@ TEST(LoadSettings, TheRangeComesBackOnlyAsTwoDifferentValidEntries) {
         {"Primary=256\r\nSecondary=9\r\n", 0, 9},
         {"Primary=-1\r\nSecondary=9\r\n", 0, 9},
         {"Primary=x\r\nSecondary=y\r\n", 0, 255},
-        {"Primary=9\r\nSecondary=0x10\r\n", 9, 255},  // no number: the default stays
+        {"Primary=9\r\nSecondary=0x10\r\n", 9, 0},  // decimal digits only: 0
+        {"Primary=9\r\nSecondary=x10\r\n", 9, 255},  // no number: the default stays
     };
     for (const Case& c : cases) {
         auto app = LoadFrom(c.lines);
@@ -237,8 +241,9 @@ TEST(LoadSettings, PaletteChannelsKeepMinusOneAndTakeTheRestModulo256) {
         {"9", {9, 38, 220}},
         {"1 2", {1, 2, 220}},
         {"  4\t 5   6  junk", {4, 5, 6}},
-        {"1,2,3", {7, 38, 220}},
-        {"1 2x 3", {1, 38, 220}},
+        {"1,2,3", {1, 38, 220}},
+        {"1 2x 3", {1, 2, 220}},
+        {"1 2 3 ; note", {1, 2, 3}},
         {"x 1 2", {7, 38, 220}},
         {"256 512 -256", {0, 0, 0}},
         {"-129 1 1", {127, 1, 1}},
@@ -612,9 +617,11 @@ TEST(SaveSettings, LeavesEverythingElseInTheFileAlone) {
     const std::string after = ReadAll(path);
     EXPECT_EQ(after.substr(0, 47), "; my settings\n[Other]\nKeep=this\n[Mirvo]\nWindow ");
     EXPECT_NE(after.find("\nWindow = 200\n"), std::string::npos) << "edited in place";
-    EXPECT_NE(after.find("\nMRF_Name01=old\nMRF_Path01=/old/\nMRF_Name09=far\n"), std::string::npos)
-        << "recent keys beyond the list are neither rewritten nor removed";
-    EXPECT_NE(after.find("\nUnknown=key\n"), std::string::npos);
+    // The recent keys hold the program's entry, then the file's: renumbered, none left over.
+    EXPECT_NE(after.find("\nMRF_Name01=old\nMRF_Path01=/old/\nUnknown=key\n"), std::string::npos)
+        << after;
+    EXPECT_EQ(after.find("MRF_Name09"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nMRF_Name02=far\r\nMRF_Path02=/far/\r\n"), std::string::npos) << after;
 }
 
 TEST(SaveSettings, AFailedSaveLeavesTheOldFileWhole) {

@@ -264,6 +264,27 @@ bool ProfileStore::WriteString(const char* section, const char* key, const char*
     return true;
 }
 
+bool ProfileStore::DeleteKey(const char* section, const char* key) {
+    if (!section || !key) return false;
+    Section& target = FindSection(LowerName(Trim(section)));
+    if (!target.inFile && !target.added) return false;
+    ParseBody(target);
+    const std::string lowerKey = LowerName(Trim(key));
+    auto it = target.keys.find(lowerKey);
+    if (it == target.keys.end()) return false;
+    target.keys.erase(it);
+    // Every line of the name goes, since a later one would be read once the first is gone.
+    for (Piece& piece : target.pieces) {
+        if (!piece.isKey || piece.deleted) continue;
+        std::string_view name;
+        std::size_t valueStart = 0;
+        std::size_t valueEnd = 0;
+        if (ParseKey(piece.line, name, valueStart, valueEnd) && LowerName(name) == lowerKey)
+            piece.deleted = true;
+    }
+    return true;
+}
+
 std::string ProfileStore::Bytes() const {
     std::vector<const Section*> inFile;
     std::vector<const Section*> added;
@@ -278,6 +299,7 @@ std::string ProfileStore::Bytes() const {
 
     auto append = [](std::string& out, const Section& section, const std::string& bytes) {
         for (const Piece& piece : section.pieces) {
+            if (piece.deleted) continue;
             if (piece.isKey) {
                 out += piece.line;
                 out += piece.ending;

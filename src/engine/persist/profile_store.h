@@ -52,6 +52,9 @@ public:
     // name that could not be read back: an empty one, one with a line break, or a key that
     // starts with ';' or '[' or holds '='.
     bool WriteString(const char* section, const char* key, const char* value);
+    // Like WritePrivateProfileStringA with no value: removes the key's lines from section, so
+    // that it reads as absent. False when there was no such key.
+    bool DeleteKey(const char* section, const char* key);
 
     // The file's bytes as Save would write them.
     std::string Bytes() const;
@@ -62,6 +65,7 @@ private:
     // One piece of a section's body: a key line, or a run of other lines kept byte for byte.
     struct Piece {
         bool isKey = false;
+        bool deleted = false;  // key line: left out of the bytes
         std::size_t rawStart = 0;  // run of other lines: where it lies in bytes_
         std::size_t rawLength = 0;
         std::string line;    // key line: its text without the line end

@@ -14,6 +14,7 @@
 #include "persist/number_text.h"
 #include "persist/profile_store.h"
 #include "persist/recent_list.h"
+#include "files.h"
 #include "text_encoding.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr std::size_t kValueBuffer = 180;
 constexpr std::size_t kRecentBuffer = sizeof(RecentEntry::fileName);
 // The recent keys are searched up to this number, with gaps allowed.
 constexpr int kLastRecentKey = 6808;
+// How long a save waits for another program's save of the same file to end.
+constexpr int kLockWaitMilliseconds = 5000;
 
 }  // namespace
 
@@ -63,7 +66,7 @@ void ReadSettingsNumber(const ProfileStore& store, const char* key, const char* 
     char value[kValueBuffer];
     if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
     long long number = 0;
-    if (!ParseWholeNumber(value, number)) return;
+    if (ParseLeadingNumber(value, number) == 0) return;
     if (number >= low && number <= high) field = int(number);
 }
 
@@ -74,7 +77,7 @@ void ReadColor(const ProfileStore& store, const char* key, const char* fallback,
     char value[kValueBuffer];
     if (store.GetString(kSettingsSection, key, fallback, value, sizeof value) == 0) return;
     long long numbers[3];
-    const int parsed = ParseNumberList(value, numbers, 3);
+    const int parsed = ParseLeadingNumbers(value, numbers, 3);
     std::uint8_t* channels[3] = {&color.red, &color.green, &color.blue};
     for (int c = 0; c < parsed; ++c) {
         if (minusOneKeeps && numbers[c] == -1) continue;
@@ -86,6 +89,20 @@ void WriteColor(ProfileStore& store, const char* key, Rgb color) {
     char value[16];
     std::snprintf(value, sizeof value, "%d %d %d", color.red, color.green, color.blue);
     store.WriteString(kSettingsSection, key, value);
+}
+
+// The list a save writes: the program's own entries first, then those that another program
+// saved into the file since, up to 8.
+RecentList MergedRecent(const RecentList& own, const RecentList& inFile) {
+    RecentList merged{};
+    const int count = own.count < 0 ? 0 : (own.count > 8 ? 8 : own.count);
+    for (int i = 0; i < count; ++i)
+        if (FindRecent(merged, own.slots[i].fileName, own.slots[i].directory) < 0)
+            merged.slots[merged.count++] = own.slots[i];
+    for (int i = 0; i < inFile.count && merged.count < 8; ++i)
+        if (FindRecent(merged, inFile.slots[i].fileName, inFile.slots[i].directory) < 0)
+            merged.slots[merged.count++] = inFile.slots[i];
+    return merged;
 }
 
 }  // namespace
@@ -109,20 +126,31 @@ void ReadRecentKeys(const ProfileStore& store, RecentList& recent) {
         if (!ReadSettingsText(store, key, kRecentBuffer, kRecentBuffer, entry.directory,
                               kRecentBuffer))
             continue;
+        // A file written by older programs may name an entry twice: it is read once.
+        if (FindRecent(recent, entry.fileName, entry.directory) >= 0) continue;
         ++recent.count;
     }
     // Slots not taken hold nothing, not a name whose directory was missing.
     for (int i = recent.count; i < 8; ++i) recent.slots[i] = RecentEntry{};
 }
 
-void WriteRecentKeys(ProfileStore& store, const RecentList& recent) {
-    const int count = recent.count < 0 ? 0 : (recent.count > 8 ? 8 : recent.count);
-    for (int i = 0; i < count; ++i) {
-        char key[24];
-        std::snprintf(key, sizeof key, "MRF_Name%02d", i);
-        store.WriteString(kSettingsSection, key, recent.slots[i].fileName);
-        std::snprintf(key, sizeof key, "MRF_Path%02d", i);
-        store.WriteString(kSettingsSection, key, recent.slots[i].directory);
+void WriteRecentKeys(ProfileStore& store, const RecentList& own) {
+    RecentList inFile{};
+    ReadRecentKeys(store, inFile);
+    const RecentList recent = MergedRecent(own, inFile);
+    // The file then holds exactly that list: keys past it would join the next start's list.
+    for (int i = 0; i <= kLastRecentKey; ++i) {
+        char name[24];
+        char directory[24];
+        std::snprintf(name, sizeof name, "MRF_Name%02d", i);
+        std::snprintf(directory, sizeof directory, "MRF_Path%02d", i);
+        if (i < recent.count) {
+            store.WriteString(kSettingsSection, name, recent.slots[i].fileName);
+            store.WriteString(kSettingsSection, directory, recent.slots[i].directory);
+        } else {
+            store.DeleteKey(kSettingsSection, name);
+            store.DeleteKey(kSettingsSection, directory);
+        }
     }
 }
 
@@ -195,6 +223,9 @@ bool SaveSettings(const EditedPalette& edit, const Selection& selection,
                   const DisplayMapping& display, const OutputOptions& output, const char* text,
                   const WindowKeyWriter* window, const char* path, char* reason,
                   std::size_t reasonCapacity) {
+    // Two programs may close on one file: under the lock, each reads what the other saved
+    // and keeps its recent entries; for every other key the last to save wins.
+    const files::UpdateLock lock(path, kLockWaitMilliseconds);
     ProfileStore store;
     // A file that exists but cannot be read is not replaced: that would lose whatever else
     // it holds. One too large to read was never read, and stays as it is.

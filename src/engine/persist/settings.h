@@ -68,10 +68,13 @@ bool SaveSettings(const EditedPalette& edit, const Selection& selection,
 // is converted. Returns false, changing nothing, when the key is absent or empty.
 bool ReadSettingsText(const ProfileStore& store, const char* key, std::size_t bufferSize,
                       std::size_t maxCodePoints, char* field, std::size_t capacity);
-// A whole number low..high into field; anything else leaves it.
+// A number low..high into field, read as the Windows profile functions read one (leading
+// blanks, a sign, the digits, the rest ignored); anything else leaves it.
 void ReadSettingsNumber(const ProfileStore& store, const char* key, const char* fallback, int low,
                         int high, int& field);
 void WriteSettingsNumber(ProfileStore& store, const char* key, int number);
-// The recent palettes under their numbered keys, up to eight.
+// The recent palettes under their numbered keys, up to eight, each once.
 void ReadRecentKeys(const ProfileStore& store, RecentList& recent);
-void WriteRecentKeys(ProfileStore& store, const RecentList& recent);
+// Writes the program's own entries first and then those the store already holds (what
+// another program saved into the file), up to eight, and removes every recent key past them.
+void WriteRecentKeys(ProfileStore& store, const RecentList& own);
