@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr const char* kPreviewSuffix = ".html";
+// A page untouched this long belongs to no running session: each Preview rewrites its page.
+constexpr long long kStalePageSeconds = 24 * 60 * 60;
+
 // The fragment in app's format, or with htmlPage in the form an HTML page shows: a format
 // that is not HTML comes as span elements.
 platform::TextBlock* BuildFragment(AppState& app, bool htmlPage) {
@@ -46,7 +50,7 @@ void WritePreview(AppState& app, platform::TextBlock* block) {
     if (app.previewPath[0] == '\0') {
         // A new file that nobody else can have named or planted: created exclusively under
         // an unpredictable name.
-        if (!files::CreateUniqueTempFile(".html", app.previewPath, sizeof app.previewPath)) {
+        if (!files::CreateUniqueTempFile(kPreviewSuffix, app.previewPath, sizeof app.previewPath)) {
             app.previewPath[0] = '\0';
             ReportPreviewFailure("The preview page could not be created in the temporary folder.",
                                  "", "");
@@ -86,6 +90,8 @@ void DeletePreviewPage(AppState& app) {
     files::RemoveFile(app.previewPath);
     app.previewPath[0] = '\0';
 }
+
+void RemoveStalePreviewPages() { files::RemoveStaleUniqueTempFiles(kPreviewSuffix, kStalePageSeconds); }
 
 void CopyRichText(AppState& app) {
     ComputeDisplayPalette(app.edit.palette, app.display);

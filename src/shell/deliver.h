@@ -14,6 +14,10 @@ platform::TextBlock* BuildGradientHtml(AppState& app);
 void DeliverFragment(AppState& app, platform::TextBlock* block);
 // Removes the preview page written in this run, if any, and empties previewPath.
 void DeletePreviewPage(AppState& app);
+// Removes the preview pages that killed sessions left in the temporary folder (they hold the
+// user's text): the user's own, not written for a day, so that no running session loses
+// the page it shows.
+void RemoveStalePreviewPages();
 // Edit > Copy as Rich Text: the fragment as HTML together with the plain text of its units,
 // so that a word processor pastes the colours and a plain editor readable text. Nothing
 // changes when the text has no visible unit.

@@ -42,9 +42,10 @@ PaletteFormat SaveFormat(const char* path, int fileType) {
     return PaletteFormat::Mirvo;
 }
 
-// Shows the dialog and, when it is confirmed, records the choice: paletteDir, the recent
-// list and filterIndex change before the file is touched. Fills fullPath and returns true
-// on a confirmed choice.
+// Shows the dialog and, when it is confirmed, records the choice: paletteDir and filterIndex
+// change before the file is touched, and so does the recent list for a save; a load puts
+// the file there once it has been read. Fills fullPath and returns true on a confirmed
+// choice.
 bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]) {
     char path[kPathCapacity];
     path[0] = '\0';
@@ -74,7 +75,7 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
     std::snprintf(app.fileTitle, sizeof app.fileTitle, "%s", path + request.nameStart);
     path[request.nameStart] = '\0';
     std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", path);
-    AddRecent(app, app.fileTitle, app.paletteDir);
+    if (save) AddRecent(app, app.fileTitle, app.paletteDir);
     app.filterIndex = request.fileType;
     return true;
 }
@@ -84,7 +85,8 @@ bool ChoosePaletteFile(AppState& app, bool save, char (&fullPath)[kPathCapacity]
 void LoadPaletteCommand(AppState& app) {
     char fullPath[kPathCapacity];
     if (!ChoosePaletteFile(app, false, fullPath)) return;
-    ReadPaletteAsStep(app, fullPath);
+    if (ReadPaletteAsStep(app, fullPath) == PaletteLoadResult::Read)
+        AddRecent(app, app.fileTitle, app.paletteDir);
 }
 
 void SavePaletteCommand(AppState& app) {
@@ -111,15 +113,10 @@ bool OpenNamedPalette(AppState& app, const char* path, const char* separators) {
     if (length >= sizeof directory) return false;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
-    // A file that does not parse has been reported and changed nothing; one that is not
-    // there or cannot be read is said here, since nobody chose it from a dialog.
-    const PaletteLoadResult result = ReadPaletteAsStep(app, path);
-    if (result == PaletteLoadResult::Unreadable) {
-        char message[kPathCapacity + 64];
-        std::snprintf(message, sizeof message, "The palette %s could not be opened.", path);
-        platform::ShowErrorMessage("Open Palette", message);
-    }
-    if (result != PaletteLoadResult::Read) return false;
+    // Read as every other palette file is, without waiting on a FIFO or a device: a file
+    // that is not there, not a regular file or does not parse is reported and changes
+    // nothing.
+    if (ReadPaletteAsStep(app, path) != PaletteLoadResult::Read) return false;
     // The next dialog starts where this file lies, as after choosing it there.
     std::snprintf(app.paletteDir, sizeof app.paletteDir, "%s", directory);
     AddRecent(app, slash + 1, directory);

@@ -11,9 +11,9 @@ void SavePaletteCommand(AppState& app);
 
 // A palette named on the command line (`mirvo FILE`, once the window and its menu exist) or
 // dropped on the window: read as Load Palette reads it, as a step of the history, and put
-// first in the recent list. The path is absolute. A file that cannot be opened or does not
-// parse is reported and stays out of the list, since it was not chosen from a dialog that
-// showed it. False when not read.
+// first in the recent list. The path is absolute. A file that cannot be read or does not
+// parse is reported and stays out of the list, and the history stays as it was. False when
+// not read.
 // separators are the characters that end the folder part of a path on the platform ("/", or
 // "\\/" on Windows).
 bool OpenNamedPalette(AppState& app, const char* path, const char* separators = "/");

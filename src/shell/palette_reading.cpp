@@ -6,19 +6,23 @@
 #include "platform.h"
 
 PaletteLoadResult ReadPaletteReporting(AppState& app, const char* path) {
+    // Read into a copy, so that a file that fails leaves the palette alone.
+    Palette read = app.edit.palette;
     PaletteLoadError error;
-    const PaletteLoadResult result =
-        LoadPalette(app.edit.palette, path, app.edit.blend, error);
-    if (result != PaletteLoadResult::Malformed) return result;
-    // Files brought from another program are the one kind whose failure is shown: the user
-    // could not otherwise tell a broken file from a palette that happens to look the same.
+    const PaletteLoadResult result = LoadPalette(read, path, app.edit.blend, error);
+    if (result == PaletteLoadResult::Read) {
+        app.edit.palette = read;
+        return result;
+    }
+    // Shown, so that the user can tell a broken or vanished file from a palette that happens
+    // to look the same.
     char message[1024];
     if (error.line > 0) {
         std::snprintf(message, sizeof message, "The palette in %s could not be read.\nLine %d: %s.",
                       path, error.line, error.reason);
     } else {
         std::snprintf(message, sizeof message, "The palette in %s could not be read.\n%s.", path,
-                      error.reason);
+                      error.reason[0] ? error.reason : "The file could not be read");
     }
     platform::ShowErrorMessage("Load Palette", message);
     return result;

@@ -45,7 +45,9 @@ void OpenRecent(AppState& app, int commandId) {
     RecentEntry entry = app.recent.slots[slot];
     char path[sizeof entry.directory + sizeof entry.fileName];
     std::snprintf(path, sizeof path, "%s%s", entry.directory, entry.fileName);
-    ReadPaletteAsStep(app, path);
+    // A file that has gone or fails is reported; its entry stays where it is, and the
+    // palette and its history stay as they were.
+    if (ReadPaletteAsStep(app, path) != PaletteLoadResult::Read) return;
     AddRecent(app, entry.fileName, entry.directory);
     RedrawAll();
 }

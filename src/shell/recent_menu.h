@@ -11,8 +11,8 @@ void AddRecent(AppState& app, const char* fileName, const char* directory);
 void RemoveRecentMenuItems(AppState& app);
 // Appends one item per slot in use, in slot order, with the entry's file name as its text.
 void AppendRecentMenuItems(AppState& app);
-// Commands 6809..6816: snapshot, read the slot's palette file, move the entry first,
-// repaint.
+// Commands 6809..6816: read the slot's palette file and, when it was read, snapshot, move
+// the entry first and repaint. A file that fails is reported and changes nothing.
 void OpenRecent(AppState& app, int commandId);
 // After the window and its menu exist, before it is shown: the list the settings file gave,
 // into the menu.

@@ -183,6 +183,7 @@ void InitAppState(AppState& app) {
     // The history starts empty: whatever the settings give is where the run starts from.
     ClearHistory(app.edit.history);
     app.previewPath[0] = '\0';
+    RemoveStalePreviewPages();
     char path[1024];
     if (!platform::SettingsFilePath(path, sizeof path)) {
         StartFirstRun(app);

@@ -98,14 +98,17 @@ TEST(LoadPalette, AcceptRecordsTheChoiceThenReadsTheFile) {
     EXPECT_EQ(fake::Fake().fileCalls[1].fileType, 2);
 }
 
-TEST(LoadPalette, AFileThatCannotBeReadIsStillRememberedAndNothingIsShown) {
+TEST(LoadPalette, AFileThatCannotBeReadIsReportedAndNotRemembered) {
     auto app = MakeApp<AppState>();
-    fake::Fake().fileScript.push_back({true, Dir() + "missing.tfp", -1, 1});
+    const std::string path = Dir() + "missing.tfp";
+    fake::Fake().fileScript.push_back({true, path, -1, 1});
     OnCommand(*app, IDM_LOAD_PALETTE);
     EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_EQ(app->recent.count, 1);
-    EXPECT_EQ(std::string(app->paletteDir), Dir());
-    EXPECT_TRUE(fake::Fake().errors.empty());
+    EXPECT_EQ(app->recent.count, 0) << "only a palette that was read joins the list";
+    EXPECT_EQ(std::string(app->paletteDir), Dir()) << "the next dialog starts there";
+    ASSERT_EQ(fake::Fake().errors.size(), 1u);
+    EXPECT_EQ(fake::Fake().errors[0].message,
+              "The palette in " + path + " could not be read.\nNo such file or directory.");
 }
 
 TEST(LoadPalette, RootOfADriveGivesAThreeCharacterDirectory) {
@@ -114,8 +117,6 @@ TEST(LoadPalette, RootOfADriveGivesAThreeCharacterDirectory) {
     LoadPaletteCommand(*app);
     EXPECT_STREQ(app->paletteDir, "C:\\");
     EXPECT_STREQ(app->fileTitle, "sunset.tfp");
-    EXPECT_STREQ(app->recent.slots[0].directory, "C:\\");
-    EXPECT_STREQ(app->recent.slots[0].fileName, "sunset.tfp");
 }
 
 TEST(SavePalette, TheDialogAcceptsANewNameAndAsksBeforeReplacing) {
@@ -209,12 +210,12 @@ TEST(LoadPalette, AMalformedFileFromElsewhereChangesNothingAndSaysFileLineAndRea
             auto app = MakeApp<AppState>();
             const std::string path = Dir() + c.name;
             fake::WriteFileBytes(path, c.bytes);
-            fake::Fake().fileScript.push_back({true, path, -1, 1});
-            OnCommand(*app, IDM_LOAD_PALETTE);
             if (fromRecent) {
-                fake::Fake().errors.clear();
-                app->edit.palette = AsymmetricPalette();
+                AddRecent(*app, c.name, Dir().c_str());
                 OnCommand(*app, IDM_RECENT_FIRST);
+            } else {
+                fake::Fake().fileScript.push_back({true, path, -1, 1});
+                OnCommand(*app, IDM_LOAD_PALETTE);
             }
             EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << c.name;
             ASSERT_EQ(fake::Fake().errors.size(), 1u) << c.name;

@@ -2,6 +2,7 @@
 // at start-up and reopening entries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,17 +161,35 @@ TEST(OpenRecent, TheFirstEntryIsReadAgainWithoutTouchingTheMenu) {
     EXPECT_EQ(app->edit.palette[1], (Rgb{254, 1, 40}));
 }
 
-TEST(OpenRecent, AFileThatHasGoneRecordsNoStepButMovesAndRepaints) {
-    auto app = MakeApp<AppState>();
-    AddNames(*app, {"gone.tfp", "a.tfp"});
-    fake::Fake().invalidations.clear();
-    OnCommand(*app, IDM_RECENT_FIRST + 1);
-    EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette()));
-    EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette()));
-    EXPECT_EQ(app->edit.history.undoCount, 1);
-    EXPECT_EQ(Names(*app), (std::vector<std::string>{"gone.tfp", "a.tfp"}));
-    EXPECT_EQ(fake::CountWholeInvalidations(), 1);
-    EXPECT_TRUE(fake::Fake().errors.empty());
+// A file that has gone, or is no palette file at all, is named with the reason; its entry
+// stays where it was, and the palette and its history are as they were.
+TEST(OpenRecent, AnEntryThatFailsIsReportedAndChangesNothing) {
+    const struct {
+        const char* name;
+        bool directory;
+        const char* reason;
+    } cases[] = {
+        {"gone.tfp", false, "No such file or directory"},
+        {"folder.tfp", true, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        auto app = MakeApp<AppState>();
+        if (c.directory) std::filesystem::create_directories(Dir() + c.name);
+        AddNames(*app, {"b.tfp", c.name, "a.tfp"});
+        fake::Fake().invalidations.clear();
+        fake::Fake().menuLog.clear();
+        OnCommand(*app, IDM_RECENT_FIRST + 1);
+        EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << c.name;
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette())) << c.name;
+        EXPECT_EQ(app->edit.history.undoCount, 1) << c.name;
+        EXPECT_EQ(Names(*app), (std::vector<std::string>{"a.tfp", c.name, "b.tfp"})) << c.name;
+        EXPECT_TRUE(fake::Fake().menuLog.empty()) << c.name;
+        EXPECT_EQ(fake::CountWholeInvalidations(), 0) << c.name;
+        ASSERT_EQ(fake::Fake().errors.size(), 1u) << c.name;
+        EXPECT_EQ(fake::Fake().errors[0].message, "The palette in " + Dir() + c.name +
+                                                      " could not be read.\n" + c.reason + ".");
+    }
 }
 
 }  // namespace
