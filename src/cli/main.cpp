@@ -58,13 +58,17 @@ constexpr const char* kHelpTail =
     "empty, the text that --settings loaded is. A terminal without such a text is\n"
     "bad usage: nobody meant to type the text there.\n"
     "Numbers are whole decimal numbers: an optional sign, digits, and white space\n"
-    "allowed before and after, as in the settings file.\n"
+    "allowed before and after.\n"
+    "A text read into memory (from a pipe, a device or several files) may hold at\n"
+    "most half of the physical memory, or what --max-input gives; with --per-line,\n"
+    "standard input and those files are coloured line by line as they arrive, and\n"
+    "the limit holds for each line.\n"
     "Text is UTF-8: a character, with its combining marks and emoji modifiers, is\n"
     "never split between two elements.\n"
     "A text without visible characters gives no output. Exit status: 0 on success,\n"
     "2 for bad usage or input (one line on stderr, nothing on stdout), 1 when a write\n"
-    "fails or the input file shrinks while it is read. A run that fails leaves the\n"
-    "file of --output as it was.\n"
+    "fails or the input file shrinks or changes while it is read. A run that fails\n"
+    "leaves the file of --output as it was.\n"
     "Options are taken by their whole names only, so that a script's meaning stays\n"
     "when new options come.\n";
 
@@ -170,7 +174,64 @@ struct Request {
     const Preset* preset = nullptr;
     bool settingsText = false;  // a --settings file gave the text
     int threads = 0;  // 0: as many as the process may run on
+    unsigned long long maxInput = 0;  // 0: half the physical memory
 };
+
+// Binary units for sizes, largest first.
+struct SizeUnit {
+    const char* name;
+    unsigned long long bytes;
+};
+constexpr SizeUnit kSizeUnits[] = {
+    {"TiB", 1ULL << 40}, {"GiB", 1ULL << 30}, {"MiB", 1ULL << 20}, {"KiB", 1ULL << 10}};
+
+// A size as the messages give it: in the largest unit that holds it whole.
+std::string SizeText(unsigned long long bytes) {
+    for (const SizeUnit& unit : kSizeUnits)
+        if (bytes >= unit.bytes && bytes % unit.bytes == 0)
+            return std::to_string(bytes / unit.bytes) + " " + unit.name;
+    return std::to_string(bytes) + " bytes";
+}
+
+// "SIZE": a whole number of bytes, or of K, M, G or T (KiB ... TiB), at least 1.
+Problem ParseSize(std::string_view option, const char* value, unsigned long long& size) {
+    std::string_view text = value;
+    unsigned long long scale = 1;
+    for (const SizeUnit& unit : kSizeUnits) {
+        const std::string_view name = unit.name;
+        for (std::string_view suffix : {name, name.substr(0, 1)}) {
+            if (text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
+                text.remove_suffix(suffix.size());
+                scale = unit.bytes;
+                break;
+            }
+        }
+        if (scale != 1) break;
+    }
+    unsigned long long number = 0;
+    bool digits = !text.empty();
+    for (char c : text) {
+        if (c < '0' || c > '9' || number > (~0ULL - 9) / 10 / scale) {
+            digits = false;
+            break;
+        }
+        number = number * 10 + unsigned(c - '0');
+    }
+    if (!digits || number == 0)
+        return std::string(option) + " takes a size in bytes, or with K, M, G or T, not '" +
+               value + "'";
+    size = number * scale;
+    return {};
+}
+
+// The most a text read into memory may hold: half of the physical memory, so that an
+// endless input is refused before the system runs out.
+unsigned long long DefaultInputLimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 1ULL << 30;
+    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 2;
+}
 
 // What an option does with its value (nullptr for a switch); option is its long spelling.
 using OptionAction = Problem (*)(Request& request, std::string_view option, const char* value);
@@ -442,6 +503,12 @@ const OptionRow kOptions[] = {
      .action = [](Request& request, std::string_view option, const char* value) {
          return ParseInt(option, value, 1, 1024, request.threads);
      }},
+    {.longName = "max-input", .valueName = "SIZE",
+     .help = "the most text to read into memory (default: half the\n"
+             "physical memory), in bytes or with K, M, G or T",
+     .action = [](Request& request, std::string_view option, const char* value) {
+         return ParseSize(option, value, request.maxInput);
+     }},
     {.longName = "", .help = "end of options: a TEXT may then begin with '-'",
      .flag = &Request::optionsEnded},
     {.shortName = 'h', .longName = "help", .help = "this help",
@@ -646,6 +713,8 @@ struct Input {
     InputBuffer buffer;
     std::size_t length = 0;
     std::size_t capacity = 0;
+    std::size_t limit = 0;  // the most the buffer may hold
+    bool tooLarge = false;  // the streams held more than limit
 
     bool Reserve(std::size_t wanted) {
         if (wanted <= capacity) return true;
@@ -657,28 +726,60 @@ struct Input {
         return true;
     }
 
-    // Appends all of the stream.
+    // Appends all of the stream, up to the limit and one byte more, which shows a stream
+    // that is too large (tooLarge, false) before it can exhaust the memory.
     bool Append(std::FILE* stream) {
+        const std::size_t most = limit + 1;
         struct stat info {};
         std::size_t wanted = length + (1 << 20);
         if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
             wanted = length + std::size_t(info.st_size) + 1;
         }
-        if (!Reserve(wanted)) return false;
-        while (true) {
-            if (length == capacity && !Reserve(capacity * 2)) return false;
+        if (!Reserve(std::min(wanted, most))) return false;
+        while (length < most) {
+            if (length == capacity && !Reserve(std::min(capacity * 2, most))) return false;
             std::size_t got = std::fread(buffer.get() + length, 1, capacity - length, stream);
             length += got;
             if (got == 0) break;
+        }
+        if (length > limit) {
+            tooLarge = true;
+            return false;
         }
         return !std::ferror(stream);
     }
 };
 
-// Reads the inputs in order as one text; nothing given, standard input.
-Problem ReadInputs(const std::vector<const char*>& inputs, Input& input) {
+std::vector<const char*> Sources(const std::vector<const char*>& inputs) {
     std::vector<const char*> sources = inputs;
     if (sources.empty()) sources.push_back(nullptr);
+    return sources;
+}
+
+Problem CannotRead(const char* path, int error) {
+    return (path ? "--input: cannot read '" + std::string(path) + "'"
+                 : std::string("cannot read standard input")) +
+           ": " + std::strerror(error);
+}
+
+Problem TooLarge(unsigned long long limit, bool perLine) {
+    return std::string(perLine ? "a line of the input" : "the input") + " is larger than " +
+           SizeText(limit) + ", the most mirvo-cli reads into memory (--max-input SIZE)";
+}
+
+// Whether the inputs are one regular file, which is mapped and then needs no memory of ours
+// however long it is. Asked without opening it, which a FIFO would wait for.
+bool IsSingleRegularFile(const std::vector<const char*>& inputs) {
+    const std::vector<const char*> sources = Sources(inputs);
+    struct stat info {};
+    if (sources.size() != 1) return false;
+    const int status = sources.front() ? stat(sources.front(), &info) : fstat(STDIN_FILENO, &info);
+    return status == 0 && S_ISREG(info.st_mode);
+}
+
+// Reads the inputs in order as one text; nothing given, standard input.
+Problem ReadInputs(const std::vector<const char*>& inputs, Input& input) {
+    const std::vector<const char*> sources = Sources(inputs);
     for (const char* path : sources) {
         std::FILE* stream = path ? std::fopen(path, "rb") : stdin;
         // A single regular file is mapped instead: no copy, and no memory beyond the page cache.
@@ -689,11 +790,8 @@ Problem ReadInputs(const std::vector<const char*>& inputs, Input& input) {
         bool ok = stream && input.Append(stream);
         int error = errno;
         if (stream && path) std::fclose(stream);
-        if (!ok) {
-            return (path ? "--input: cannot read '" + std::string(path) + "'"
-                         : std::string("cannot read standard input")) +
-                   ": " + std::strerror(error);
-        }
+        if (input.tooLarge) return TooLarge(input.limit, false);
+        if (!ok) return CannotRead(path, error);
     }
     return {};
 }
@@ -795,6 +893,129 @@ bool RenderToStandardOutput(Records& app, std::string_view text, const Request& 
     return std::fflush(stdout) == 0 && ok;
 }
 
+// --per-line over the inputs as a stream, for an input of any length: each line is coloured
+// and written once the next byte shows that it is not the last, so that memory holds one
+// line, and the lines before the first visible unit, up to the limit. The output is byte for
+// byte what RenderToStandardOutput writes for the whole text.
+class LineStream {
+public:
+    enum class Result { kDone, kEmpty, kTooLarge, kReadFailed, kWriteFailed };
+
+    LineStream(Records& app, const Request& request, std::size_t limit)
+        : app_(app), request_(request), limit_(limit) {}
+
+    Result Run(const std::vector<const char*>& sources, Problem& problem) {
+        WidenOutputPipe();
+        constexpr std::size_t kRead = 1 << 16;
+        std::string buffer;  // bytes not yet taken: no LF, or one LF at its end at most
+        std::size_t total = 0;
+        for (const char* path : sources) {
+            std::FILE* stream = path ? std::fopen(path, "rb") : stdin;
+            if (!stream) {
+                problem = CannotRead(path, errno);
+                return Result::kReadFailed;
+            }
+            for (;;) {
+                const std::size_t at = buffer.size();
+                buffer.resize(at + kRead);
+                const std::size_t got = std::fread(buffer.data() + at, 1, kRead, stream);
+                buffer.resize(at + got);
+                total += got;
+                if (got == 0) break;
+                // From the byte before: a line end kept as the last byte is searched again.
+                if (!TakeLines(buffer, at > 0 ? at - 1 : 0)) break;
+            }
+            const bool failed = std::ferror(stream);
+            const int error = errno;
+            if (path) std::fclose(stream);
+            if (result_ != Result::kDone) break;
+            if (failed) {
+                problem = CannotRead(path, error);
+                return Result::kReadFailed;
+            }
+        }
+        if (result_ == Result::kDone) Finish(buffer);
+        if (result_ == Result::kTooLarge) problem = TooLarge(limit_, true);
+        if (result_ == Result::kDone && total == 0) return Result::kEmpty;
+        return result_;
+    }
+
+private:
+    // Takes the lines of buffer that are not the last, searching for line ends from `from`,
+    // and keeps the rest. False when the run must stop.
+    bool TakeLines(std::string& buffer, std::size_t from) {
+        std::size_t start = 0;
+        for (std::size_t feed = buffer.find('\n', from); feed != std::string::npos;
+             feed = buffer.find('\n', feed + 1)) {
+            // The last byte read may end the text: kept until more follows.
+            if (feed + 1 == buffer.size()) break;
+            const std::size_t end = (feed > start && buffer[feed - 1] == '\r') ? feed - 1 : feed;
+            if (!Take(std::string_view(buffer).substr(start, end - start),
+                      std::string_view(buffer).substr(end, feed + 1 - end)))
+                return false;
+            start = feed + 1;
+        }
+        buffer.erase(0, start);
+        if (buffer.size() > limit_) result_ = Result::kTooLarge;
+        return result_ == Result::kDone;
+    }
+
+    // The end of the text: its final line end is left out, and comes back after the output.
+    void Finish(std::string& buffer) {
+        std::size_t length = buffer.size();
+        const bool lineEnd = DropFinalLineEnd(buffer.data(), length);
+        if (!Take(std::string_view(buffer).substr(0, length), std::string_view())) return;
+        // A text without visible units gives no output at all.
+        if (!started_) return;
+        bool ok = true;
+        if (lineEnd && !request_.page) ok = WriteAll("\n", 1);
+        if (ok && request_.page) WritePreviewPageTail(stdout);
+        ok = !std::ferror(stdout) && ok;
+        if (std::fflush(stdout) != 0 || !ok) result_ = Result::kWriteFailed;
+    }
+
+    // One line and its end. Lines before the first visible unit wait, since a text with
+    // none at all writes nothing.
+    bool Take(std::string_view stretch, std::string_view end) {
+        const long long count = CountVisibleUnits(app_.output, app_.scanner, stretch.data(), stretch.size());
+        if (!started_ && count == 0) {
+            waiting_.emplace_back(stretch.size(), end.size());
+            waitingBytes_.append(stretch).append(end);
+            if (waitingBytes_.size() > limit_) result_ = Result::kTooLarge;
+            return result_ == Result::kDone;
+        }
+        if (!started_) {
+            started_ = true;
+            if (request_.page) WritePreviewPageHead(app_.output.backColor, stdout);
+            std::string_view waiting = waitingBytes_;
+            for (const auto& [length, endLength] : waiting_) {
+                if (!Write(waiting.substr(0, length), 0, waiting.substr(length, endLength)))
+                    return false;
+                waiting.remove_prefix(length + endLength);
+            }
+            waiting_.clear();
+            std::string().swap(waitingBytes_);
+        }
+        return Write(stretch, count, end);
+    }
+
+    bool Write(std::string_view stretch, long long count, std::string_view end) {
+        if (WriteColoured(app_, stretch, count, request_.page, out_) &&
+            WriteAll(end.data(), end.size()))
+            return true;
+        result_ = Result::kWriteFailed;
+        return false;
+    }
+
+    Records& app_;
+    const Request& request_;
+    const std::size_t limit_;
+    Result result_ = Result::kDone;
+    bool started_ = false;
+    std::vector<std::pair<std::size_t, std::size_t>> waiting_;  // stretch and end lengths
+    std::string waitingBytes_;
+    std::vector<char> out_;
+};
 
 }  // namespace
 
@@ -826,9 +1047,12 @@ int main(int argc, char** argv) {
     }
 
     Input input;
+    const unsigned long long limit = options.maxInput ? options.maxInput : DefaultInputLimit();
+    input.limit = std::size_t(std::min<unsigned long long>(limit, SIZE_MAX - 1));
     const char* text = options.text.data();
     std::size_t textLength = options.text.size();
     bool lineEnd = false;
+    bool streamLines = false;
     if (!options.haveText && !options.printPalette) {
         // A terminal is no input that anyone meant to give: the text of the settings is
         // coloured instead, and without one the run says how to give a text.
@@ -840,7 +1064,10 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         const bool readInput = !terminal;
-        if (readInput) {
+        // Lines as they arrive, whatever the length, where the text would else be held in
+        // memory whole: read below, as they are coloured.
+        streamLines = readInput && options.perLine && !IsSingleRegularFile(options.inputs);
+        if (readInput && !streamLines) {
             problem = ReadInputs(options.inputs, input);
             if (!problem.empty()) {
                 std::fprintf(stderr, "mirvo-cli: %s\n", problem.c_str());
@@ -849,7 +1076,10 @@ int main(int argc, char** argv) {
         }
         text = input.mapped.Data() ? input.mapped.Data() : input.buffer.get();
         textLength = input.mapped.Data() ? input.mapped.Length() : input.length;
-        if (options.settingsText && options.inputs.empty() && (!readInput || textLength == 0)) {
+        if (streamLines) {
+            // The stream's own.
+        } else if (options.settingsText && options.inputs.empty() &&
+                   (!readInput || textLength == 0)) {
             text = app.text;
             textLength = std::strlen(app.text);
         } else {
@@ -894,8 +1124,29 @@ int main(int argc, char** argv) {
         ok = std::fflush(stdout) == 0 && ok;
     } else {
         ComputeDisplayPalette(app.edit.palette, app.display);
-        ok = RenderToStandardOutput(app, std::string_view(text ? text : "", textLength), options,
-                                    lineEnd);
+        if (streamLines) {
+            LineStream stream(app, options, input.limit);
+            const LineStream::Result streamed = stream.Run(Sources(options.inputs), problem);
+            if (streamed == LineStream::Result::kTooLarge ||
+                streamed == LineStream::Result::kReadFailed) {
+                std::fprintf(stderr, "mirvo-cli: %s\n", problem.c_str());
+                return kExitUsage;
+            }
+            ok = streamed != LineStream::Result::kWriteFailed;
+            // An empty input takes the settings' text, as a whole one does.
+            if (streamed == LineStream::Result::kEmpty && options.settingsText &&
+                options.inputs.empty())
+                ok = RenderToStandardOutput(app, app.text, options, false);
+        } else {
+            ok = RenderToStandardOutput(app, std::string_view(text ? text : "", textLength),
+                                        options, lineEnd);
+        }
+        // The passes read the file twice, counting and colouring: a file rewritten in
+        // between, even at the same size, gave a gradient for a text that was never there.
+        if (ok && input.mapped.Data() && !input.mapped.Unchanged()) {
+            std::fputs("mirvo-cli: the input file shrank while it was read\n", stderr);
+            return kExitFailure;
+        }
     }
     if (!ok) {
         std::fprintf(stderr, "mirvo-cli: cannot write the output: %s\n", std::strerror(errno));

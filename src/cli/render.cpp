@@ -38,6 +38,14 @@ void InputShrank(int) {
 
 MappedFile::~MappedFile() {
     if (mapping_) munmap(mapping_, mappingLength_);
+    if (fd_ >= 0) close(fd_);
+}
+
+bool MappedFile::Unchanged() const {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+    return info.st_size == size_ && info.st_mtim.tv_sec == modifiedSeconds_ &&
+           info.st_mtim.tv_nsec == modifiedNanoseconds_;
 }
 
 bool MappedFile::Map(int fd) {
@@ -57,6 +65,10 @@ bool MappedFile::Map(int fd) {
     shrank.sa_handler = InputShrank;
     sigemptyset(&shrank.sa_mask);
     sigaction(SIGBUS, &shrank, nullptr);
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    size_ = info.st_size;
+    modifiedSeconds_ = info.st_mtim.tv_sec;
+    modifiedNanoseconds_ = info.st_mtim.tv_nsec;
     mapping_ = map;
     mappingLength_ = length + skip;
     data_ = static_cast<const char*>(map) + skip;

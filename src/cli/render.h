@@ -23,8 +23,15 @@ public:
     bool Map(int fd);
     const char* Data() const { return data_; }
     std::size_t Length() const { return length_; }
+    // Whether the file still has the size and modification time it had when it was mapped:
+    // false once another program has written to it.
+    bool Unchanged() const;
 
 private:
+    int fd_ = -1;  // a descriptor of its own, to look at the file again
+    long long size_ = 0;
+    long long modifiedSeconds_ = 0;
+    long modifiedNanoseconds_ = 0;
     void* mapping_ = nullptr;
     std::size_t mappingLength_ = 0;
     const char* data_ = nullptr;

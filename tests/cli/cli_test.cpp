@@ -1217,19 +1217,22 @@ TEST_F(CliTest, FewerThreadsThanAskedForStillGiveTheFragment) {
     }
 }
 
-// A mapped input that another program cuts short while mirvo-cli waits to write: the bytes
-// it can no longer read end the run with a message and a failure, not a bus error. The
-// one-pass and the chunked renderer (from 4 MiB) read the text in their own ways.
-TEST_F(CliTest, AnInputFileCutShortWhileReadIsAFailedRead) {
+// A mapped input that another program cuts short, or rewrites at the same size, while
+// mirvo-cli waits to write: the bytes it can no longer read, or the text that is no longer
+// the one it counted, end the run with a message and a failure, not a bus error or a
+// gradient that ends at the wrong colour. The one-pass and the chunked renderer (from 4 MiB)
+// read the text in their own ways.
+TEST_F(CliTest, AnInputFileChangedWhileReadIsAFailedRead) {
     const std::string piece = "some <b>text</b> &amp; caf\xc3\xa9 ";
     const struct {
         const char* threads;
         int pieces;
-    } cases[] = {{"1", 80000}, {"4", 300000}};
+        bool rewrite;  // else cut short
+    } cases[] = {{"1", 80000, false}, {"4", 300000, false}, {"1", 80000, true}, {"4", 300000, true}};
     const std::string program = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
     const std::string input = Path("input").string(), err = Path("err").string();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("threads ") + c.threads);
+        SCOPED_TRACE(std::string("threads ") + c.threads + (c.rewrite ? ", rewritten" : ", cut"));
         Write("input", Repeat(piece, c.pieces));
         int output[2];
         ASSERT_EQ(pipe(output), 0);
@@ -1247,7 +1250,16 @@ TEST_F(CliTest, AnInputFileCutShortWhileReadIsAFailedRead) {
         // Output comes only once the whole text is counted, and the pipe fills long before
         // the text is coloured: the rest of it is still to be read again.
         for (int held = 0; ioctl(output[0], FIONREAD, &held) == 0 && held == 0;) usleep(1000);
-        ASSERT_EQ(truncate(input.c_str(), 0), 0);
+        if (c.rewrite) {
+            // In place, as an editor that keeps the file's inode does.
+            const int fd = open(input.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string other(piece.size() * std::size_t(c.pieces), 'z');
+            ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+            close(fd);
+        } else {
+            ASSERT_EQ(truncate(input.c_str(), 0), 0);
+        }
         char drain[1 << 16];
         while (read(output[0], drain, sizeof drain) > 0) {
         }
