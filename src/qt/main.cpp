@@ -9,11 +9,15 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include "app_state.h"
+#include "palette_commands.h"
 #include "shell.h"
 #include "front_end.h"
 
@@ -22,6 +26,8 @@ namespace {
 // The self-pipe: the handler only writes the signal's number into it, and the event loop
 // reads it and closes the window there, where it is safe to save.
 int g_signalPipe[2] = {-1, -1};
+// An ending signal came before the window existed: the program ends without one.
+bool g_endedBeforeWindow = false;
 
 extern "C" void WriteSignalToPipe(int number) {
     const int saved = errno;
@@ -30,6 +36,27 @@ extern "C" void WriteSignalToPipe(int number) {
     // this one.
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
     errno = saved;
+}
+
+// Closes every modal dialog, as Escape would.
+void RejectDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+}
+
+// Closes the window from the main loop only. A signal that comes while a dialog is shown
+// is read in the dialog's own loop; the dialog is closed first, and the window, which owns
+// it and deletes it, once that loop has ended and the code that showed it has gone on.
+void CloseWindowOutsideDialogs() {
+    mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow();
+    if (!window) return;
+    if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+        RejectDialogs();
+        QTimer::singleShot(10, CloseWindowOutsideDialogs);
+        return;
+    }
+    window->close();
 }
 
 // A logout sends SIGTERM (or SIGHUP to a program of the terminal), Ctrl+C in the terminal
@@ -41,7 +68,14 @@ void CloseWindowOnEndingSignals(QObject* parent) {
         char drained[64];
         while (read(g_signalPipe[0], drained, sizeof drained) > 0) {
         }
-        if (mirvo_qt::MainWindow* window = mirvo_qt::CurrentMainWindow()) window->close();
+        if (!mirvo_qt::CurrentMainWindow()) {
+            // A start-up box before the window (the settings file too large): it goes, and
+            // so does the program, with nothing saved.
+            g_endedBeforeWindow = true;
+            RejectDialogs();
+            return;
+        }
+        CloseWindowOutsideDialogs();
     });
     struct sigaction action {};
     action.sa_handler = WriteSignalToPipe;
@@ -156,11 +190,19 @@ int main(int argc, char** argv) {
     app.output.utf8Text = 1;
     InitAppState(app);
     app.output.utf8Text = 1;
+    if (g_endedBeforeWindow) return 0;
 
-    const QString palette = paletteArgument
-                                ? QFileInfo(QFile::decodeName(paletteArgument)).absoluteFilePath()
-                                : QString();
-    mirvo_qt::MainWindow* window = mirvo_qt::StartMainWindow(app, palette);
+    mirvo_qt::MainWindow* window = mirvo_qt::StartMainWindow(app);
     window->setShutDownHandler([] { QCoreApplication::exit(0); });
+    // The palette file once the loop runs, so that a box it shows, and a signal that closes
+    // the window under that box, are handled as in any other moment of the session.
+    if (paletteArgument) {
+        const QByteArray palette =
+            QFile::encodeName(QFileInfo(QFile::decodeName(paletteArgument)).absoluteFilePath());
+        QTimer::singleShot(0, window, [palette] {
+            if (mirvo_qt::CurrentMainWindow())
+                OpenPaletteAtStart(app, palette.constData());
+        });
+    }
     return QApplication::exec();
 }

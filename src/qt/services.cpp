@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -42,6 +43,24 @@ QWidget* Control(int id) {
 }
 
 QWidget* Owner() { return mirvo_qt::CurrentMainWindow(); }
+
+// A modal dialog lives on the heap, never on the stack: the window that owns it deletes its
+// children when it goes, and a dialog on the stack would then be deleted twice. Shows it and
+// returns it with its result, or nullptr when it went while it was shown.
+template <typename Dialog>
+QPointer<Dialog> RunModal(Dialog* dialog, int* result) {
+    QPointer<Dialog> alive(dialog);
+    const int ended = dialog->exec();
+    if (result) *result = alive ? ended : int(QDialog::Rejected);
+    return alive;
+}
+
+// Deletes a dialog of RunModal's when the scope ends, unless it has gone already.
+template <typename Dialog>
+struct DeleteWhenDone {
+    QPointer<Dialog>& dialog;
+    ~DeleteWhenDone() { delete dialog.data(); }
+};
 
 // The property of an edit box that holds the bytes SetControlText gave it.
 constexpr const char* kBytesSet = "mirvoBytesSet";
@@ -239,18 +258,23 @@ bool OpenWithDefaultProgram(const char* path, char* reason, std::size_t capacity
 }
 
 void ShowErrorMessage(const char* title, const char* message) {
-    QMessageBox::critical(Owner(), QString::fromUtf8(title ? title : ""),
-                          QString::fromUtf8(message ? message : ""));
+    QPointer<QMessageBox> box = RunModal(
+        new QMessageBox(QMessageBox::Critical, QString::fromUtf8(title ? title : ""),
+                        QString::fromUtf8(message ? message : ""), QMessageBox::Ok, Owner()),
+        nullptr);
+    DeleteWhenDone<QMessageBox> done{box};
 }
 
 bool AskRetryOrQuit(const char* title, const char* message) {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title ? title : ""),
-                    QString::fromUtf8(message ? message : ""), QMessageBox::NoButton, Owner());
-    QPushButton* retry = box.addButton(QMessageBox::Retry);
-    box.addButton(QStringLiteral("&Quit Without Saving"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(retry);
-    box.exec();
-    return box.clickedButton() == retry;
+    auto* question = new QMessageBox(QMessageBox::Critical, QString::fromUtf8(title ? title : ""),
+                                     QString::fromUtf8(message ? message : ""),
+                                     QMessageBox::NoButton, Owner());
+    QPushButton* retry = question->addButton(QMessageBox::Retry);
+    question->addButton(QStringLiteral("&Quit Without Saving"), QMessageBox::DestructiveRole);
+    question->setDefaultButton(retry);
+    QPointer<QMessageBox> box = RunModal(question, nullptr);
+    DeleteWhenDone<QMessageBox> done{box};
+    return box && box->clickedButton() == retry;
 }
 
 bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
@@ -258,10 +282,13 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
         const Rgb c = UnpackRgb(customColors[i]);
         QColorDialog::setCustomColor(i, QColor(c.red, c.green, c.blue));
     }
-    QColorDialog dialog(QColor(initial.red, initial.green, initial.blue), Owner());
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QColor picked = dialog.selectedColor();
+    auto* chooser = new QColorDialog(QColor(initial.red, initial.green, initial.blue), Owner());
+    chooser->setOption(QColorDialog::DontUseNativeDialog);
+    int result = QDialog::Rejected;
+    QPointer<QColorDialog> dialog = RunModal(chooser, &result);
+    DeleteWhenDone<QColorDialog> done{dialog};
+    if (result != QDialog::Accepted) return false;
+    const QColor picked = dialog->selectedColor();
     if (chosen) {
         *chosen = Rgb{std::uint8_t(picked.red()), std::uint8_t(picked.green()),
                       std::uint8_t(picked.blue())};
@@ -275,30 +302,32 @@ bool ChooseColour(Rgb initial, std::uint32_t customColors[16], Rgb* chosen) {
 }
 
 bool ShowFileDialog(FileDialogRequest& request) {
-    QFileDialog dialog(Owner(), QString::fromUtf8(request.title ? request.title : ""));
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(Owner(), QString::fromUtf8(request.title ? request.title : ""));
+    DeleteWhenDone<QFileDialog> done{dialog};
     // The desktop's own dialog (the portal's under a sandbox), unless MIRVO_QT_FILE_DIALOG=qt
     // asks for Qt's, which the tests drive.
     if (qEnvironmentVariable("MIRVO_QT_FILE_DIALOG") == QLatin1String("qt"))
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // An existing file is asked for without a question about replacing it, as on Windows.
-    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!request.confirmReplace) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.confirmReplace) dialog->setOption(QFileDialog::DontConfirmOverwrite);
 
     QStringList labels;
     const QStringList filters = NameFilters(request, &labels);
     if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
+        dialog->setNameFilters(filters);
         const int index = request.fileType >= 1 && request.fileType <= filters.size()
                               ? request.fileType - 1
                               : 0;
-        dialog.selectNameFilter(filters.at(index));
+        dialog->selectNameFilter(filters.at(index));
     }
     if (request.initialDir && *request.initialDir) {
-        dialog.setDirectory(QFile::decodeName(request.initialDir));
+        dialog->setDirectory(QFile::decodeName(request.initialDir));
     }
-    if (request.path && *request.path) dialog.selectFile(QFile::decodeName(request.path));
+    if (request.path && *request.path) dialog->selectFile(QFile::decodeName(request.path));
     // As the Windows dialog does, a name typed without an extension takes the chosen type's
     // when that type is one extension, and the default one otherwise.
     const QString fallback = QString::fromUtf8(request.defaultExtension ? request.defaultExtension : "");
@@ -308,30 +337,32 @@ bool ShowFileDialog(FileDialogRequest& request) {
         return one.hasMatch() ? one.captured(1) : fallback;
     };
     if (!fallback.isEmpty()) {
-        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, suffixOf](const QString& chosen) {
-                             dialog.setDefaultSuffix(suffixOf(chosen));
+        dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                         [dialog, suffixOf](const QString& chosen) {
+                             dialog->setDefaultSuffix(suffixOf(chosen));
                          });
     }
 
-    if (dialog.exec() != QDialog::Accepted) return false;
+    int result = QDialog::Rejected;
+    RunModal(dialog.data(), &result);
+    if (result != QDialog::Accepted || !dialog) return false;
     // The dialog adds the suffix when it is asked for the files, so a type chosen without a
     // signal (by the program) still counts.
-    if (!fallback.isEmpty()) dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
-    const QStringList files = dialog.selectedFiles();
+    if (!fallback.isEmpty()) dialog->setDefaultSuffix(suffixOf(dialog->selectedNameFilter()));
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty() || !request.path) return false;
     QString chosen = QDir::cleanPath(files.first());
     // A desktop's dialog may hand back a new name as typed, without the suffix.
     if (request.save && !fallback.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-        chosen += u'.' + suffixOf(dialog.selectedNameFilter());
+        chosen += u'.' + suffixOf(dialog->selectedNameFilter());
     const QByteArray path = QFile::encodeName(chosen);
     // A path that does not fit is a failure, as a too small buffer is for the Windows dialog.
     if (std::size_t(path.size()) + 1 > request.pathCapacity) return false;
     std::memcpy(request.path, path.constData(), std::size_t(path.size()) + 1);
     request.nameStart = int(path.lastIndexOf('/') + 1);
     // With the details hidden, Qt names the chosen type by the text it shows.
-    const QString chosenType = dialog.selectedNameFilter();
+    const QString chosenType = dialog->selectedNameFilter();
     request.fileType = 1;
     for (qsizetype i = 0; i < filters.size(); ++i) {
         if (chosenType == filters[i] || chosenType == labels[i]) {
