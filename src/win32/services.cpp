@@ -372,7 +372,8 @@ void SetPlainText(const PlainTextBlocks& blocks) {
 // The fragment and the plain text come in UTF-8, which the HTML Format block holds as it is.
 void GiveRichTextToClipboard(const char* html, std::size_t htmlLength, const char* plain,
                              std::size_t plainLength) {
-    HGLOBAL htmlBlock = GlobalAlloc(GMEM_MOVEABLE, HtmlClipboardCapacity(htmlLength));
+    // Exactly the block, so that no byte of uninitialised memory follows its zero.
+    HGLOBAL htmlBlock = GlobalAlloc(GMEM_MOVEABLE, HtmlClipboardBlockSize(htmlLength));
     // Plain text lines end in CR LF on the Windows clipboard.
     std::string text;
     text.reserve(plainLength + plainLength / 8 + 1);

@@ -21,6 +21,10 @@ static_assert(kHeaderLength + sizeof kBefore + sizeof kAfter < kHtmlClipboardOve
 
 }  // namespace
 
+std::size_t HtmlClipboardBlockSize(std::size_t fragmentLength) {
+    return kHeaderLength + (sizeof kBefore - 1) + fragmentLength + sizeof kAfter;
+}
+
 std::size_t WriteHtmlClipboardBlock(const char* fragment, std::size_t length, char* out) {
     const std::size_t startHtml = kHeaderLength;
     const std::size_t startFragment = startHtml + sizeof kBefore - 1;
