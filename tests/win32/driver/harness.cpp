@@ -228,6 +228,12 @@ std::vector<COLORREF> Grab(HWND window, int width, int height) {
 }  // namespace
 
 bool Program::Start(const std::string& exePath, const std::string& arguments) {
+    if (!Launch(exePath, arguments)) return false;
+    WaitForInputIdle(info_.hProcess, 10000);
+    return AttachWindow();
+}
+
+bool Program::Launch(const std::string& exePath, const std::string& arguments) {
     std::string commandLine = "\"";
     commandLine += WindowsPath(exePath);
     commandLine += '"';
@@ -240,13 +246,16 @@ bool Program::Start(const std::string& exePath, const std::string& arguments) {
         return false;
     }
     processId_ = info_.dwProcessId;
-    WaitForInputIdle(info_.hProcess, 10000);
+    return true;
+}
+
+bool Program::AttachWindow(int timeoutMs) {
     const bool found = WaitFor([&] {
         auto windows = FindWindows(processId_, "Mirvo", nullptr);
         if (windows.empty()) return false;
         window_ = windows.front();
         return true;
-    }, 15000);
+    }, timeoutMs);
     if (!found) {
         Fail(__FILE__, __LINE__, "the main window did not appear");
         return false;
@@ -563,6 +572,14 @@ std::string ClipboardBytes(UINT format, bool* present) {
     }
     CloseClipboard();
     return bytes;
+}
+
+std::size_t ClipboardBlockSize(UINT format) {
+    std::size_t size = 0;
+    if (!WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 3000)) return size;
+    if (HANDLE data = GetClipboardData(format)) size = GlobalSize(data);
+    CloseClipboard();
+    return size;
 }
 
 std::string ClipboardUnicodeText() {

@@ -76,8 +76,13 @@ Palette PaletteFromSettings();
 // ---- The program ------------------------------------------------------------------------
 class Program {
 public:
-    // arguments: what follows the program on its command line, as given.
+    // Launch, then waits for the main window. arguments: what follows the program on its
+    // command line, as given.
     bool Start(const std::string& exePath, const std::string& arguments = "");
+    // Starts the process only, for a program that shows a box before its window.
+    bool Launch(const std::string& exePath, const std::string& arguments = "");
+    // Waits for the main window of a launched program.
+    bool AttachWindow(int timeoutMs = 15000);
     ~Program();
     HWND window() const { return window_; }
     DWORD thread() const { return threadId_; }
@@ -145,6 +150,7 @@ std::string ClipboardText();            // CF_TEXT, empty when none
 // The bytes of a clipboard format up to its first zero (the whole block when it has none);
 // *present says whether the clipboard held the format at all.
 std::string ClipboardBytes(UINT format, bool* present = nullptr);
+std::size_t ClipboardBlockSize(UINT format);  // the block's GlobalSize; 0 when none
 std::string ClipboardUnicodeText();     // CF_UNICODETEXT as UTF-8, empty when none
 void SetClipboardText(const std::string& text);
 void SetClipboardUnicodeText(const std::string& utf8);

@@ -1142,6 +1142,8 @@ void RichCopy() {
     bool present = false;
     const std::string block = ClipboardBytes(htmlFormat, &present);
     EXPECT_TRUE(present);
+    // The text and its zero, and not one byte of memory after it.
+    EXPECT_EQ_INT(int(ClipboardBlockSize(htmlFormat)), int(block.size() + 1));
     const std::string fragment = "<b>" + Element(p[0], "H") + Element(p[1], "&amp;") + "</b>" +
                                  Element(p[2], " ") + Element(p[3], "\xC3\xA9") + "<br>" + Element(p[4], "i");
     EXPECT_EQ_STR(block.substr(0, 13), "Version:0.9\r\n");
@@ -2165,11 +2167,55 @@ void FailedSaveAtExit() {
     }
 }
 
+// A close from outside (WM_CLOSE, as a session's end or a task manager sends it) while a box
+// shows: the box of a settings file too large to read, before the main window exists, and
+// the box of a recent palette that cannot be read, owned by the main window. Nothing
+// crashes, the program ends with 0, and it saves once when it had the file read.
+void ClosingDuringBoxes() {
+    const Palette fixture = AsymmetricPalette();
+
+    std::printf("-- the settings file too large\n");
+    std::string huge = "[Mirvo]\r\nWindow=12\r\n";
+    huge.resize((std::size_t(16) << 20) + 1, ' ');
+    WriteFile(SettingsPath(), huge);
+    {
+        Program app;
+        if (!app.Launch(g_exe)) return;
+        HWND box = app.WaitForDialog("Settings");
+        EXPECT_TRUE(box != nullptr);
+        if (box) PostMessageA(box, WM_CLOSE, 0, 0);
+        if (app.AttachWindow()) PostMessageA(app.window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ_INT(app.WaitForExit(10000), 0);
+        EXPECT_TRUE(ReadFile(SettingsPath()) == huge);
+    }
+
+    const std::string folder = StateFolder();
+    WriteFile(folder + "\\bad.gpl", "GIMP Palette\n1 2 3\n4 5\n");
+    DeleteFileIfAny(folder + "\\missing.tfp");
+    for (const char* name : {"bad.gpl", "missing.tfp"}) {
+        std::printf("-- a recent palette that cannot be read: %s\n", name);
+        WriteSettings(fixture, {std::string("MRF_Name00=") + name, "MRF_Path00=" + folder + "\\"});
+        Program app;
+        if (!app.Start(g_exe)) return;
+        app.PostCommand(IDM_RECENT_FIRST);
+        HWND box = app.WaitForDialog("Load Palette");
+        EXPECT_TRUE(box != nullptr);
+        SettingsWatch watch;
+        PostMessageA(app.window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ_INT(app.WaitForExit(10000), 0);
+        EXPECT_EQ_INT(watch.Saves(400), 1);
+        EXPECT_PALETTE(PaletteFromSettings(), fixture);
+        EXPECT_EQ_STR(ReadSetting("MRF_Name00"), name);
+    }
+    DeleteFileIfAny(folder + "\\bad.gpl");
+}
+
 const std::map<std::string, void (*)()> kScenarios = {
     {"startup_without_settings", StartupWithoutSettings},
     {"startup_from_settings", StartupFromSettings},
     {"closing_ways", ClosingWays},
     {"failed_save_at_exit", FailedSaveAtExit},
+    {"closing_during_boxes", ClosingDuringBoxes},
     {"palette_commands", PaletteCommands},
     {"palette_filters", PaletteFilters},
     {"other_commands", OtherCommands},
