@@ -7,7 +7,7 @@ packages=(
   make cmake ninja-build g++ clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev dpkg-dev
-  qt6-base-dev fonts-liberation
+  qt6-base-dev fonts-dejavu-core fonts-liberation
   g++-mingw-w64-i686-posix
   wine wine32:i386
   xvfb xauth xdotool xclip imagemagick

@@ -129,8 +129,9 @@ wait_end() {
   return 1
 }
 
+# The Linux program in the tests' pinned fonts, when given; Wine keeps the machine's.
 XDG_CONFIG_HOME="$work/qt/config" TMPDIR="$work/qt/tmp" QT_QPA_PLATFORM=xcb DISPLAY=$qt_display \
-  "$mirvo_qt" >"$work/qt.log" 2>&1 &
+  env ${MIRVO_QT_FONTCONFIG:+FONTCONFIG_FILE="$MIRVO_QT_FONTCONFIG"} "$mirvo_qt" >"$work/qt.log" 2>&1 &
 qt_pid=$!
 qt_window=$(find_window "$qt_display") || { echo "no window of the Linux program"; cat "$work/qt.log"; exit 1; }
 

@@ -181,6 +181,9 @@ QWidget* WindowTest::Control(int id) const { return window_ ? window_->control(i
 int main(int argc, char** argv) {
     // The offscreen platform unless the caller chose one (the smoke run under Xvfb does).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests read pixels and sizes of the design font: the fonts are pinned to the faces
+    // that the set-up installs, whatever else the machine has.
+    qputenv("FONTCONFIG_FILE", MIRVO_TEST_FONTCONFIG);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
