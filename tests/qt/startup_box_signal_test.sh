@@ -7,19 +7,8 @@
 # Usage: startup_box_signal_test.sh path/to/mirvo
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-xvfb_pid=""
-mirvo_pid=""
-cleanup() {
-  [[ -n "$mirvo_pid" ]] && kill -KILL "$mirvo_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb_display.sh"
-start_xvfb "$work"
+start_x_run
 
 printf 'GIMP Palette\n1 2 3\n4 5\n' >"$work/bad.gpl"
 # Just over the 16 MiB that a settings file may hold.
@@ -50,28 +39,16 @@ for entry in "${cases[@]}"; do
     >"$work/mirvo.log" 2>&1 &
   mirvo_pid=$!
 
-  box=""
-  for _ in $(seq 1 200); do
-    box=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
-    [[ -n "$box" ]] && break
-    kill -0 "$mirvo_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  box=$(wait_for_window "$mirvo_pid" "$title")
   if [[ -z "$box" ]]; then
     echo "FAIL $name: no '$title' box appeared"; cat "$work/mirvo.log"; failures=$((failures + 1))
     kill -KILL "$mirvo_pid" 2>/dev/null || true; wait "$mirvo_pid" 2>/dev/null || true; mirvo_pid=""
     continue
   fi
   kill -"$signal" "$mirvo_pid"
-  status=""
-  for _ in $(seq 1 200); do
-    if ! kill -0 "$mirvo_pid" 2>/dev/null; then
-      set +e; wait "$mirvo_pid"; status=$?; set -e
-      mirvo_pid=""
-      break
-    fi
-    sleep 0.05
-  done
+  wait_for_exit "$mirvo_pid"
+  status=$exit_status
+  [[ -n "$status" ]] && mirvo_pid=""
   if [[ -z "$status" ]]; then
     echo "FAIL $name, SIG$signal: still running 10 s after the signal"; failures=$((failures + 1))
     kill -KILL "$mirvo_pid" 2>/dev/null || true; wait "$mirvo_pid" 2>/dev/null || true; mirvo_pid=""

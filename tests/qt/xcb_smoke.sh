@@ -5,19 +5,8 @@
 # Usage: xcb_smoke.sh path/to/mirvo
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-xvfb_pid=""
-mirvo_pid=""
-cleanup() {
-  [[ -n "$mirvo_pid" ]] && kill "$mirvo_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb_display.sh"
-start_xvfb "$work"
+start_x_run
 
 mkdir -p "$work/config/mirvo" "$work/tmp"
 printf '[Mirvo]\r\nLastHTML=A<b>b</b>\r\n' >"$work/config/mirvo/tintforg.ini"
@@ -25,13 +14,7 @@ XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb "$program"
   >"$work/mirvo.log" 2>&1 &
 mirvo_pid=$!
 
-window=""
-for _ in $(seq 1 200); do
-  window=$(xdotool search --onlyvisible --name '^Tintforge$' 2>/dev/null | head -n 1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$mirvo_pid" 2>/dev/null || { echo "mirvo ended early"; cat "$work/mirvo.log"; exit 1; }
-  sleep 0.05
-done
+window=$(wait_for_window "$mirvo_pid" '^Tintforge$')
 [[ -n "$window" ]] || { echo "no Tintforge window appeared"; cat "$work/mirvo.log"; exit 1; }
 
 # Without a window manager the window gets the focus only when asked to.
@@ -57,15 +40,9 @@ xdotool key --clearmodifiers alt+f
 sleep 0.3
 xdotool key x
 
-status=""
-for _ in $(seq 1 200); do
-  if ! kill -0 "$mirvo_pid" 2>/dev/null; then
-    set +e; wait "$mirvo_pid"; status=$?; set -e
-    mirvo_pid=""
-    break
-  fi
-  sleep 0.05
-done
+wait_for_exit "$mirvo_pid"
+status=$exit_status
+[[ -n "$status" ]] && mirvo_pid=""
 [[ -n "$status" ]] || { echo "File > Exit did not end the program"; exit 1; }
 [[ "$status" -eq 0 ]] || { echo "exit status $status"; cat "$work/mirvo.log"; exit 1; }
 settings="$work/config/mirvo/tintforg.ini"
