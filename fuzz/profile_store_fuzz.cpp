@@ -1,8 +1,10 @@
 // The INI store on arbitrary bytes: it never crashes, a written value reads back under the
-// trimming rules, and no other key of the section changes, before or after a reparse.
+// trimming rules, a deleted key reads as absent, and no other key of the section changes,
+// before or after a reparse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,11 +118,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = AsRead(value);
     if (Read(store, section, key) != expected) std::abort();
     if (Read(reread, section, key) != expected) std::abort();
+    ProfileStore removed;
+    removed.LoadBytes(store.Bytes());
+    if (!removed.DeleteKey(section.c_str(), key.c_str())) std::abort();
+    const ProfileStore rereadRemoved = [&] {
+        ProfileStore parsed;
+        parsed.LoadBytes(removed.Bytes());
+        return parsed;
+    }();
+    if (Read(removed, section, key) != "\x01missing") std::abort();
+    if (Read(rereadRemoved, section, key) != "\x01missing") std::abort();
     const std::string written = Lower(Trim(key));
     for (std::size_t i = 0; i < others.size(); ++i) {
         if (Lower(Trim(others[i])) == written) continue;
-        if (Read(store, section, others[i]) != before[i]) std::abort();
-        if (Read(reread, section, others[i]) != before[i]) std::abort();
+        for (const ProfileStore* each :
+             std::initializer_list<const ProfileStore*>{&store, &reread, &removed, &rereadRemoved})
+            if (Read(*each, section, others[i]) != before[i]) std::abort();
     }
     return 0;
 }
