@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
             QFile::encodeName(QFileInfo(QFile::decodeName(paletteArgument)).absoluteFilePath());
         QTimer::singleShot(0, window, [palette] {
             if (mirvo_qt::CurrentMainWindow())
-                OpenPaletteAtStart(app, palette.constData());
+                OpenNamedPalette(app, palette.constData());
         });
     }
     return QApplication::exec();

@@ -574,14 +574,15 @@ void APaletteThatIsNoFileIsRefusedAndForgotten(const TempFolder& folder) {
             [&] {
                 fake::Fake().errors.clear();
                 auto app = MakeApp<AppState>();
-                const bool read = OpenPaletteAtStart(*app, node.path.c_str());
+                const bool read = OpenNamedPalette(*app, node.path.c_str());
                 const auto& errors = fake::Fake().errors;
                 const bool said = errors.size() == 1 &&
                                   errors[0].message.find(node.path) != std::string::npos &&
                                   errors[0].message.find(node.reason) != std::string::npos;
                 return !read && said && app->recent.count == 0 &&
                                SamePalette(app->edit.palette, AsymmetricPalette()) &&
-                               SamePalette(app->edit.undoPalette, MarkerPalette())
+                               SamePalette(NewestStep(app->edit), MarkerPalette()) &&
+                               app->edit.history.undoCount == 1
                            ? 0
                            : 1;
             },
@@ -600,8 +601,8 @@ void APaletteThatIsNoFileIsRefusedAndForgotten(const TempFolder& folder) {
         EXPECT_NE(fake::Fake().errors[0].message.find(node.reason), std::string::npos)
             << fake::Fake().errors[0].message;
 
-        // From the recent list: said; the entry stays where it is, the palette and the undo
-        // palette as they were.
+        // From the recent list: said; the entry stays where it is, the palette and its
+        // history as they were.
         fake::Reset();
         app = MakeApp<AppState>();
         AddRecent(*app, "other.tfp", "/p/");
@@ -611,7 +612,8 @@ void APaletteThatIsNoFileIsRefusedAndForgotten(const TempFolder& folder) {
         EXPECT_STREQ(app->recent.slots[1].directory, node.path.substr(0, slash + 1).c_str());
         EXPECT_EQ(app->recent.count, 3);
         EXPECT_TRUE(SamePalette(app->edit.palette, AsymmetricPalette())) << node.path;
-        EXPECT_TRUE(SamePalette(app->edit.undoPalette, MarkerPalette())) << node.path;
+        EXPECT_TRUE(SamePalette(NewestStep(app->edit), MarkerPalette())) << node.path;
+        EXPECT_EQ(app->edit.history.undoCount, 1) << node.path;
         ASSERT_EQ(fake::Fake().errors.size(), 1u) << node.path;
         EXPECT_NE(fake::Fake().errors[0].message.find(node.path), std::string::npos);
         EXPECT_NE(fake::Fake().errors[0].message.find(node.reason), std::string::npos);

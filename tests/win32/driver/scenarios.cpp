@@ -1526,7 +1526,7 @@ void CommandLineFile() {
     WriteSettings(p, {});
     Program app;
     if (!app.Start(g_exe, "\"" + folder + "\\missing.tfp\"")) return;
-    HWND box = app.WaitForDialog("Open Palette");
+    HWND box = app.WaitForDialog("Load Palette");
     EXPECT_TRUE(box != nullptr);
     if (box) {
         if (MessageText(box).find("missing.tfp") == std::string::npos)
