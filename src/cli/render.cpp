@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "output/parallel_render.h"
 #include "output/preview_page.h"
@@ -44,8 +45,17 @@ MappedFile::~MappedFile() {
 bool MappedFile::Unchanged() const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
-    return info.st_size == size_ && info.st_mtim.tv_sec == modifiedSeconds_ &&
-           info.st_mtim.tv_nsec == modifiedNanoseconds_;
+    if (info.st_size != size_ || info.st_mtim.tv_sec != modifiedSeconds_ ||
+        info.st_mtim.tv_nsec != modifiedNanoseconds_)
+        return false;
+    // A private mapping shows what the file holds now wherever this process wrote nothing.
+    for (std::size_t block = 0; block < samples_.size(); ++block) {
+        const std::size_t at = block * kSampleEvery;
+        if (std::memcmp(samples_[block].data(), data_ + at,
+                        std::min(kSampleLength, length_ - at)) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool MappedFile::Map(int fd) {
@@ -73,6 +83,13 @@ bool MappedFile::Map(int fd) {
     mappingLength_ = length + skip;
     data_ = static_cast<const char*>(map) + skip;
     length_ = length;
+    // Kept before either pass reads the text, so that a rewrite that keeps the size and puts
+    // the old time back still shows.
+    samples_.resize((length + kSampleEvery - 1) / kSampleEvery);
+    for (std::size_t block = 0; block < samples_.size(); ++block) {
+        const std::size_t at = block * kSampleEvery;
+        std::memcpy(samples_[block].data(), data_ + at, std::min(kSampleLength, length - at));
+    }
     lseek(fd, info.st_size, SEEK_SET);
     return true;
 }

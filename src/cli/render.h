@@ -2,7 +2,9 @@
 // coloured in chunks on several threads and written with write(2) in large blocks.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <vector>
 
 struct DisplayMapping;
 struct OutputOptions;
@@ -23,9 +25,13 @@ public:
     bool Map(int fd);
     const char* Data() const { return data_; }
     std::size_t Length() const { return length_; }
-    // Whether the file still has the size and modification time it had when it was mapped:
-    // false once another program has written to it.
+    // Whether the file still has the size and modification time it had when it was mapped,
+    // and the first bytes of every block of kSampleEvery that were kept then: false once
+    // another program has written to it, also when it put the old time back.
     bool Unchanged() const;
+
+    static constexpr std::size_t kSampleEvery = std::size_t(1) << 20;
+    static constexpr std::size_t kSampleLength = 16;
 
 private:
     int fd_ = -1;  // a descriptor of its own, to look at the file again
@@ -36,6 +42,7 @@ private:
     std::size_t mappingLength_ = 0;
     const char* data_ = nullptr;
     std::size_t length_ = 0;
+    std::vector<std::array<char, kSampleLength>> samples_;
 };
 
 // The threads the process may run on (its CPU affinity), at least 1.

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1227,12 +1228,16 @@ TEST_F(CliTest, AnInputFileChangedWhileReadIsAFailedRead) {
     const struct {
         const char* threads;
         int pieces;
-        bool rewrite;  // else cut short
-    } cases[] = {{"1", 80000, false}, {"4", 300000, false}, {"1", 80000, true}, {"4", 300000, true}};
+        bool rewrite;   // else cut short
+        bool sameTime;  // the rewrite puts the old modification time back
+    } cases[] = {{"1", 80000, false, false}, {"4", 300000, false, false},
+                 {"1", 80000, true, false},  {"4", 300000, true, false},
+                 {"1", 80000, true, true},   {"4", 300000, true, true}};
     const std::string program = std::string(MIRVO_BIN_DIR) + "/mirvo-cli";
     const std::string input = Path("input").string(), err = Path("err").string();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("threads ") + c.threads + (c.rewrite ? ", rewritten" : ", cut"));
+        SCOPED_TRACE(std::string("threads ") + c.threads + (c.rewrite ? ", rewritten" : ", cut") +
+                     (c.sameTime ? " at the same time" : ""));
         Write("input", Repeat(piece, c.pieces));
         int output[2];
         ASSERT_EQ(pipe(output), 0);
@@ -1254,8 +1259,14 @@ TEST_F(CliTest, AnInputFileChangedWhileReadIsAFailedRead) {
             // In place, as an editor that keeps the file's inode does.
             const int fd = open(input.c_str(), O_WRONLY);
             ASSERT_GE(fd, 0);
+            struct stat before {};
+            ASSERT_EQ(fstat(fd, &before), 0);
             const std::string other(piece.size() * std::size_t(c.pieces), 'z');
             ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+            if (c.sameTime) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(futimens(fd, times), 0);
+            }
             close(fd);
         } else {
             ASSERT_EQ(truncate(input.c_str(), 0), 0);
