@@ -23,6 +23,7 @@
 #include "output/output_format.h"
 #include "output/parallel_render.h"
 #include "output/plain_run.h"
+#include "output/scan_level.h"
 #include "output/unit_colours.h"
 #include "output/unit_scanner.h"
 #include "palette/palette.h"
@@ -79,19 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const RunStops formatStops =
         writer_units::RunStopsOf(OutputStyleOf(app.output).markup, app.output.ignoreSpaces != 0);
+    const ScanKernels& scalar = KernelsAt(ScanLevel::Scalar);
     for (std::size_t at = 0; at < length; ++at) {
-        for (bool apartOnly : {false, true}) {
-            bool asciiBytes = true;
-            bool asciiBlocks = true;
-            Check(writer_units::UnitRunLength(bytes + at, length - at, formatStops, apartOnly,
-                                              false, asciiBytes) ==
-                          writer_units::UnitRunLength(bytes + at, length - at, formatStops,
-                                                      apartOnly, true, asciiBlocks) &&
-                      asciiBytes == asciiBlocks,
-                  "the finder of runs of units in blocks disagrees with its byte loop");
-        }
         for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
             if (!ScanLevelAvailable(level)) continue;
+            for (bool apartOnly : {false, true}) {
+                bool asciiBytes = true;
+                bool asciiBlocks = true;
+                Check(scalar.unitRunLength(bytes + at, length - at, formatStops, apartOnly,
+                                           asciiBytes) ==
+                              KernelsAt(level).unitRunLength(bytes + at, length - at, formatStops,
+                                                             apartOnly, asciiBlocks) &&
+                          asciiBytes == asciiBlocks,
+                      "the finder of runs of units in blocks disagrees with its byte loop");
+            }
             Check(PlainAsciiRunAt(level, bytes + at, length - at, app.output.ignoreSpaces != 0) ==
                       PlainAsciiRunAt(ScanLevel::Scalar, bytes + at, length - at,
                                       app.output.ignoreSpaces != 0),

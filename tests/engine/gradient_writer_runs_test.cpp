@@ -18,6 +18,7 @@
 #include "format_reference.h"
 #include "output/output_format.h"
 #include "output/parallel_render.h"
+#include "output/scan_level.h"
 #include "output/unit_scanner.h"
 #include "palette/palette.h"
 #include "support/repeat_text.h"
@@ -373,14 +374,15 @@ TEST(GradientWriterRuns, TheRunFinderStopsWhereARunOfUnitsEnds) {
         for (std::size_t lead : {0, 20, 31}) {
             const std::string text = std::string(lead, 'x') + c.text;
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-            for (bool simd : {false, true}) {
+            for (ScanLevel level : {ScanLevel::Scalar, ScanLevel::Sse2, ScanLevel::Avx2}) {
+                if (!ScanLevelAvailable(level)) continue;
                 for (bool apartOnly : {false, true}) {
                     bool ascii = true;
-                    const std::size_t run = writer_units::UnitRunLength(bytes, text.size(), stops,
-                                                                        apartOnly, simd, ascii);
+                    const std::size_t run = KernelsAt(level).unitRunLength(
+                        bytes, text.size(), stops, apartOnly, ascii);
                     const std::string what = std::string(c.name) + " after " +
-                                             std::to_string(lead) + " letters" +
-                                             (simd ? ", in blocks" : "") +
+                                             std::to_string(lead) + " letters at " +
+                                             ScanLevelName(level) +
                                              (apartOnly ? ", grapheme rule" : "");
                     EXPECT_EQ(run, lead + (apartOnly ? c.grapheme : c.codePoint)) << what;
                     if (!apartOnly) {
@@ -392,8 +394,8 @@ TEST(GradientWriterRuns, TheRunFinderStopsWhereARunOfUnitsEnds) {
     }
 }
 
-// The blocks of 16 against the byte loop from every offset of every edge's texts, with each
-// format's stops.
+// Each level's blocks against the byte loop from every offset of every edge's texts, with
+// each format's stops.
 TEST(GradientWriterRuns, TheRunFinderInBlocksAgreesWithItsByteLoop) {
     for (const auto& edge : kEdges) {
         for (const std::string& text : Placed(edge.text)) {
@@ -405,13 +407,18 @@ TEST(GradientWriterRuns, TheRunFinderInBlocksAgreesWithItsByteLoop) {
                     for (std::size_t at = 0; at < text.size(); ++at) {
                         for (bool apartOnly : {false, true}) {
                             bool asciiBytes = true;
-                            bool asciiBlocks = true;
-                            const std::size_t byByte = writer_units::UnitRunLength(
-                                bytes + at, text.size() - at, stops, apartOnly, false, asciiBytes);
-                            const std::size_t byBlock = writer_units::UnitRunLength(
-                                bytes + at, text.size() - at, stops, apartOnly, true, asciiBlocks);
-                            ASSERT_EQ(byBlock, byByte) << edge.name << " from " << at;
-                            ASSERT_EQ(asciiBlocks, asciiBytes) << edge.name << " from " << at;
+                            const std::size_t byByte = KernelsAt(ScanLevel::Scalar).unitRunLength(
+                                bytes + at, text.size() - at, stops, apartOnly, asciiBytes);
+                            for (ScanLevel level : {ScanLevel::Sse2, ScanLevel::Avx2}) {
+                                if (!ScanLevelAvailable(level)) continue;
+                                bool asciiBlocks = true;
+                                const std::size_t byBlock = KernelsAt(level).unitRunLength(
+                                    bytes + at, text.size() - at, stops, apartOnly, asciiBlocks);
+                                ASSERT_EQ(byBlock, byByte)
+                                    << edge.name << " from " << at << " at " << ScanLevelName(level);
+                                ASSERT_EQ(asciiBlocks, asciiBytes)
+                                    << edge.name << " from " << at << " at " << ScanLevelName(level);
+                            }
                         }
                     }
                 }

@@ -97,7 +97,7 @@ const SimpleFinder kSimpleFinders[] = {
     {"inline blocks",
      [](ScanLevel level, const unsigned char* p, std::size_t length, const RunStops& stops,
         std::size_t& units) {
-         return SimpleRunFirstBlocks(p, length, stops, units, level != ScanLevel::Scalar);
+         return KernelsAt(level).shortSimpleRun(p, length, stops, units);
      }},
 };
 

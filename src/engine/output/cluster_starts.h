@@ -36,7 +36,7 @@ const ApartLeads& ApartLeadRanges();
 // Extended_Pictographic, with no part in the conjunct rules. Between two code points that
 // are each such a one or below U+0300, with the break state at rest, the grapheme rules
 // always break: no rule joins them. The properties are utf8proc's own, read once per page.
-inline bool StandsApart(std::int32_t cp) {
+[[gnu::always_inline]] inline bool StandsApart(std::int32_t cp) {
     const int page = cp >> cluster_starts::kPageBits;
     if (!cluster_starts::pageReady[page].load(std::memory_order_acquire)) {
         cluster_starts::FillPage(cp);

@@ -8,6 +8,7 @@
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
 #include "output/output_options.h"
+#include "output/unit_count.h"
 #include "palette/palette.h"
 
 // The writer reads how to write from the output options, the colours by grid position from
@@ -19,10 +20,6 @@
 // how the preview page shows it.
 OutputStyle OutputStyleOf(const OutputOptions& options, bool previewPage = false);
 
-// The markup rules of the options' format, OutputStyleOf(options, any).markup without compiling the
-// format's parts: all that the counting pass needs of them.
-MarkupRules MarkupRulesOf(const OutputOptions& options);
-
 // The most bytes one byte of text can become in style, its share of held-back bytes aside.
 std::size_t MaxOutputPerByte(const OutputStyle& style);
 
@@ -32,18 +29,7 @@ inline std::size_t FragmentCapacity(const OutputOptions& options, std::size_t le
     return FragmentCapacity(OutputStyleOf(options), length);
 }
 
-// Counting pass: the number of visible units of the text under the options' format and unit
-// rule. Resets the scanner first.
-long long CountVisibleUnits(const OutputOptions& options, MarkupScanner& scanner, const char* text,
-                            std::size_t length);
-// The counting pass over one stretch of a text, from the state the scanner has where the
-// stretch starts, which it leaves at the state where the stretch ends. The stretch starts at
-// a character boundary and ends at one, or at the end of the text: counting the stretches
-// of a text one after the other, then CountUnitsAtEnd, gives what CountVisibleUnits gives.
-long long CountUnitsFrom(const OutputOptions& options, MarkupScanner& scanner, const char* text,
-                         std::size_t length);
-// The units that the end of the text completes (a held "&" or ESC).
-long long CountUnitsAtEnd(const OutputOptions& options, MarkupScanner& scanner);
+// The counting pass, whose count a colouring pass starts from, is in unit_count.h.
 
 // The colouring pass (its record is ColouringPass), which may be fed the text in pieces of
 // any size (a piece may end in the middle of a tag, an entity, a UTF-8 sequence or a

@@ -32,7 +32,8 @@ bool AskRules(std::int32_t before, std::int32_t after, std::int32_t* state);
 // Exactly what utf8proc_grapheme_break_stateful(before, after, state) gives, the state it
 // leaves included: utf8proc stays the one source of the rules, and the table only keeps its
 // answers. Pairs outside the code space and states from 256 up go to utf8proc each time.
-inline bool GraphemeBreak(std::int32_t before, std::int32_t after, std::int32_t* state) {
+[[gnu::always_inline]] inline bool GraphemeBreak(std::int32_t before, std::int32_t after,
+                                                 std::int32_t* state) {
     using namespace grapheme_breaks;
     const auto in = static_cast<std::uint32_t>(*state);
     if ((static_cast<std::uint32_t>(before) | static_cast<std::uint32_t>(after)) < (1u << 21) &&

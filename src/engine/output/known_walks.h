@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace known_walks {
 
@@ -50,8 +47,6 @@ inline std::uint64_t StateKey(std::int32_t before, std::int32_t beforeState, uns
            std::uint64_t(std::uint32_t(before + 1)) << 8 | rules;
 }
 
-#if defined(__x86_64__)
-
 // A direct-mapped table per thread: no thread waits for another or sees a slot half written,
 // and a slot that another walk takes over is simply forgotten.
 constexpr int kSlotBits = 7;
@@ -65,17 +60,10 @@ inline Walk& SlotOf(const unsigned char* p, std::uint64_t state) {
     return walks[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
 }
 
-// Whether the first `count` bytes (1..32) of p, with kReach bytes at hand, are the walk's.
-inline bool SameBytes(const Walk& walk, const unsigned char* p, unsigned count) {
-    const auto load = [](const unsigned char* q) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    };
-    const __m128i* known = reinterpret_cast<const __m128i*>(walk.bytes);
-    const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), known[0])));
-    const unsigned high = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p + 16), known[1])));
-    const std::uint32_t wanted = std::uint32_t((std::uint64_t(1) << count) - 1);
-    return ((low | high << 16) & wanted) == wanted;
-}
+// Ones for the first `count` bytes (1..32) read at kKeep + 32 - count.
+alignas(32) inline constexpr unsigned char kKeep[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // How often walks have found no kept walk to stand in for them lately: one up for each that
 // found none (up to kMostMissed), kHitWorth down for each that found one. Text whose
@@ -95,7 +83,5 @@ inline void Found() {
     if (missed != 0) missed = missed > kHitWorth ? missed - kHitWorth : 0;
 }
 inline void Missed() { missed = missed < kMostMissed ? missed + 1 : kMostMissed; }
-
-#endif
 
 }  // namespace known_walks

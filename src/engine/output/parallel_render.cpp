@@ -12,6 +12,7 @@
 
 #include "output/cluster_starts.h"
 #include "output/gradient_writer.h"
+#include "output/scan_level.h"
 #include "output/unit_scanner.h"
 
 namespace {
@@ -31,9 +32,7 @@ void WaitFor(const std::atomic<Value>& value, const Done& done) {
     Clock::time_point sleepFrom{};
     for (int tries = 0; !done(); ++tries) {
         if (tries < kSpins) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            SpinPause();
             continue;
         }
         if (tries == kSpins) sleepFrom = Clock::now() + kAwake;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "output/plain_run.h"
+#include "output/scan_level.h"
 #include "palette/palette.h"
 
 // A colour packed as red | green << 8 | blue << 16, which stays in one register.
@@ -30,10 +30,13 @@ std::uint32_t SmoothColourOf(const SmoothRamp& ramp, long long k);
 // The Smooth colours of units first .. first + n - 1, packed, at the active SIMD level
 // (every level gives the same values as SmoothColourOf); true when they are known to be
 // one colour.
+// Out of line, so that the writer's loops that refill a batch now and then hold one call.
 bool SmoothColours(const SmoothRamp& ramp, long long first, int n, std::uint32_t* out);
 // The same at a given level, which the processor must have.
-void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
-                     std::uint32_t* out);
+inline void SmoothColoursAt(ScanLevel level, const SmoothRamp& ramp, long long first, int n,
+                            std::uint32_t* out) {
+    KernelsAt(level).smoothColours(ramp, first, n, out);
+}
 
 // The colours of a pass's units one after another, worked out up to kBatch units ahead.
 // Works on a copy of the pass's unit number, which the caller writes back from Position(), so

@@ -1,13 +1,15 @@
 // The rules that split a text into visible units, shared by the gradient writer's counting
 // and colouring passes: which bytes are markup, how long a character is, which characters
 // can join the one before, and the scanner that hands a sink each unit's bytes. Only the
-// writer's own files include it (its passes, and the chunked renderer's cuts).
+// writer's own files include it (its passes, their kernels, and the chunked renderer's cuts).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "output/byte_classes.h"
+#include "output/byte_lookups.h"
 #include "output/cluster_starts.h"
 #include "output/grapheme_breaks.h"
 #include "output/known_walks.h"
@@ -25,12 +27,6 @@ inline UnitRule UnitRuleOf(const OutputOptions& options) {
     return options.codePointUnits ? UnitRule::CodePoint : UnitRule::Grapheme;
 }
 
-// The five whitespace bytes: each always a unit of its own, so that CR LF stays two units
-// and Ignore Whitespace keeps its meaning.
-constexpr bool IsSpaceByte(unsigned char c) {
-    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
-}
-
 constexpr unsigned char kEscape = 0x1B;
 
 inline bool IsFormattingCode(unsigned char c) {
@@ -42,7 +38,8 @@ inline bool IsFormattingCode(unsigned char c) {
 // well-formed sequence of 2 to 4 bytes (no overlong form, no surrogate, nothing past
 // U+10FFFF) is one character and any other byte is one of its own. 0 when the bytes at
 // hand are the start of a sequence that the next piece may complete.
-inline std::size_t Utf8CharLength(const unsigned char* p, std::size_t available, bool more) {
+[[gnu::always_inline]] inline std::size_t Utf8CharLength(const unsigned char* p,
+                                                         std::size_t available, bool more) {
     const unsigned char lead = p[0];
     if (lead < 0xC2 || lead > 0xF4) return 1;
     const std::size_t needed = lead < 0xE0 ? 2 : (lead < 0xF0 ? 3 : 4);
@@ -65,15 +62,15 @@ inline std::size_t Utf8CharLength(const unsigned char* p, std::size_t available,
 // A lead byte of a two-byte sequence below U+0300, which the run finder takes in its runs.
 constexpr bool SimpleLead(unsigned char c) { return c >= 0xC2 && c <= 0xCB; }
 
-inline std::size_t CharLength(bool utf8, const unsigned char* p, std::size_t available,
-                              bool more) {
+[[gnu::always_inline]] inline std::size_t CharLength(bool utf8, const unsigned char* p,
+                                                     std::size_t available, bool more) {
     if (!utf8 || p[0] < 0x80) return 1;
     return Utf8CharLength(p, available, more);
 }
 
 // The code point of a character CharLength measured; -1 for a byte that stands alone
 // without being one (an invalid byte, or any byte above 0x7F in single-byte text).
-inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
+[[gnu::always_inline]] inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
     if (n == 1) return c[0] < 0x80 ? c[0] : -1;
     const std::int32_t second = c[1] & 0x3F;
     if (n == 2) return (c[0] & 0x1F) << 6 | second;
@@ -82,18 +79,48 @@ inline std::int32_t CodePointOf(const unsigned char* c, std::size_t n) {
     return (c[0] & 0x07) << 18 | second << 12 | third << 6 | (c[3] & 0x3F);
 }
 
-// The byte that opens markup under the rules: a character starting with it can never join
-// the unit before it.
-constexpr bool OpensMarkup(MarkupRules rules, unsigned char c) {
-    switch (rules) {
-        case MarkupRules::Html: return c == '<' || c == '&';
-        case MarkupRules::BracketTags: return c == '[';
-        case MarkupRules::AngleTags: return c == '<';
-        case MarkupRules::AmpersandCodes: return c == '&';
-        case MarkupRules::AnsiEscapes: return c == kEscape;
-        case MarkupRules::None: return false;
+// What each set of markup rules makes of the bytes: the one description that the counting
+// and the colouring pass, and every level's kernels, take their markup from. A format with
+// markup of these kinds is a row here.
+struct MarkupRow {
+    unsigned char tagOpener;  // opens a tag whose bytes pass through, up to tagClose; 0: none
+    unsigned char tagClose;
+    bool entities;            // "&" opens an entity, one unit once it ends
+    bool codes;               // "&" and a formatting code after it pass through
+    bool escapes;             // ESC and "[" open an escape, up to its final byte
+    // The bytes that open markup, twice the same when there is one; 0xFF (never a character
+    // of UTF-8 text, never markup) when there is none.
+    unsigned char openers[2];
+};
+constexpr int kRulesCount = int(MarkupRules::None) + 1;
+constexpr MarkupRow kMarkupRows[kRulesCount] = {
+    /* Html */ {'<', '>', true, false, false, {'<', '&'}},
+    /* BracketTags */ {'[', ']', false, false, false, {'[', '['}},
+    /* AngleTags */ {'<', '>', false, false, false, {'<', '<'}},
+    /* AmpersandCodes */ {0, 0, false, true, false, {'&', '&'}},
+    /* AnsiEscapes */ {0, 0, false, false, true, {kEscape, kEscape}},
+    /* None */ {0, 0, false, false, false, {0xFF, 0xFF}},
+};
+constexpr const MarkupRow& MarkupRowOf(MarkupRules rules) { return kMarkupRows[int(rules)]; }
+
+// The bytes that open markup under each set of rules, a table of them: a character starting
+// with one can never join the unit before it. Every opener is ASCII.
+struct MarkupStarts {
+    bool opens[kRulesCount][256];
+};
+constexpr MarkupStarts MakeMarkupStarts() {
+    MarkupStarts starts{};
+    for (int rules = 0; rules < kRulesCount; ++rules) {
+        for (unsigned char c : kMarkupRows[rules].openers) {
+            if (c < 0x80) starts.opens[rules][c] = true;
+        }
     }
-    return false;
+    return starts;
+}
+inline constexpr MarkupStarts kMarkupStarts = MakeMarkupStarts();
+
+constexpr bool OpensMarkup(MarkupRules rules, unsigned char c) {
+    return kMarkupStarts.opens[int(rules)][c];
 }
 
 // Bytes that, outside markup, are a visible character of one byte that no code point before
@@ -103,7 +130,6 @@ constexpr bool OpensMarkup(MarkupRules rules, unsigned char c) {
 struct PlainTable {
     bool plain[256];
 };
-constexpr int kRulesCount = int(MarkupRules::None) + 1;
 struct PlainTables {
     PlainTable table[kRulesCount][2][2];  // rules, Ignore Whitespace, single-byte text
 };
@@ -123,24 +149,13 @@ constexpr PlainTables MakePlainTables() {
 constexpr PlainTables kPlainTables = MakePlainTables();
 
 // The same bytes as the run finder's stops.
-inline RunStops RunStopsOf(MarkupRules rules, bool ignoreSpaces) {
-    switch (rules) {
-        case MarkupRules::Html: return RunStops{'<', '&', ignoreSpaces};
-        case MarkupRules::BracketTags: return RunStops{'[', '[', ignoreSpaces};
-        case MarkupRules::AngleTags: return RunStops{'<', '<', ignoreSpaces};
-        case MarkupRules::AmpersandCodes: return RunStops{'&', '&', ignoreSpaces};
-        case MarkupRules::AnsiEscapes: return RunStops{kEscape, kEscape, ignoreSpaces};
-        case MarkupRules::None: break;
-    }
-    return RunStops{0xFF, 0xFF, ignoreSpaces};
+constexpr RunStops RunStopsOf(MarkupRules rules, bool ignoreSpaces) {
+    const MarkupRow& row = MarkupRowOf(rules);
+    return RunStops{row.openers[0], row.openers[1], ignoreSpaces};
 }
 
 // The byte that opens a tag whose bytes only pass through; 0 for rules without tags.
-constexpr unsigned char TagOpenerOf(MarkupRules rules) {
-    return rules == MarkupRules::Html || rules == MarkupRules::AngleTags ? '<'
-           : rules == MarkupRules::BracketTags                          ? '['
-                                                                        : 0;
-}
+constexpr unsigned char TagOpenerOf(MarkupRules rules) { return MarkupRowOf(rules).tagOpener; }
 
 inline const PlainTable& PlainTableOf(MarkupRules rules, bool ignoreSpaces, bool singleByte) {
     return kPlainTables.table[int(rules)][ignoreSpaces ? 1 : 0][singleByte ? 1 : 0];
@@ -156,7 +171,7 @@ public:
     UnitScanner(MarkupScanner& scanner, MarkupRules rules, int ignoreSpaces, UnitRule unitRule,
                 Sink& sink)
         : s_(scanner), rules_(rules), ignoreSpaces_(ignoreSpaces), unitRule_(unitRule),
-          sink_(sink), knownWalks_(ActiveScanLevel() != ScanLevel::Scalar),
+          sink_(sink), knownWalks_(ActiveKernels().keepsWalks),
           walkRules_(known_walks::RulesKey(int(rules), ignoreSpaces != 0, int(unitRule))) {}
 
     // One character: a byte, a code point or a byte of a broken sequence, whole. Inlined
@@ -166,12 +181,12 @@ public:
         if (s_.introducer) {
             const unsigned char held[2] = {s_.introducer, lead};
             s_.introducer = 0;
-            if (rules_ == MarkupRules::AmpersandCodes && IsFormattingCode(lead)) {
+            if (MarkupRowOf(rules_).codes && IsFormattingCode(lead)) {
                 s_.clusterOpen = 0;
                 sink_.Pass(held, 2, true);
                 return;
             }
-            if (rules_ == MarkupRules::AnsiEscapes && lead == '[') {
+            if (MarkupRowOf(rules_).escapes && lead == '[') {
                 s_.clusterOpen = 0;
                 s_.inEscape = 1;
                 sink_.Pass(held, 2, true);
@@ -191,8 +206,10 @@ public:
         }
         switch (rules_) {
             case MarkupRules::Html: HtmlCharacter(c, n, cp); return;
-            case MarkupRules::BracketTags: TagCharacter(c, n, cp, '[', ']'); return;
-            case MarkupRules::AngleTags: TagCharacter(c, n, cp, '<', '>'); return;
+            case MarkupRules::BracketTags:
+            case MarkupRules::AngleTags:
+                TagCharacter(c, n, cp, MarkupRowOf(rules_).tagOpener, MarkupRowOf(rules_).tagClose);
+                return;
             case MarkupRules::AmpersandCodes:
                 if (lead == '&') {
                     s_.introducer = lead;
@@ -244,7 +261,7 @@ public:
     // (not collected into an entity); 0 outside such a tag.
     unsigned char PlainTagClose() const {
         if (!s_.inTag || s_.entityState == InEntity) return 0;
-        return rules_ == MarkupRules::BracketTags ? ']' : '>';
+        return MarkupRowOf(rules_).tagClose;
     }
     void EndTag() { s_.inTag = 0; }
     MarkupRules Rules() const { return rules_; }
@@ -317,17 +334,18 @@ public:
     // or TakesApart() holds, with runNext set; returns where it stopped, with the scanner as
     // Character() leaves it there. A walk that this thread took before from the same state
     // over the same bytes goes to the sink and the scanner again as the walk left them: text
-    // that repeats its clusters asks the grapheme rules once. Inlined, so that a replay's
-    // calls reach the caller's sink in place; the walk itself is not.
+    // that repeats its clusters asks the grapheme rules once, its bytes compared by Lookups.
+    // Inlined, so that a replay's calls reach the caller's sink in place; the walk itself is
+    // not.
+    template <class Lookups = ByteLookups>
     [[gnu::always_inline]] inline const unsigned char* Clusters(const unsigned char* p,
                                                                 const unsigned char* end,
                                                                 bool& runNext) {
-#if defined(__x86_64__)
         if (knownWalks_ && std::size_t(end - p) >= known_walks::kReach) {
             const std::uint64_t state = StateBefore();
             known_walks::Walk& known = known_walks::SlotOf(p, state);
             const bool looks = known_walks::Looks();
-            if (looks && known.state == state && known_walks::SameBytes(known, p, known.read)) {
+            if (looks && known.state == state && Lookups::SameBytes(known, p, known.read)) {
                 known_walks::Found();
                 return Replay(known, p, end, runNext);
             }
@@ -335,7 +353,6 @@ public:
             known_walks::Missed();
             return WalkClusters(p, end, runNext, &known);
         }
-#endif
         return WalkClusters(p, end, runNext, nullptr);
     }
 
@@ -418,7 +435,6 @@ private:
             p += n;
         }
         if (p > text) sink_.Text(text, std::size_t(p - text), std::size_t(end - text));
-#if defined(__x86_64__)
         // A walk that stopped before markup or a character the runs take read that character
         // whole too; one at a character the bytes at hand cut, or at their end, is not kept.
         if (known != nullptr && p < end && p != first && (runNext || *p < 0x80)) {
@@ -438,7 +454,6 @@ private:
                     (runNext ? known_walks::kRunNext : 0));
             }
         }
-#endif
         return p;
     }
 
@@ -449,7 +464,6 @@ private:
                               : known_walks::StateKey(-1, 0, walkRules_);
     }
 
-#if defined(__x86_64__)
     // What WalkClusters() did from p over the same bytes from the same state: the same calls
     // of the sink, and the scanner left as it left it.
     [[gnu::always_inline]] inline const unsigned char* Replay(const known_walks::Walk& walk,
@@ -489,7 +503,6 @@ private:
         if (length > text) sink_.Text(p + text, length - text, std::size_t(end - p) - text);
         return p + length;
     }
-#endif
 
     // BreaksBefore() below U+0300 and TakesApart() from there up, with the cheaper question
     // of the break state asked first.
@@ -594,26 +607,14 @@ private:
     const unsigned char walkRules_;
 };
 
-// The stops of a run as UnitRunLength looks for them, worked out once for many runs: on
-// x86-64 its blocks' tests, with the ranges of leads that stand apart.
-struct UnitRunTests {
-    RunStops stops;
-#if defined(__x86_64__)
-    UnitBlockTests blocks;
-#endif
+// A block of 16 bytes as a level's lookups (LookAtUnitBlock) see the characters of a run in
+// it, a bit a byte: ends marks the bytes that end a run, high the bytes from 0x80 up, and carry
+// the continuations that the block's last characters carry into the next.
+struct UnitBlock {
+    unsigned ends;
+    unsigned high;
+    unsigned carry;
 };
-
-inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
-#if defined(__x86_64__)
-    static const RunLeads leads = [] {
-        const ApartLeads& apart = ApartLeadRanges();
-        return RunLeads{apart.twoFirst, apart.twoSpan, apart.threeFirst, apart.threeSpan};
-    }();
-    return UnitRunTests{stops, UnitBlockTestsOf(stops, leads)};
-#else
-    return UnitRunTests{stops};
-#endif
-}
 
 // A run of characters that are each a unit of its own, with no rule of the scanner between
 // them: the simple characters, and the well-formed multi-byte characters from U+0300 up that
@@ -622,57 +623,58 @@ inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
 // starts a unit. It ends where a run of simple characters ends (at a stop, a broken byte or
 // a sequence that the bytes at hand cut) unless the character there is one of the others.
 // Returns its length, with ascii cleared when a byte of it is from 0x80 up; no byte past
-// p[0..length) is read.
+// p[0..length) is read. Lookups (ByteLookups, or a level's in kernels/) may take it a block
+// at a time, with tests from its RunTestsOf().
+template <class Lookups>
 [[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
-                                                        const UnitRunTests& tests, bool apartOnly,
-                                                        bool simd, bool& ascii) {
+                                                        const typename Lookups::RunTests& tests,
+                                                        bool apartOnly, bool& ascii) {
     const RunStops& stops = tests.stops;
     std::size_t at = 0;
-#if defined(__x86_64__)
-    // A block of 16 and the two bytes after it: the simple characters and those of the
-    // ranges of leads that stand apart by their masks, up to the first byte that ends a run
-    // of them.
-    unsigned carry = 0;
-    unsigned high = 0;
-    const unsigned char lowestLead = apartOnly ? 0xCD : 0xCC;
-    while (simd && length - at >= 18) {
-        const UnitBlock block = LookAtUnitBlock(p + at, tests.blocks, carry);
-        carry = block.carry;
-        // The characters at the block's ends that the run takes all the same, one by one:
-        // the masks of the bytes after such a character hold as they are, since none of its
-        // bytes is a lead that they take, so the block goes on from behind it.
-        unsigned ends = block.ends;
-        unsigned step = 16;
-        while (ends != 0) {
-            const unsigned before = unsigned(__builtin_ctz(ends));
-            const unsigned char* c = p + at + before;
-            // Below 0xCC a byte the masks left is no character of a run; the lead 0xCC holds
-            // U+0300..U+033F, combining marks all, which only the code point rule takes.
-            const std::size_t n =
-                *c < lowestLead ? 0 : Utf8CharLength(c, length - at - before, true);
-            if (n < 2 || (apartOnly && !StandsApart(CodePointOf(c, n)))) {
-                high |= block.high & ((1u << before) - 1);
-                ascii = high == 0;
-                return at + before;
+    if constexpr (Lookups::kBlocks) {
+        // A block of 16 and the two bytes after it: the simple characters and those of the
+        // ranges of leads that stand apart by their masks, up to the first byte that ends a
+        // run of them.
+        unsigned carry = 0;
+        unsigned high = 0;
+        const unsigned char lowestLead = apartOnly ? 0xCD : 0xCC;
+        while (length - at >= 18) {
+            const UnitBlock block = Lookups::LookAtUnitBlock(p + at, tests, carry);
+            carry = block.carry;
+            // The characters at the block's ends that the run takes all the same, one by one:
+            // the masks of the bytes after such a character hold as they are, since none of
+            // its bytes is a lead that they take, so the block goes on from behind it.
+            unsigned ends = block.ends;
+            unsigned step = 16;
+            while (ends != 0) {
+                const unsigned before = unsigned(__builtin_ctz(ends));
+                const unsigned char* c = p + at + before;
+                // Below 0xCC a byte the masks left is no character of a run; the lead 0xCC
+                // holds U+0300..U+033F, combining marks all, which only the code point rule
+                // takes.
+                const std::size_t n =
+                    *c < lowestLead ? 0 : Utf8CharLength(c, length - at - before, true);
+                if (n < 2 || (apartOnly && !StandsApart(CodePointOf(c, n)))) {
+                    high |= block.high & ((1u << before) - 1);
+                    ascii = high == 0;
+                    return at + before;
+                }
+                step = before + unsigned(n);
+                if (step >= 16) {
+                    // Its last bytes are in the next block, which starts behind it.
+                    carry = 0;
+                    break;
+                }
+                ends &= ~0u << step;
+                step = 16;
             }
-            step = before + unsigned(n);
-            if (step >= 16) {
-                // Its last bytes are in the next block, which starts behind it.
-                carry = 0;
-                break;
-            }
-            ends &= ~0u << step;
-            step = 16;
+            high |= block.high;
+            at += step;
         }
-        high |= block.high;
-        at += step;
+        ascii = high == 0;
+        // The continuations of a character that the last block cut were taken with its lead.
+        at += carry == 3 ? 2 : carry;
     }
-    ascii = high == 0;
-    // The continuations of a character that the last block cut were taken with its lead.
-    at += carry == 3 ? 2 : carry;
-#else
-    (void)simd;
-#endif
     while (at < length) {
         const unsigned char* c = p + at;
         if (*c < 0x80) {
@@ -688,13 +690,6 @@ inline UnitRunTests UnitRunTestsOf(const RunStops& stops) {
         ascii = false;
     }
     return at;
-}
-
-// The same with the stops worked out for this run alone.
-[[gnu::always_inline]] inline std::size_t UnitRunLength(const unsigned char* p, std::size_t length,
-                                                        const RunStops& stops, bool apartOnly,
-                                                        bool simd, bool& ascii) {
-    return UnitRunLength(p, length, UnitRunTestsOf(stops), apartOnly, simd, ascii);
 }
 
 // The first byte of the last character of a run that ends at end.
