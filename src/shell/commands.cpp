@@ -7,6 +7,7 @@
 #include "info_dialogs.h"
 #include "live_preview.h"
 #include "deliver.h"
+#include "history_menu.h"
 #include "output/output_format.h"
 #include "palette/palette.h"
 #include "palette/presets.h"
@@ -189,11 +190,6 @@ int ScrollBarValue(const AppState& app, int barId) {
     case IDC_ROLL_BAR: return app.display.roll;
     default: return 0;
     }
-}
-
-void ShowHistoryState(const AppState& app) {
-    platform::SetMenuItemEnabled(IDC_UNDO, CanUndo(app.edit.history));
-    platform::SetMenuItemEnabled(IDM_REDO, CanRedo(app.edit.history));
 }
 
 const CommandRow* FindCommand(int commandId) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "history_menu.h"
 #include "palette/palette_operations.h"
 
 // Scroll bar range; the position comes from the state (ScrollBarValue).
@@ -37,10 +38,6 @@ void OnHScroll(AppState& app, int barId, ScrollAction action, int thumbPosition)
 
 // The Options menu's marks for the output format and Merge Same Colours, from the state.
 void ShowOutputOptions(const AppState& app);
-// Edit > Undo and Edit > Redo enabled while there is a step to take, greyed otherwise.
-// Every handler that changes the history ends with it.
-void ShowHistoryState(const AppState& app);
-
 // The snapshot rule Dispatcher means that OnCommand takes it, just before the action.
 // Always repaints the main window and the Live Preview; Preview only the Live Preview, for
 // commands that change what the text shows but nothing in the main window.

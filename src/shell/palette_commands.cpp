@@ -6,7 +6,7 @@
 
 #include "persist/palette_formats.h"
 #include "palette/range_ops.h"
-#include "commands.h"
+#include "history_menu.h"
 #include "palette_reading.h"
 #include "status_line.h"
 #include "platform.h"
