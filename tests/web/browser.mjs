@@ -3,11 +3,13 @@
 import { mkdtempSync, rmSync, readFileSync, existsSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { join, normalize, extname } from "node:path";
+import { join, normalize, extname, resolve } from "node:path";
 import { createRequire } from "node:module";
 
-// puppeteer-core from the folder that the test set-up installed it into.
-const require = createRequire(join(process.env.MIRVO_TEST_MODULES || ".", "..", "package.json"));
+// puppeteer-core from the folder that the test set-up installed it into; a relative folder
+// is taken from where the command runs, as the benchmark's usage line gives it.
+const require = createRequire(
+  join(resolve(process.env.MIRVO_TEST_MODULES || "."), "..", "package.json"));
 const puppeteer = require("puppeteer-core");
 
 // The browser on PATH, or the one MIRVO_CHROMIUM names.
