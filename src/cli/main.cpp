@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/engine_records.h"
 #include "output/gradient_writer.h"
 #include "output/markup_scanner.h"
 #include "output/output_format.h"
@@ -136,14 +137,8 @@ Problem ParseStops(const char* text, StopList& stops) {
 // Where the palette comes from, over the random fill that every program starts with.
 enum class PaletteSource { Default, File, Stops, Preset };
 
-// What mirvo-cli works on: the engine's records, the scanner that the writer carries through
-// the text, and the text a --settings file gives.
-struct Records {
-    EditedPalette edit;
-    Selection selection;
-    DisplayMapping display;
-    OutputOptions output;
-    MarkupScanner scanner{};
+// What mirvo-cli works on: the engine's records and the text a --settings file gives.
+struct Records : EngineRecords {
     char text[kTextCapacity]{};
 };
 
